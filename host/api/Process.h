@@ -1,0 +1,13 @@
+#pragma once
+
+namespace brevaro::host {
+
+class Process {
+public:
+    virtual ~Process() = default;
+    // Starts the same executable again, then ends this process.
+    virtual void restart() = 0;
+    virtual void exit(int code = 0) = 0;
+};
+
+} // namespace brevaro::host

@@ -1,0 +1,2 @@
+#include "ui/store/DbService.h"
+// Being written: the database service.
