@@ -9,6 +9,9 @@ namespace brevaro::sync {
 class ApiClient;
 class SyncEngine;
 } // namespace brevaro::sync
+namespace brevaro::shell {
+class AuthSession;
+}
 
 namespace brevaro::runtime {
 
@@ -33,6 +36,7 @@ struct AppContext {
     Timers* timers = nullptr;
     sync::ApiClient* api = nullptr;
     sync::SyncEngine* sync = nullptr;
+    shell::AuthSession* auth = nullptr; // signed-in user, token, sign-out
 };
 
 } // namespace brevaro::runtime
