@@ -6,10 +6,18 @@
 
 namespace brevaro::host {
 
-QString ApplicationInfo::version() const { return QString::fromLatin1(config::version); }
-QString ApplicationInfo::name() const { return QString::fromLatin1(config::productName); }
-QString ApplicationInfo::identifier() const { return QString::fromLatin1(config::identifier); }
-QString ApplicationInfo::frameworkVersion() const { return QString::fromLatin1(qVersion()); }
+QString ApplicationInfo::version() const {
+    return QString::fromLatin1(config::version);
+}
+QString ApplicationInfo::name() const {
+    return QString::fromLatin1(config::productName);
+}
+QString ApplicationInfo::identifier() const {
+    return QString::fromLatin1(config::identifier);
+}
+QString ApplicationInfo::frameworkVersion() const {
+    return QString::fromLatin1(qVersion());
+}
 
 QString ApplicationInfo::bundleType() const {
 #if defined(Q_OS_MACOS)
@@ -20,6 +28,8 @@ QString ApplicationInfo::bundleType() const {
 #endif
 }
 
-QString ApplicationInfo::userAgent() const { return QString::fromLatin1(config::userAgent); }
+QString ApplicationInfo::userAgent() const {
+    return QString::fromLatin1(config::userAgent);
+}
 
 } // namespace brevaro::host

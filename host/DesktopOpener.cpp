@@ -5,7 +5,8 @@
 
 namespace brevaro::host {
 
-DesktopOpener::DesktopOpener(Launcher launcher) : m_launch(std::move(launcher)) {
+DesktopOpener::DesktopOpener(Launcher launcher)
+    : m_launch(std::move(launcher)) {
     if (!m_launch)
         m_launch = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }

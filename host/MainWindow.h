@@ -1,14 +1,24 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QMainWindow>
 
 namespace brevaro::host {
+
+// Off by default; the start-up benchmark turns it on to time the first frame.
+Q_DECLARE_LOGGING_CATEGORY(startupLog)
 
 // The one window, `main`. Its content is the interface's start-up gate.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* content, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_painted = false;
 };
 
 } // namespace brevaro::host

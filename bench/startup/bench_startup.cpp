@@ -1,0 +1,90 @@
+// Process start to the first painted window: the application against an empty
+// Qt window from the same tree, both on the offscreen platform.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+QString programPath(const char* relative) {
+    return QStringLiteral(BREVARO_BINARY_DIR "/") + QString::fromLatin1(relative);
+}
+
+// Starts the program and returns the seconds until it reports its first frame.
+double timeToFirstFrame(const QString& program, const QString& configHome) {
+    QProcess process;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("brevaro.startup.debug=true"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    // No server is needed to paint the first frame; keep any sync attempt local.
+    env.insert(QStringLiteral("BREVARO_SERVER_URL"), QStringLiteral("http://127.0.0.1:9"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setReadChannel(QProcess::StandardError);
+
+    const auto start = std::chrono::steady_clock::now();
+    process.start(program, {});
+    QByteArray seen;
+    while (!seen.contains("first frame painted")) {
+        if (!process.waitForReadyRead(10000) && process.state() != QProcess::Running)
+            break;
+        seen += process.readAllStandardError();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    process.kill();
+    process.waitForFinished();
+    if (!seen.contains("first frame painted"))
+        return -1;
+    return std::chrono::duration<double>(end - start).count();
+}
+
+// Floor and application alternate within one run so that machine noise hits
+// both alike; the ratio is the figure that counts.
+void runAgainstFloor(benchmark::State& state, bool freshConfig) {
+    QTemporaryDir keptConfig;
+    const QString floorProgram = programPath("bench/startup/bench_empty_window");
+    const QString appProgram = programPath("host/brevaro-desktop");
+    double floorTotal = 0;
+    double appTotal = 0;
+    for (auto _ : state) {
+        QTemporaryDir perRun;
+        const double floor = timeToFirstFrame(floorProgram, keptConfig.path());
+        const double app = timeToFirstFrame(appProgram, freshConfig ? perRun.path() : keptConfig.path());
+        if (floor < 0 || app < 0) {
+            state.SkipWithError("a program did not report its first frame");
+            return;
+        }
+        floorTotal += floor;
+        appTotal += app;
+        state.SetIterationTime(app);
+    }
+    const double runs = double(state.iterations());
+    state.counters["floor_ms"] = floorTotal / runs * 1000.0;
+    state.counters["app_ms"] = appTotal / runs * 1000.0;
+    state.counters["ratio"] = appTotal / floorTotal;
+}
+
+// A kept configuration: the database already exists, as on every start but the first.
+void BM_StartupToFirstFrame(benchmark::State& state) {
+    runAgainstFloor(state, false);
+}
+void BM_FirstStartToFirstFrame(benchmark::State& state) {
+    runAgainstFloor(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
