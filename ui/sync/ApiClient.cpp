@@ -1,0 +1,176 @@
+#include "ui/sync/ApiClient.h"
+
+#include "host/api/AppInfo.h"
+#include "ui/runtime/KeyValueStore.h"
+#include "ui/sync/JsonText.h"
+
+#include <QHttpMultiPart>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QUrl>
+#include <QUuid>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace brevaro::sync {
+
+QString apiErrorMessage(int status, const QByteArray& body) {
+    QString message = QStringLiteral("HTTP Error %1").arg(status);
+    if (auto parsed = parseJsonText(body); parsed && parsed->isObject()) {
+        const QJsonObject object = parsed->toObject();
+        const auto textOf = [&](const char* key) {
+            const QJsonValue v = object.value(QLatin1String(key));
+            if (v.isString())
+                return v.toString();
+            if (v.isUndefined() || v.isNull())
+                return QString();
+            return QString::fromUtf8(toJsonText(v));
+        };
+        const QString fromMessage = textOf("message");
+        const QString fromError = textOf("error");
+        if (!fromMessage.isEmpty())
+            message = fromMessage;
+        else if (!fromError.isEmpty())
+            message = fromError;
+    }
+    return message;
+}
+
+ApiClient::ApiClient(runtime::KeyValueStore* storage, const host::AppInfo* appInfo, ServerAddress address,
+                     QObject* parent)
+    : QObject(parent)
+    , m_storage(storage)
+    , m_appInfo(appInfo)
+    , m_address(std::move(address))
+    , m_nam(new QNetworkAccessManager(this)) {
+    // Redirects are followed only within the same scheme and never downgrade.
+    m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+ApiClient::~ApiClient() = default;
+
+QString ApiClient::urlFor(const QString& path) const {
+    QString p = path;
+    if (!p.startsWith(QLatin1Char('/')))
+        p.prepend(QLatin1Char('/'));
+    return m_address.apiBase + p;
+}
+
+QString ApiClient::deviceId() {
+    if (!m_storage)
+        return {};
+    if (auto stored = m_storage->read(deviceIdKey); stored && !stored->isEmpty())
+        return *stored;
+    const QString created = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_storage->write(deviceIdKey, created);
+    return created;
+}
+
+QCoro::Task<QByteArray> ApiClient::fetchRaw(QString path, RequestOptions options) {
+    co_return co_await send(std::move(path), std::move(options), nullptr);
+}
+
+QCoro::Task<QJsonValue> ApiClient::fetch(QString path, RequestOptions options) {
+    const QByteArray body = co_await send(std::move(path), std::move(options), nullptr);
+    QString error;
+    auto parsed = parseJsonText(body, &error);
+    if (!parsed)
+        throw InvalidResponseError(QStringLiteral("Réponse du serveur illisible : %1").arg(error));
+    co_return *parsed;
+}
+
+QCoro::Task<QJsonValue> ApiClient::get(QString path, RequestOptions options) {
+    options.method = "GET";
+    co_return co_await fetch(std::move(path), std::move(options));
+}
+
+QCoro::Task<QJsonValue> ApiClient::post(QString path, QJsonValue body, RequestOptions options) {
+    options.method = "POST";
+    options.body = toJsonText(body);
+    options.textBody = true;
+    co_return co_await fetch(std::move(path), std::move(options));
+}
+
+QCoro::Task<QJsonValue> ApiClient::patch(QString path, QJsonValue body, RequestOptions options) {
+    options.method = "PATCH";
+    options.body = toJsonText(body);
+    options.textBody = true;
+    co_return co_await fetch(std::move(path), std::move(options));
+}
+
+QCoro::Task<QJsonValue> ApiClient::postForm(QString path, QHttpMultiPart* form, RequestOptions options) {
+    options.method = "POST";
+    options.body.reset();
+    options.textBody = false;
+    const QByteArray body = co_await send(std::move(path), std::move(options), form);
+    QString error;
+    auto parsed = parseJsonText(body, &error);
+    if (!parsed)
+        throw InvalidResponseError(QStringLiteral("Réponse du serveur illisible : %1").arg(error));
+    co_return *parsed;
+}
+
+QCoro::Task<QByteArray> ApiClient::send(QString path, RequestOptions options, QHttpMultiPart* form) {
+    std::unique_ptr<QHttpMultiPart> ownedForm(form);
+    if (m_address.apiBase.isEmpty())
+        throw NetworkError(QStringLiteral("Adresse du serveur non configurée."));
+
+    // The token is read afresh for every request so that a sign-in or a
+    // sign-out takes effect at once.
+    const std::optional<QString> token = m_storage ? m_storage->read(tokenKey) : std::nullopt;
+
+    QNetworkRequest request(QUrl(urlFor(path)));
+    for (const auto& [name, value] : options.headers)
+        request.setRawHeader(name, value);
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("X-Device-ID", deviceId().toUtf8());
+    if (token && !token->isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    if (options.textBody)
+        request.setRawHeader("Content-Type", "application/json");
+    if (m_appInfo)
+        request.setHeader(QNetworkRequest::UserAgentHeader, m_appInfo->userAgent());
+    request.setTransferTimeout(int(m_timeout.count()));
+
+    QNetworkReply* reply = nullptr;
+    if (form) {
+        reply = m_nam->sendCustomRequest(request, options.method, form);
+        ownedForm.release()->setParent(reply);
+    } else if (options.body) {
+        reply = m_nam->sendCustomRequest(request, options.method, *options.body);
+    } else {
+        reply = m_nam->sendCustomRequest(request, options.method);
+    }
+    QPointer<QNetworkReply> watched(reply);
+    const auto release = qScopeGuard([watched] {
+        if (watched)
+            watched->deleteLater();
+    });
+
+    co_await reply;
+    if (!watched)
+        throw NetworkError(QStringLiteral("Requête interrompue."));
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QByteArray body = reply->readAll();
+    if (!statusAttr.isValid() || statusAttr.toInt() == 0) {
+        if (reply->error() == QNetworkReply::OperationCanceledError ||
+            reply->error() == QNetworkReply::TimeoutError)
+            throw NetworkError(QStringLiteral("Le serveur n'a pas répondu dans les %1 secondes.")
+                                   .arg(std::max<qint64>(1, m_timeout.count() / 1000)));
+        throw NetworkError(reply->errorString());
+    }
+    const int status = statusAttr.toInt();
+    if (status < 200 || status > 299)
+        throw ApiError(status, apiErrorMessage(status, body));
+    if (reply->error() != QNetworkReply::NoError) {
+        // A success status whose transfer broke off midway: the body is not whole.
+        throw NetworkError(reply->errorString());
+    }
+    co_return body;
+}
+
+} // namespace brevaro::sync

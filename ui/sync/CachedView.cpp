@@ -1,0 +1,202 @@
+#include "ui/sync/CachedView.h"
+
+#include "host/api/HostError.h"
+#include "ui/runtime/Clock.h"
+#include "ui/runtime/KeyValueStore.h"
+#include "ui/store/DbService.h"
+#include "ui/sync/ApiClient.h"
+#include "ui/sync/JsonText.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <cmath>
+
+namespace brevaro::sync {
+
+namespace {
+
+const QSet<QString>& snapshotTables() {
+    static const QSet<QString> tables{
+        QStringLiteral("navigation_snapshot"),    QStringLiteral("strategie_snapshot"),
+        QStringLiteral("pedagogie_snapshot"),     QStringLiteral("comptable_dashboard_snapshot"),
+        QStringLiteral("depenses_list_snapshot"), QStringLiteral("pilotage_snapshot"),
+    };
+    return tables;
+}
+
+std::optional<qint64> numberOf(const QJsonValue& v) {
+    if (v.isDouble() && std::isfinite(v.toDouble()))
+        return static_cast<qint64>(v.toDouble());
+    if (v.isString()) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return static_cast<qint64>(d);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+qint64 activeEtablissementIdOf(const std::optional<QString>& userRecord) {
+    if (!userRecord)
+        return 0;
+    const auto parsed = parseJsonText(userRecord->toUtf8());
+    if (!parsed || !parsed->isObject())
+        return 0;
+    const QJsonObject user = parsed->toObject();
+    for (const QJsonValue& candidate :
+         {user.value(QLatin1String("active_etablissement_id")), user.value(QLatin1String("etablissement_id")),
+          user.value(QLatin1String("etablissement")).toObject().value(QLatin1String("id"))}) {
+        if (candidate.isUndefined() || candidate.isNull())
+            continue;
+        return numberOf(candidate).value_or(0);
+    }
+    return 0;
+}
+
+CachedView::CachedView(Config config, store::DbService* db, ApiClient* api, runtime::KeyValueStore* storage,
+                       const runtime::Clock* clock)
+    : m_config(std::move(config))
+    , m_db(db)
+    , m_api(api)
+    , m_storage(storage)
+    , m_clock(clock) {}
+
+qint64 CachedView::activeEtablissementId() const {
+    return activeEtablissementIdOf(m_storage ? m_storage->read(QStringLiteral("oska_user")) : std::nullopt);
+}
+
+QString CachedView::nowText() const {
+    const QDateTime now = m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc();
+    return now.toUTC().toString(Qt::ISODateWithMs);
+}
+
+void CachedView::save(qint64 etablissementId, const QJsonValue& payload, store::DbService* db) const {
+    store::DbService* target = pick(db);
+    if (!target || !snapshotTables().contains(m_config.tableName))
+        throw host::HostError(QStringLiteral("Base de données locale indisponible."));
+    target->execute(
+        QStringLiteral("INSERT INTO %1 (etablissement_id, payload, fetched_at) VALUES ($1, $2, $3) ON "
+                       "CONFLICT(etablissement_id) DO UPDATE SET payload = excluded.payload, "
+                       "fetched_at = excluded.fetched_at")
+            .arg(m_config.tableName),
+        QJsonArray{etablissementId, QString::fromUtf8(toJsonText(payload)), nowText()});
+}
+
+std::optional<Snapshot> CachedView::load(qint64 etablissementId, store::DbService* db) const {
+    store::DbService* target = pick(db);
+    if (!target || !snapshotTables().contains(m_config.tableName))
+        throw host::HostError(QStringLiteral("Base de données locale indisponible."));
+    const auto rows =
+        target->select(QStringLiteral("SELECT payload, fetched_at FROM %1 WHERE etablissement_id = $1")
+                           .arg(m_config.tableName),
+                       QJsonArray{etablissementId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QString text = rows.first().value(QLatin1String("payload")).toString();
+    if (text.isEmpty())
+        return std::nullopt;
+    auto parsed = parseJsonText(text.toUtf8());
+    if (!parsed)
+        return std::nullopt;
+    return Snapshot{*parsed, rows.first().value(QLatin1String("fetched_at")).toString()};
+}
+
+QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbService* db) const {
+    const qint64 school = activeEtablissementId();
+    if (school == 0)
+        co_return DisplayResult{QJsonValue::Null, std::nullopt, false, noSchoolMessage};
+
+    bool databaseFailed = false;
+    const auto readGuarded = [&]() -> std::optional<Snapshot> {
+        try {
+            return load(school, db);
+        } catch (const host::HostError&) {
+            databaseFailed = true;
+            return std::nullopt;
+        }
+    };
+    const auto readSnapshot = [&]() -> std::optional<Snapshot> {
+        return m_config.pilotageRules ? load(school, db) : readGuarded();
+    };
+    const auto fromSnapshot = [](const Snapshot& s) {
+        return DisplayResult{s.payload, s.fetchedAt, true, std::nullopt};
+    };
+
+    if (!online) {
+        if (auto snapshot = readSnapshot())
+            co_return fromSnapshot(*snapshot);
+        const QString message =
+            (databaseFailed && !m_config.pilotageRules) ? databaseUnavailableMessage : offlineNoDataMessage;
+        co_return DisplayResult{QJsonValue::Null, std::nullopt, false, message};
+    }
+
+    // Online: the server is always asked first.
+    std::optional<QJsonValue> answer;
+    QString failure = m_config.fetchErrorMessage;
+    try {
+        if (!m_api)
+            throw NetworkError(m_config.fetchErrorMessage);
+        answer = co_await m_api->get(m_config.apiPath);
+    } catch (const ApiError& e) {
+        // The server's own message is meant for the user.
+        if (!e.message().isEmpty())
+            failure = e.message();
+    } catch (const RequestFailure&) {
+        // Transport errors carry the network stack's text, not a message
+        // for the user: the view's own message is shown instead.
+    }
+
+    if (answer) {
+        QJsonValue payload = *answer;
+        if (payload.isObject() && payload.toObject().contains(QLatin1String("data")))
+            payload = payload.toObject().value(QLatin1String("data"));
+        if (m_config.pilotageRules) {
+            try {
+                save(school, payload, db);
+                const auto saved = load(school, db);
+                co_return DisplayResult{payload, saved ? saved->fetchedAt : nowText(), false, std::nullopt};
+            } catch (const host::HostError& e) {
+                failure = e.message();
+            }
+        } else {
+            try {
+                save(school, payload, db);
+            } catch (const host::HostError&) {
+                databaseFailed = true;
+            }
+            const auto saved = readGuarded();
+            co_return DisplayResult{payload, saved ? saved->fetchedAt : nowText(), false, std::nullopt};
+        }
+    }
+
+    if (auto snapshot = readSnapshot())
+        co_return fromSnapshot(*snapshot);
+    co_return DisplayResult{QJsonValue::Null, std::nullopt, false, failure};
+}
+
+CachedViews::CachedViews(store::DbService* db, ApiClient* api, runtime::KeyValueStore* storage,
+                         const runtime::Clock* clock)
+    : navigation({QStringLiteral("navigation_snapshot"), QStringLiteral("/desktop/navigation"),
+                  QStringLiteral("Impossible de charger la navigation.")},
+                 db, api, storage, clock)
+    , strategie({QStringLiteral("strategie_snapshot"), QStringLiteral("/director/dashboard/strategique"),
+                 QStringLiteral("Impossible de charger la vue stratégique.")},
+                db, api, storage, clock)
+    , pedagogie({QStringLiteral("pedagogie_snapshot"), QStringLiteral("/director/dashboard/pedagogie-suivi"),
+                 QStringLiteral("Impossible de charger le suivi pédagogique.")},
+                db, api, storage, clock)
+    , comptable({QStringLiteral("comptable_dashboard_snapshot"), QStringLiteral("/comptable/dashboard"),
+                 QStringLiteral("Impossible de charger le tableau de bord caisse.")},
+                db, api, storage, clock)
+    , depenses({QStringLiteral("depenses_list_snapshot"), QStringLiteral("/comptable/depenses"),
+                QStringLiteral("Impossible de charger les dépenses.")},
+               db, api, storage, clock)
+    , pilotage({QStringLiteral("pilotage_snapshot"), QStringLiteral("/director/dashboard/pilotage"),
+                QStringLiteral("Impossible de charger le pilotage."), true},
+               db, api, storage, clock) {}
+
+} // namespace brevaro::sync

@@ -1,0 +1,75 @@
+#include "ui/sync/JsonText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <cmath>
+
+namespace brevaro::sync {
+
+QByteArray toJsonText(const QJsonValue& value) {
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    // Wrap the scalar in an array and strip the brackets.
+    QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+std::optional<QJsonValue> parseJsonText(const QByteArray& text, QString* error) {
+    QJsonParseError parseError{};
+    QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error == QJsonParseError::NoError) {
+        if (doc.isObject())
+            return QJsonValue(doc.object());
+        if (doc.isArray())
+            return QJsonValue(doc.array());
+    }
+    // A top-level scalar: parse it as the single element of an array.
+    const QByteArray trimmed = text.trimmed();
+    if (!trimmed.isEmpty() && trimmed.front() != '{' && trimmed.front() != '[') {
+        QJsonParseError inner{};
+        QJsonDocument wrapped = QJsonDocument::fromJson("[" + trimmed + "]", &inner);
+        if (inner.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+            return wrapped.array().at(0);
+    }
+    if (error)
+        *error = trimmed.isEmpty() ? QStringLiteral("réponse vide") : parseError.errorString();
+    return std::nullopt;
+}
+
+std::optional<QString> idText(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        if (d == std::trunc(d) && std::fabs(d) < 9.007199254740992e15)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'g', 17);
+    }
+    return std::nullopt;
+}
+
+bool isTruthy(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        return d != 0 && !std::isnan(d);
+    }
+    case QJsonValue::String:
+        return !value.toString().isEmpty();
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace brevaro::sync

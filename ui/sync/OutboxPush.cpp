@@ -1,0 +1,162 @@
+#include "ui/sync/OutboxPush.h"
+
+#include "host/api/HostError.h"
+#include "ui/store/DbService.h"
+#include "ui/sync/JsonText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace brevaro::sync {
+
+namespace {
+
+// Tables with a unique key that includes student_id: a row already there
+// under the server id gives way to the one being moved.
+const QSet<QString>& replacingTables() {
+    static const QSet<QString> tables{QStringLiteral("attendances"), QStringLiteral("student_balances")};
+    return tables;
+}
+
+QStringList existingStudentChildTables(const store::DbService& db) {
+    QJsonArray names;
+    for (const QString& t : studentChildTables())
+        names.append(t);
+    QStringList found;
+    const auto rows =
+        db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
+                                 "(SELECT value FROM json_each($1))"),
+                  QJsonArray{QString::fromUtf8(toJsonText(names))});
+    for (const QJsonObject& row : rows)
+        found.append(row.value(QLatin1String("name")).toString());
+    return found;
+}
+
+} // namespace
+
+const QStringList& studentChildTables() {
+    static const QStringList tables{
+        QStringLiteral("attendances"),
+        QStringLiteral("grades"),
+        QStringLiteral("offline_payments"),
+        QStringLiteral("student_balances"),
+        QStringLiteral("payment_deadlines"),
+        QStringLiteral("offline_signalements"),
+        QStringLiteral("offline_exam_results"),
+        QStringLiteral("offline_absence_justifications"),
+        QStringLiteral("offline_payment_promises"),
+        QStringLiteral("offline_wave_deposits"),
+        QStringLiteral("offline_demandes_raf"),
+        QStringLiteral("offline_supply_distributions"),
+        QStringLiteral("offline_sorties_anticipees"),
+        QStringLiteral("offline_class_seating"),
+        QStringLiteral("offline_billets_reprise"),
+        QStringLiteral("offline_infirmerie_visites"),
+        QStringLiteral("offline_cantine_pointages"),
+        QStringLiteral("offline_transport_pointages"),
+        QStringLiteral("offline_book_loans"),
+        QStringLiteral("offline_internat_pointages"),
+        QStringLiteral("offline_regularisations_trop_percu"),
+    };
+    return tables;
+}
+
+QList<host::SqlStatement> reconcileStatements(const QString& localId, const QString& serverId,
+                                              const QStringList& existingTables) {
+    if (localId == serverId)
+        return {{QStringLiteral("UPDATE students SET is_local_only = 0 WHERE id = $1"), QJsonArray{localId}}};
+
+    QList<host::SqlStatement> out;
+    // The server-id row must exist before the dependents move to it.
+    out.append(
+        {QStringLiteral("INSERT INTO students (id, first_name, last_name, class_id, revision_id, "
+                        "is_local_only) SELECT $2, first_name, last_name, class_id, revision_id, 0 FROM "
+                        "students WHERE id = $1 ON CONFLICT(id) DO UPDATE SET first_name = "
+                        "excluded.first_name, last_name = excluded.last_name, class_id = excluded.class_id, "
+                        "revision_id = excluded.revision_id, is_local_only = 0"),
+         QJsonArray{localId, serverId}});
+    const QJsonArray ids{localId, serverId};
+    for (const QString& table : studentChildTables()) {
+        if (!existingTables.contains(table))
+            continue;
+        // Table names come from the fixed list above, never from outside input.
+        if (table == QLatin1String("offline_class_seating")) {
+            // A seating row's id is made of the class and the student.
+            out.append({QStringLiteral("UPDATE OR REPLACE offline_class_seating SET student_id = $2, id = "
+                                       "class_id || '-' || $2 WHERE student_id = $1"),
+                        ids});
+        } else if (replacingTables().contains(table)) {
+            out.append(
+                {QStringLiteral("UPDATE OR REPLACE %1 SET student_id = $2 WHERE student_id = $1").arg(table),
+                 ids});
+        } else {
+            out.append(
+                {QStringLiteral("UPDATE %1 SET student_id = $2 WHERE student_id = $1").arg(table), ids});
+        }
+    }
+    out.append({QStringLiteral("DELETE FROM students WHERE id = $1"), QJsonArray{localId}});
+    out.append({QStringLiteral("UPDATE students SET is_local_only = 0 WHERE id = $1"), QJsonArray{serverId}});
+    return out;
+}
+
+PreparedPush preparePush(const store::DbService& db) {
+    PreparedPush prepared;
+    try {
+        const QList<QJsonObject> rows = db.select(QStringLiteral(
+            "SELECT id, client_mutation_id, entity_type, entity_id, action, payload, created_at, "
+            "status FROM offline_mutations WHERE status = 'PENDING' ORDER BY created_at ASC, id ASC"));
+        QJsonArray array;
+        prepared.rows.reserve(rows.size());
+        for (const QJsonObject& row : rows) {
+            array.append(row);
+            prepared.rows.append({row.value(QLatin1String("client_mutation_id")).toString(),
+                                  row.value(QLatin1String("entity_type")).toString(),
+                                  row.value(QLatin1String("entity_id")).toString()});
+        }
+        if (!rows.isEmpty())
+            prepared.body = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    } catch (const host::HostError& e) {
+        prepared.error = e.message();
+    }
+    return prepared;
+}
+
+std::optional<QString> completePush(const store::DbService& db, const QList<SentRow>& rows,
+                                    const QByteArray& answer) {
+    QJsonObject results;
+    if (auto parsed = parseJsonText(answer); parsed && parsed->isObject())
+        results = parsed->toObject().value(QLatin1String("mutation_results")).toObject();
+
+    try {
+        QList<host::SqlStatement> statements;
+        QStringList tables;
+        bool tablesRead = false;
+        QJsonArray sentIds;
+        for (const SentRow& row : rows) {
+            sentIds.append(row.clientMutationId);
+            if (row.entityType != QLatin1String("student") || row.entityId.isEmpty())
+                continue;
+            const QJsonValue result = results.value(row.clientMutationId);
+            const auto serverId = idText(result.toObject().value(QLatin1String("server_eleve_id")));
+            if (!serverId || serverId->isEmpty())
+                continue;
+            if (!tablesRead) {
+                tables = existingStudentChildTables(db);
+                tablesRead = true;
+            }
+            statements.append(reconcileStatements(row.entityId, *serverId, tables));
+        }
+        statements.append(
+            {QStringLiteral("UPDATE offline_mutations SET status = 'SYNCED' WHERE client_mutation_id "
+                            "IN (SELECT value FROM json_each($1))"),
+             QJsonArray{QString::fromUtf8(toJsonText(sentIds))}});
+        db.executeBatch(statements);
+    } catch (const host::HostError& e) {
+        return e.message();
+    }
+    return std::nullopt;
+}
+
+} // namespace brevaro::sync

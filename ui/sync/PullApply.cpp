@@ -1,0 +1,503 @@
+#include "ui/sync/PullApply.h"
+
+#include "host/api/HostError.h"
+#include "ui/runtime/Log.h"
+#include "ui/store/DbService.h"
+#include "ui/sync/JsonText.h"
+#include "ui/sync/SyncLog.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace brevaro::sync {
+
+namespace {
+
+enum class Kind { Id, Text, Int, Real, Flag };
+
+struct Field {
+    QString column;
+    Kind kind = Kind::Text;
+    bool required = false;
+    QJsonValue fallback = QJsonValue::Undefined;
+    QStringList sources = {}; // read in turn; the column's own name when empty
+    bool emptyIsAbsent = false;
+};
+
+bool absent(const QJsonValue& v, bool emptyIsAbsent) {
+    return v.isUndefined() || v.isNull() || (emptyIsAbsent && v.isString() && v.toString().isEmpty());
+}
+
+// The value to bind for one field, or Undefined when the field is unusable.
+QJsonValue convert(const QJsonValue& raw, Kind kind) {
+    switch (kind) {
+    case Kind::Id: {
+        auto text = idText(raw);
+        if (!text || text->isEmpty())
+            return QJsonValue::Undefined;
+        return *text;
+    }
+    case Kind::Text:
+        if (raw.isString())
+            return raw;
+        if (raw.isDouble()) {
+            if (auto text = idText(raw))
+                return *text;
+            return QJsonValue::Undefined;
+        }
+        if (raw.isBool())
+            return raw.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        return QJsonValue::Undefined;
+    case Kind::Int:
+    case Kind::Real: {
+        double d = 0;
+        if (raw.isDouble()) {
+            d = raw.toDouble();
+        } else if (raw.isBool()) {
+            d = raw.toBool() ? 1 : 0;
+        } else if (raw.isString()) {
+            bool ok = false;
+            d = raw.toString().trimmed().toDouble(&ok);
+            if (!ok)
+                return QJsonValue::Undefined;
+        } else {
+            return QJsonValue::Undefined;
+        }
+        if (!std::isfinite(d))
+            return QJsonValue::Undefined;
+        if (kind == Kind::Int && d == std::trunc(d) && std::fabs(d) < 9.007199254740992e15)
+            return QJsonValue(static_cast<qint64>(d));
+        return QJsonValue(d);
+    }
+    case Kind::Flag:
+        return QJsonValue(qint64(isTruthy(raw) ? 1 : 0));
+    }
+    return QJsonValue::Undefined;
+}
+
+// Values of an item in field order; nullopt when a required field is missing
+// or unusable.
+std::optional<QJsonArray> readFields(const QJsonObject& item, const std::vector<Field>& fields) {
+    QJsonArray values;
+    for (const Field& f : fields) {
+        QJsonValue picked = QJsonValue::Undefined;
+        const QStringList sources = f.sources.isEmpty() ? QStringList{f.column} : f.sources;
+        for (const QString& name : sources) {
+            const QJsonValue v = item.value(name);
+            if (!absent(v, f.emptyIsAbsent)) {
+                picked = v;
+                break;
+            }
+        }
+        QJsonValue bound = QJsonValue::Undefined;
+        if (!picked.isUndefined())
+            bound = convert(picked, f.kind);
+        if (bound.isUndefined() && !f.fallback.isUndefined())
+            bound = f.fallback;
+        if (bound.isUndefined()) {
+            if (f.required)
+                return std::nullopt;
+            bound = QJsonValue::Null;
+        }
+        values.append(bound);
+    }
+    return values;
+}
+
+Field id(const QString& column = QStringLiteral("id")) {
+    return {column, Kind::Id, true};
+}
+Field text(const QString& column, bool required) {
+    return {column, Kind::Text, required};
+}
+Field req(const QString& column) {
+    return text(column, true);
+}
+Field opt(const QString& column) {
+    return text(column, false);
+}
+Field optId(const QString& column) {
+    return {column, Kind::Id, false};
+}
+Field integer(const QString& column, bool required = true) {
+    return {column, Kind::Int, required};
+}
+Field revision() {
+    return integer(QStringLiteral("revision_id"));
+}
+
+struct Section {
+    QString key;
+    std::vector<Field> fields;
+    QString sql;
+    QString logSuffix; // empty: no log line
+    // Items that need more than reading fields; returns nullopt to leave the
+    // item out (counted as skipped when `countSkip` is set).
+    std::function<std::optional<QJsonArray>(const QJsonObject&, bool& countSkip)> build = {};
+};
+
+std::vector<Section> makeSections1() {
+    std::vector<Section> s;
+    s.push_back({QStringLiteral("classes"),
+                 {id(),
+                  req("name"),
+                  req("school_year"),
+                  {QStringLiteral("frais_inscription"), Kind::Int, true, qint64(0)},
+                  {QStringLiteral("scolarite_annuelle"), Kind::Int, true, qint64(0)},
+                  revision()},
+                 QStringLiteral("INSERT INTO classes (id, name, school_year, frais_inscription, "
+                                "scolarite_annuelle, revision_id) VALUES ($1, $2, $3, $4, $5, $6) "
+                                "ON CONFLICT(id) DO UPDATE SET name = excluded.name, school_year = "
+                                "excluded.school_year, frais_inscription = excluded.frais_inscription, "
+                                "scolarite_annuelle = excluded.scolarite_annuelle, revision_id = "
+                                "excluded.revision_id"),
+                 {}});
+    s.push_back(
+        {QStringLiteral("students"),
+         {id(), req("first_name"), req("last_name"), optId("class_id"), revision()},
+         QStringLiteral("INSERT INTO students (id, first_name, last_name, class_id, revision_id, "
+                        "is_local_only) VALUES ($1, $2, $3, $4, $5, 0) ON CONFLICT(id) DO UPDATE SET "
+                        "first_name = excluded.first_name, last_name = excluded.last_name, class_id = "
+                        "excluded.class_id, revision_id = excluded.revision_id, is_local_only = 0"),
+         QStringLiteral(" élèves synchronisés.")});
+    // A mark taken on this machine and not yet confirmed (is_synced 0) is
+    // never replaced: the WHERE clause of the upsert keeps it, in the same
+    // statement, so a mark written by a screen during the pull is safe too.
+    s.push_back(
+        {QStringLiteral("attendances"),
+         {id(QStringLiteral("student_id")),
+          optId("class_id"),
+          {QStringLiteral("creneau_id"), Kind::Id, true, QStringLiteral("journee"), {}, true},
+          req("date"),
+          {QStringLiteral("statut"), Kind::Text, true},
+          {QStringLiteral("revision_id"), Kind::Int, true, qint64(1)}},
+         QStringLiteral("INSERT INTO attendances (student_id, class_id, creneau_id, date, status, "
+                        "server_revision_id, id, is_synced) VALUES ($1, $2, $3, $4, $5, $6, $7, 1) "
+                        "ON CONFLICT(student_id, date, creneau_id) DO UPDATE SET class_id = "
+                        "excluded.class_id, status = excluded.status, server_revision_id = "
+                        "excluded.server_revision_id, is_synced = 1 WHERE attendances.is_synced <> 0"),
+         QStringLiteral(" présences synchronisées.")});
+    s.back().build = [fields = s.back().fields](const QJsonObject& item, bool& countSkip) {
+        countSkip = true;
+        auto values = readFields(item, fields);
+        if (values)
+            values->append(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        return values;
+    };
+    s.push_back({QStringLiteral("employees"),
+                 {id(),
+                  req("first_name"),
+                  req("last_name"),
+                  opt("role"),
+                  {QStringLiteral("kind"), Kind::Text, true, QStringLiteral("personnel")},
+                  revision()},
+                 QStringLiteral("INSERT INTO employees (id, first_name, last_name, role, kind, revision_id) "
+                                "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT(id) DO UPDATE SET first_name = "
+                                "excluded.first_name, last_name = excluded.last_name, role = excluded.role, "
+                                "kind = excluded.kind, revision_id = excluded.revision_id"),
+                 QStringLiteral(" employés synchronisés.")});
+    s.push_back(
+        {QStringLiteral("balances"),
+         {id(QStringLiteral("student_id")), {QStringLiteral("balance"), Kind::Real, false}},
+         QStringLiteral("INSERT INTO student_balances (student_id, balance, revision_id) VALUES ($1, $2, "
+                        "0) ON CONFLICT(student_id) DO UPDATE SET balance = excluded.balance"),
+         QStringLiteral(" soldes élèves (impayés) synchronisés.")});
+    s.push_back(
+        {QStringLiteral("schedules"),
+         {id(), id(QStringLiteral("class_id")), optId("matiere_id"), optId("enseignant_id"),
+          optId("creneau_id"), optId("salle_id"), optId("annee_scolaire_id"), opt("teacher_name"),
+          req("subject_name"), opt("room_name"), req("day_of_week"), req("start_time"), req("end_time"),
+          revision()},
+         QStringLiteral("INSERT INTO schedules (id, class_id, matiere_id, enseignant_id, creneau_id, "
+                        "salle_id, annee_scolaire_id, teacher_name, subject_name, room_name, day_of_week, "
+                        "start_time, end_time, revision_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
+                        "$10, $11, $12, $13, $14) ON CONFLICT(id) DO UPDATE SET class_id = "
+                        "excluded.class_id, matiere_id = excluded.matiere_id, enseignant_id = "
+                        "excluded.enseignant_id, creneau_id = excluded.creneau_id, salle_id = "
+                        "excluded.salle_id, annee_scolaire_id = excluded.annee_scolaire_id, "
+                        "teacher_name = excluded.teacher_name, subject_name = excluded.subject_name, "
+                        "room_name = excluded.room_name, day_of_week = excluded.day_of_week, start_time "
+                        "= excluded.start_time, end_time = excluded.end_time, revision_id = "
+                        "excluded.revision_id"),
+         QStringLiteral(" séances EDT synchronisées.")});
+    s.push_back(
+        {QStringLiteral("schedule_creneaux"),
+         {id(), req("libelle"), req("heure_debut"), req("heure_fin"), req("type"),
+          integer(QStringLiteral("ordre")), revision()},
+         QStringLiteral("INSERT INTO schedule_creneaux (id, libelle, heure_debut, heure_fin, type, ordre, "
+                        "revision_id) VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT(id) DO UPDATE SET "
+                        "libelle = excluded.libelle, heure_debut = excluded.heure_debut, heure_fin = "
+                        "excluded.heure_fin, type = excluded.type, ordre = excluded.ordre, revision_id = "
+                        "excluded.revision_id"),
+         {}});
+    s.push_back(
+        {QStringLiteral("schedule_salles"),
+         {id(), req("nom"), opt("type"), {QStringLiteral("active"), Kind::Flag}, revision()},
+         QStringLiteral("INSERT INTO schedule_salles (id, nom, type, active, revision_id) VALUES ($1, $2, "
+                        "$3, $4, $5) ON CONFLICT(id) DO UPDATE SET nom = excluded.nom, type = "
+                        "excluded.type, active = excluded.active, revision_id = excluded.revision_id"),
+         {}});
+    s.push_back(
+        {QStringLiteral("schedule_matieres"),
+         {id(), req("nom"), opt("code"), revision()},
+         QStringLiteral("INSERT INTO schedule_matieres (id, nom, code, revision_id) VALUES ($1, $2, $3, "
+                        "$4) ON CONFLICT(id) DO UPDATE SET nom = excluded.nom, code = excluded.code, "
+                        "revision_id = excluded.revision_id"),
+         {}});
+    s.push_back(
+        {QStringLiteral("schedule_enseignants"),
+         {id(), req("nom"), opt("prenom"), revision()},
+         QStringLiteral("INSERT INTO schedule_enseignants (id, nom, prenom, revision_id) VALUES ($1, $2, "
+                        "$3, $4) ON CONFLICT(id) DO UPDATE SET nom = excluded.nom, prenom = "
+                        "excluded.prenom, revision_id = excluded.revision_id"),
+         {}});
+    s.push_back(
+        {QStringLiteral("schedule_plages"),
+         {id(QStringLiteral("classe_id")), req("classe"), req("mode"), revision()},
+         QStringLiteral("INSERT INTO schedule_plages (classe_id, classe, mode, revision_id) VALUES ($1, "
+                        "$2, $3, $4) ON CONFLICT(classe_id) DO UPDATE SET classe = excluded.classe, mode "
+                        "= excluded.mode, revision_id = excluded.revision_id"),
+         {}});
+    return s;
+}
+
+std::vector<Section> makeSections2() {
+    std::vector<Section> s;
+    s.push_back(
+        {QStringLiteral("events"),
+         {id(), req("title"), req("type"), req("date_start"), req("date_end"), opt("description"),
+          opt("lieu"), revision()},
+         QStringLiteral("INSERT INTO school_events (id, title, type, date_start, date_end, description, "
+                        "lieu, revision_id, is_synced) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, 1) ON "
+                        "CONFLICT(id) DO UPDATE SET title = excluded.title, type = excluded.type, "
+                        "date_start = excluded.date_start, date_end = excluded.date_end, description = "
+                        "excluded.description, lieu = excluded.lieu, revision_id = excluded.revision_id"),
+         QStringLiteral(" événements scolaires synchronisés.")});
+    s.push_back(
+        {QStringLiteral("deadlines"),
+         {id(),
+          id(QStringLiteral("student_id")),
+          req("libelle"),
+          {QStringLiteral("amount"), Kind::Real, true},
+          {QStringLiteral("paid_amount"), Kind::Real, false},
+          req("due_date"),
+          req("status"),
+          revision()},
+         QStringLiteral("INSERT INTO payment_deadlines (id, student_id, libelle, amount, paid_amount, "
+                        "due_date, status, revision_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON "
+                        "CONFLICT(id) DO UPDATE SET student_id = excluded.student_id, libelle = "
+                        "excluded.libelle, amount = excluded.amount, paid_amount = excluded.paid_amount, "
+                        "due_date = excluded.due_date, status = excluded.status, revision_id = "
+                        "excluded.revision_id"),
+         QStringLiteral(" échéances de paiement synchronisées.")});
+    s.push_back(
+        {QStringLiteral("supplies"),
+         {id(),
+          id(QStringLiteral("class_id")),
+          req("libelle"),
+          integer(QStringLiteral("quantite_recommandee"), false),
+          {QStringLiteral("est_obligatoire"), Kind::Flag},
+          revision()},
+         QStringLiteral("INSERT INTO school_supplies (id, class_id, libelle, quantite_recommandee, "
+                        "est_obligatoire, revision_id) VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT(id) "
+                        "DO UPDATE SET class_id = excluded.class_id, libelle = excluded.libelle, "
+                        "quantite_recommandee = excluded.quantite_recommandee, est_obligatoire = "
+                        "excluded.est_obligatoire, revision_id = excluded.revision_id"),
+         QStringLiteral(" fournitures scolaires synchronisées.")});
+    s.push_back(
+        {QStringLiteral("preinscription_niveaux"),
+         {id(),
+          opt("code"),
+          {QStringLiteral("libelle"),
+           Kind::Text,
+           true,
+           QStringLiteral("Niveau"),
+           {QStringLiteral("libelle"), QStringLiteral("nom")},
+           true},
+          {QStringLiteral("revision_id"), Kind::Int, true, qint64(1)}},
+         QStringLiteral(
+             "INSERT INTO preinscription_niveaux (id, code, libelle, revision_id) VALUES ($1, $2, $3, "
+             "$4) ON CONFLICT(id) DO UPDATE SET code = excluded.code, libelle = excluded.libelle, "
+             "revision_id = excluded.revision_id"),
+         QStringLiteral(" niveaux préinscription synchronisés.")});
+    // Only canteen marks are kept from the school-life records; a mark that
+    // is already here is left as it is.
+    s.push_back(
+        {QStringLiteral("offline_records"),
+         {},
+         QStringLiteral("INSERT INTO offline_cantine_pointages (id, student_id, date_repas, menu, "
+                        "a_mange, is_synced) VALUES ($1, $2, $3, $4, $5, 1) ON CONFLICT(id) DO NOTHING"),
+         QStringLiteral(" enregistrements vie scolaire synchronisés.")});
+    s.back().build = [](const QJsonObject& item, bool& countSkip) -> std::optional<QJsonArray> {
+        countSkip = false;
+        if (item.value(QLatin1String("record_type")).toString() != QLatin1String("cantine_pointage"))
+            return std::nullopt;
+        const auto recordId = idText(item.value(QLatin1String("id")));
+        const auto studentId = idText(item.value(QLatin1String("student_id")));
+        if (!studentId || studentId->isEmpty())
+            return std::nullopt;
+        countSkip = true;
+        if (!recordId || recordId->isEmpty())
+            return std::nullopt;
+        QJsonValue payloadValue = item.value(QLatin1String("payload"));
+        if (payloadValue.isString()) {
+            if (auto parsed = parseJsonText(payloadValue.toString().toUtf8()))
+                payloadValue = *parsed;
+        }
+        const QJsonObject payload = payloadValue.toObject();
+        const auto textOr = [&](const char* key) {
+            const QJsonValue v = convert(payload.value(QLatin1String(key)), Kind::Text);
+            return v.isString() ? v.toString() : QString();
+        };
+        return QJsonArray{*recordId, *studentId, textOr("date_repas"), textOr("menu"),
+                          qint64(isTruthy(payload.value(QLatin1String("a_mange"))) ? 1 : 0)};
+    };
+    s.push_back(
+        {QStringLiteral("class_seating"),
+         {},
+         QStringLiteral("INSERT INTO offline_class_seating (id, class_id, student_id, row_num, col_num, "
+                        "is_synced) VALUES ($1, $2, $3, $4, $5, 1) ON CONFLICT(id) DO UPDATE SET row_num "
+                        "= excluded.row_num, col_num = excluded.col_num, is_synced = 1"),
+         QStringLiteral(" placements plan de classe synchronisés.")});
+    s.back().build = [](const QJsonObject& item, bool& countSkip) -> std::optional<QJsonArray> {
+        countSkip = false;
+        const auto classId = idText(item.value(QLatin1String("class_id")));
+        const auto studentId = idText(item.value(QLatin1String("student_id")));
+        if (!classId || classId->isEmpty() || !studentId || studentId->isEmpty())
+            return std::nullopt;
+        const auto position = [&](const char* key) {
+            const QJsonValue v = convert(item.value(QLatin1String(key)), Kind::Int);
+            return v.isDouble() ? v : QJsonValue(qint64(0));
+        };
+        return QJsonArray{*classId + QLatin1Char('-') + *studentId, *classId, *studentId, position("row_num"),
+                          position("col_num")};
+    };
+    return s;
+}
+
+const std::vector<Section>& sectionsBeforeMetadata() {
+    static const std::vector<Section> s = makeSections1();
+    return s;
+}
+const std::vector<Section>& sectionsAfterMetadata() {
+    static const std::vector<Section> s = makeSections2();
+    return s;
+}
+
+const QString kMetadataUpsert = QStringLiteral("INSERT INTO sync_metadata (key, value) VALUES ($1, $2) ON "
+                                               "CONFLICT(key) DO UPDATE SET value = excluded.value");
+
+// Applies one section; returns the error text of a failed transaction.
+std::optional<QString> applySection(const store::DbService& db, const Section& section,
+                                    const QJsonObject& data) {
+    const QJsonValue raw = data.value(section.key);
+    if (raw.isUndefined() || raw.isNull())
+        return std::nullopt;
+    if (!raw.isArray()) {
+        qCWarning(runtime::logPull).noquote()
+            << QStringLiteral("Section « %1 » ignorée : ce n'est pas une liste.").arg(section.key);
+        return std::nullopt;
+    }
+    const QJsonArray items = raw.toArray();
+    QList<host::SqlStatement> statements;
+    statements.reserve(items.size());
+    qsizetype skipped = 0;
+    for (const QJsonValue& entry : items) {
+        bool countSkip = true;
+        std::optional<QJsonArray> values;
+        if (entry.isObject()) {
+            values = section.build ? section.build(entry.toObject(), countSkip)
+                                   : readFields(entry.toObject(), section.fields);
+        }
+        if (!values) {
+            if (countSkip)
+                ++skipped;
+            continue;
+        }
+        statements.append({section.sql, *values});
+    }
+    if (skipped > 0) {
+        qCWarning(runtime::logPull).noquote()
+            << QStringLiteral("%1 élément(s) invalide(s) ignoré(s) dans la section « %2 ».")
+                   .arg(skipped)
+                   .arg(section.key);
+    }
+    if (!statements.isEmpty()) {
+        try {
+            db.executeBatch(statements);
+        } catch (const host::HostError& e) {
+            return QStringLiteral("%1 : %2").arg(section.key, e.message());
+        }
+    }
+    if (!section.logSuffix.isEmpty())
+        qCInfo(runtime::logPull).noquote() << QString::number(items.size()) + section.logSuffix;
+    return std::nullopt;
+}
+
+std::optional<QString> writeMetadata(const store::DbService& db, const QString& key,
+                                     const QJsonValue& value) {
+    const QJsonValue text = convert(value, Kind::Text);
+    if (!text.isString())
+        return std::nullopt;
+    try {
+        db.execute(kMetadataUpsert, QJsonArray{key, text});
+    } catch (const host::HostError& e) {
+        return QStringLiteral("%1 : %2").arg(key, e.message());
+    }
+    return std::nullopt;
+}
+
+bool isRevoked(const QJsonValue& v) {
+    return v.isString() && v.toString() == QLatin1String("revoked");
+}
+
+} // namespace
+
+PullOutcome applyPullAnswer(const store::DbService& db, const QByteArray& body) {
+    QString parseError;
+    const auto parsed = parseJsonText(body, &parseError);
+    if (!parsed)
+        return {PullOutcome::Kind::Failed,
+                QStringLiteral("Réponse du serveur illisible : %1").arg(parseError)};
+    if (!parsed->isObject())
+        return {PullOutcome::Kind::Failed, QStringLiteral("Réponse de synchronisation invalide.")};
+    const QJsonObject answer = parsed->toObject();
+    const QJsonValue dataValue = answer.value(QLatin1String("data"));
+    const QJsonObject data = dataValue.toObject();
+    if (isRevoked(answer.value(QLatin1String("terminal_status"))) ||
+        isRevoked(data.value(QLatin1String("terminal_status"))))
+        return {PullOutcome::Kind::Revoked, {}};
+    if (!dataValue.isObject()) {
+        if (!dataValue.isUndefined() && !dataValue.isNull())
+            qCWarning(runtime::logPull).noquote() << "Champ « data » ignoré : ce n'est pas un objet.";
+        return {};
+    }
+
+    for (const Section& section : sectionsBeforeMetadata()) {
+        if (auto error = applySection(db, section, data))
+            return {PullOutcome::Kind::Failed, *error};
+    }
+    const QJsonValue schoolYear =
+        data.value(QLatin1String("edt_context")).toObject().value(QLatin1String("annee_scolaire_id"));
+    if (!absent(schoolYear, false)) {
+        if (auto error = writeMetadata(db, QStringLiteral("edt_annee_scolaire_id"), schoolYear))
+            return {PullOutcome::Kind::Failed, *error};
+    }
+    const QJsonValue serverTime = answer.value(QLatin1String("server_time"));
+    if (!absent(serverTime, false)) {
+        if (auto error = writeMetadata(db, QStringLiteral("last_pull_at"), serverTime))
+            return {PullOutcome::Kind::Failed, *error};
+    }
+    for (const Section& section : sectionsAfterMetadata()) {
+        if (auto error = applySection(db, section, data))
+            return {PullOutcome::Kind::Failed, *error};
+    }
+    return {};
+}
+
+} // namespace brevaro::sync

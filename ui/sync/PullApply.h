@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace brevaro::store {
+class DbService;
+}
+
+namespace brevaro::sync {
+
+struct PullOutcome {
+    enum class Kind { Applied, Revoked, Failed };
+    Kind kind = Kind::Applied;
+    QString error; // Failed: the message of the run's failure
+};
+
+// Parses a pull answer and writes it into the local tables. Runs on any
+// thread (it only uses the database service), so the engine calls it on a
+// worker thread and the window keeps painting while thousands of rows land.
+//
+// Sections are applied in the fixed parent-before-child order, each in one
+// transaction: a section either lands whole or not at all, and sections
+// applied before a failure stay applied. Items that lack a required field or
+// carry an unusable type are left out with a warning instead of sinking the
+// whole answer; a section that is not a list is skipped the same way.
+PullOutcome applyPullAnswer(const store::DbService& db, const QByteArray& body);
+
+} // namespace brevaro::sync

@@ -1,0 +1,300 @@
+#include "ui/sync/SyncEngine.h"
+
+#include "host/api/HostError.h"
+#include "ui/runtime/KeyValueStore.h"
+#include "ui/runtime/Log.h"
+#include "ui/runtime/NetworkFlag.h"
+#include "ui/store/DbService.h"
+#include "ui/sync/ApiClient.h"
+#include "ui/sync/JsonText.h"
+#include "ui/sync/OutboxPush.h"
+#include "ui/sync/PullApply.h"
+#include "ui/sync/SyncLog.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+
+namespace brevaro::sync {
+
+QString SyncResult::statusText() const {
+    switch (status) {
+    case Status::Synced:
+        return QStringLiteral("synced");
+    case Status::Offline:
+        return QStringLiteral("offline");
+    case Status::Unauthenticated:
+        return QStringLiteral("unauthenticated");
+    case Status::Failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
+namespace {
+
+const QString kUserKey = QStringLiteral("oska_user");
+const QString kDefaultFailure = QStringLiteral("Synchronisation impossible.");
+
+// A failure of the local half of a run (reading or writing the store).
+class LocalFailure : public RequestFailure {
+public:
+    using RequestFailure::RequestFailure;
+};
+
+QString messageOf(const std::exception& e) {
+    if (auto* failure = dynamic_cast<const RequestFailure*>(&e))
+        return failure->message();
+    if (auto* hostError = dynamic_cast<const host::HostError*>(&e))
+        return hostError->message();
+    return QString::fromUtf8(e.what());
+}
+
+bool isRevocation(const ApiError& e) {
+    return e.status() == 403 && e.message().contains(QStringLiteral("révoqué"));
+}
+
+} // namespace
+
+SyncEngine::SyncEngine(store::DbService* db, ApiClient* api, runtime::KeyValueStore* storage,
+                       runtime::NetworkFlag* network, QObject* parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_api(api)
+    , m_storage(storage)
+    , m_network(network) {
+    qRegisterMetaType<SyncResult>();
+}
+
+SyncEngine::~SyncEngine() = default;
+
+host::SqlStatement SyncEngine::outboxInsert(const QString& clientMutationId, const QString& entityType,
+                                            const QString& action, const std::optional<QString>& entityId,
+                                            const QJsonValue& payload) {
+    return {
+        QStringLiteral("INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, action, "
+                       "payload, status) VALUES ($1, $2, $3, $4, $5, 'PENDING')"),
+        QJsonArray{clientMutationId, entityType,
+                   entityId ? QJsonValue(*entityId) : QJsonValue(QJsonValue::Null), action,
+                   QString::fromUtf8(toJsonText(payload))}};
+}
+
+QString SyncEngine::queueMutation(const QString& entityType, const QString& action,
+                                  const std::optional<QString>& entityId, const QJsonValue& payload) {
+    return queueMutationWith({}, entityType, action, entityId, payload);
+}
+
+QString SyncEngine::queueMutationWith(const QList<host::SqlStatement>& localWrites, const QString& entityType,
+                                      const QString& action, const std::optional<QString>& entityId,
+                                      const QJsonValue& payload) {
+    const QString clientMutationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    qCInfo(runtime::logOutbox).noquote() << QStringLiteral("Mise en file d'attente de la mutation : ") +
+                                                action + QStringLiteral(" sur ") + entityType;
+    if (!m_db)
+        throw host::HostError(QStringLiteral("Base de données locale indisponible."));
+    const host::SqlStatement insert = outboxInsert(clientMutationId, entityType, action, entityId, payload);
+    if (localWrites.isEmpty()) {
+        m_db->execute(insert.sql, insert.values);
+    } else {
+        QList<host::SqlStatement> all = localWrites;
+        all.append(insert);
+        m_db->executeBatch(all);
+    }
+    if (m_network && m_network->isOnline())
+        startDetachedSync();
+    return clientMutationId;
+}
+
+void SyncEngine::startDetachedSync() {
+    // The task runs on by itself once this handle is dropped.
+    auto task = triggerSync();
+    Q_UNUSED(task);
+}
+
+QCoro::Task<SyncResult> SyncEngine::triggerSync() {
+    if (m_running) {
+        // Join the run in progress: every trigger during a run gets its result.
+        co_return co_await qCoro(this, &SyncEngine::runFinished);
+    }
+    if (m_network && !m_network->isOnline()) {
+        qCInfo(runtime::logSync).noquote() << "Réseau indisponible. Synchronisation reportée.";
+        co_return SyncResult::offline();
+    }
+    const auto token = m_storage ? m_storage->read(ApiClient::tokenKey) : std::nullopt;
+    if (!token || token->isEmpty())
+        co_return SyncResult::unauthenticated();
+
+    m_running = true;
+    emit runStarted();
+    QPointer<SyncEngine> self(this);
+    SyncResult result = co_await run();
+    if (!self)
+        co_return result;
+    m_running = false;
+    emit runFinished(result);
+    co_return result;
+}
+
+QCoro::Task<SyncResult> SyncEngine::run() {
+    QString message;
+    try {
+        co_await push();
+        co_await pull();
+        co_return SyncResult::synced();
+    } catch (const std::exception& e) {
+        message = messageOf(e);
+    } catch (...) {
+        message.clear();
+    }
+    qCWarning(runtime::logSync).noquote() << "Erreur lors de la synchronisation globale :" << message;
+    co_return SyncResult::failed(message.isEmpty() ? kDefaultFailure : message);
+}
+
+QCoro::Task<void> SyncEngine::push() {
+    qCInfo(runtime::logSync).noquote() << "Début du Push (Envoi des modifications locales)...";
+    if (!m_db || !m_api)
+        throw LocalFailure(QStringLiteral("Base de données locale indisponible."));
+    QPointer<SyncEngine> self(this);
+    const store::DbService* db = m_db;
+    PreparedPush prepared = co_await QtConcurrent::run([db] { return preparePush(*db); });
+    if (!self)
+        co_return;
+    if (!prepared.error.isEmpty()) {
+        qCWarning(runtime::logSync).noquote() << "Échec du push :" << prepared.error;
+        throw LocalFailure(prepared.error);
+    }
+    if (prepared.rows.isEmpty()) {
+        qCInfo(runtime::logSync).noquote() << "Aucune modification en attente.";
+        co_return;
+    }
+    qCInfo(runtime::logSync).noquote()
+        << QString::number(prepared.rows.size()) + QStringLiteral(" modification(s) à envoyer à Laravel...");
+
+    QByteArray answer;
+    try {
+        RequestOptions options;
+        options.method = "POST";
+        options.body = std::move(prepared.body);
+        options.textBody = true;
+        answer = co_await m_api->fetchRaw(QStringLiteral("/desktop/sync/push"), std::move(options));
+    } catch (const ApiError& e) {
+        if (isRevocation(e)) {
+            if (self)
+                revoke();
+            co_return;
+        }
+        qCWarning(runtime::logSync).noquote() << "Échec du push :" << e.message();
+        throw;
+    } catch (const RequestFailure& e) {
+        qCWarning(runtime::logSync).noquote() << "Échec du push :" << e.message();
+        throw;
+    }
+    if (!self)
+        co_return;
+    qCInfo(runtime::logSync).noquote() << "Laravel a accusé réception et validé l'idempotence.";
+
+    QList<SentRow> rows = std::move(prepared.rows);
+    std::optional<QString> error =
+        co_await QtConcurrent::run([db, rows, answer] { return completePush(*db, rows, answer); });
+    if (!self)
+        co_return;
+    if (error) {
+        qCWarning(runtime::logSync).noquote() << "Échec du push :" << *error;
+        throw LocalFailure(*error);
+    }
+    qCInfo(runtime::logSync).noquote() << "Push terminé avec succès.";
+}
+
+QCoro::Task<void> SyncEngine::pull() {
+    qCInfo(runtime::logSync).noquote() << "Début du Pull (Récupération des nouveautés Laravel)...";
+    QPointer<SyncEngine> self(this);
+    QByteArray body;
+    try {
+        body = co_await m_api->fetchRaw(QStringLiteral("/desktop/sync/pull"));
+    } catch (const RequestFailure& e) {
+        qCWarning(runtime::logSync).noquote() << "Échec du pull :" << e.message();
+        throw;
+    }
+    if (!self)
+        co_return;
+    // Parsing and writing thousands of rows happen on a worker thread; the GUI
+    // thread only waits for the result.
+    const store::DbService* db = m_db;
+    PullOutcome outcome = co_await QtConcurrent::run([db, body] { return applyPullAnswer(*db, body); });
+    if (!self)
+        co_return;
+    switch (outcome.kind) {
+    case PullOutcome::Kind::Revoked:
+        revoke();
+        co_return;
+    case PullOutcome::Kind::Failed:
+        qCWarning(runtime::logSync).noquote() << "Échec du pull :" << outcome.error;
+        throw LocalFailure(outcome.error);
+    case PullOutcome::Kind::Applied:
+        break;
+    }
+    qCInfo(runtime::logSync).noquote() << "Pull terminé. Base locale à jour.";
+}
+
+void SyncEngine::revoke() {
+    qCWarning(runtime::logSync).noquote() << "Terminal révoqué — purge des données sensibles locales.";
+    static const char* const tables[] = {"offline_mutations", "offline_payments", "offline_cash_movements",
+                                         "offline_cash_closures", "preinscription_drafts"};
+    if (m_db) {
+        for (const char* table : tables) {
+            try {
+                m_db->execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+            } catch (const host::HostError& e) {
+                // One table that cannot be emptied must not keep the others.
+                qCWarning(runtime::logSync).noquote() << "Purge impossible de" << table << ":" << e.message();
+            }
+        }
+    }
+    if (m_storage) {
+        m_storage->remove(ApiClient::tokenKey);
+        m_storage->remove(kUserKey);
+    }
+    emit reloadRequested();
+}
+
+QCoro::Task<bool> SyncEngine::allocateReceiptBook() {
+    if (!m_network || !m_network->isOnline() || !m_api || !m_db)
+        co_return false;
+    QPointer<SyncEngine> self(this);
+    try {
+        const QJsonValue answer =
+            co_await m_api->post(QStringLiteral("/desktop/finance/receipt-book/allocate"), QJsonObject{});
+        if (!self)
+            co_return false;
+        const QJsonObject data = answer.toObject().value(QLatin1String("data")).toObject();
+        const auto start = idText(data.value(QLatin1String("start_number")));
+        const auto end = idText(data.value(QLatin1String("end_number")));
+        if (!start || start->isEmpty() || *start == QLatin1String("0"))
+            co_return false;
+        const QJsonValue signatureValue = data.value(QLatin1String("signature"));
+        const QString signature = signatureValue.isString() ? signatureValue.toString()
+                                  : (signatureValue.isNull() || signatureValue.isUndefined())
+                                      ? QString()
+                                      : QString::fromUtf8(toJsonText(signatureValue));
+        const QString endText = end.value_or(QString());
+        const QString upsert = QStringLiteral("INSERT INTO sync_metadata (key, value) VALUES ($1, $2) ON "
+                                              "CONFLICT(key) DO UPDATE SET value = excluded.value");
+        // The four keys describe one book: they are replaced together.
+        m_db->executeBatch({{upsert, QJsonArray{QStringLiteral("receipt_start"), *start}},
+                            {upsert, QJsonArray{QStringLiteral("receipt_end"), endText}},
+                            {upsert, QJsonArray{QStringLiteral("receipt_current"), *start}},
+                            {upsert, QJsonArray{QStringLiteral("receipt_signature"), signature}}});
+        qCInfo(runtime::logFinance).noquote()
+            << QStringLiteral("Carnet à souches alloué : %1 à %2").arg(*start, endText);
+        co_return true;
+    } catch (const std::exception& e) {
+        qCWarning(runtime::logFinance).noquote() << "Échec allocation du carnet à souches :" << messageOf(e);
+    }
+    co_return false;
+}
+
+} // namespace brevaro::sync

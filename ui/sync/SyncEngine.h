@@ -1,0 +1,82 @@
+#pragma once
+
+#include "host/api/LocalDatabase.h"
+#include "ui/sync/SyncResult.h"
+
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace brevaro::store {
+class DbService;
+}
+namespace brevaro::runtime {
+class KeyValueStore;
+class NetworkFlag;
+} // namespace brevaro::runtime
+
+namespace brevaro::sync {
+
+class ApiClient;
+
+// The single synchronisation engine of the interface: the outbox, the push,
+// the pull, the single-run guard, the terminal revocation and the receipt-book
+// allocation. It lives on the GUI thread; bulk database work runs on worker
+// threads and is awaited.
+class SyncEngine : public QObject {
+    Q_OBJECT
+public:
+    SyncEngine(store::DbService* db, ApiClient* api, runtime::KeyValueStore* storage,
+               runtime::NetworkFlag* network, QObject* parent = nullptr);
+    ~SyncEngine() override;
+
+    // Queues one change for the server; returns its client_mutation_id. The
+    // caller writes its own local row first. Throws host::HostError when the
+    // outbox row cannot be written. When the network is available a run is
+    // started without waiting for it.
+    QString queueMutation(const QString& entityType, const QString& action,
+                          const std::optional<QString>& entityId, const QJsonValue& payload);
+
+    // As queueMutation, but the caller's own statements and the outbox row are
+    // written in one transaction, so a crash can never keep one without the other.
+    QString queueMutationWith(const QList<host::SqlStatement>& localWrites, const QString& entityType,
+                              const QString& action, const std::optional<QString>& entityId,
+                              const QJsonValue& payload);
+
+    // The outbox insert for a change, for callers that assemble their own batch.
+    static host::SqlStatement outboxInsert(const QString& clientMutationId, const QString& entityType,
+                                           const QString& action, const std::optional<QString>& entityId,
+                                           const QJsonValue& payload);
+
+    // Starts a run or joins the one in progress; never throws.
+    QCoro::Task<SyncResult> triggerSync();
+    bool isRunning() const { return m_running; }
+
+    // Asks the server for a new receipt book and stores it; false when
+    // offline or on any failure.
+    QCoro::Task<bool> allocateReceiptBook();
+
+signals:
+    void runStarted();
+    void runFinished(brevaro::sync::SyncResult result);
+    // The terminal was revoked and the session removed: the shell shows the
+    // sign-in screen.
+    void reloadRequested();
+
+private:
+    QCoro::Task<SyncResult> run();
+    QCoro::Task<void> push();
+    QCoro::Task<void> pull();
+    void revoke();
+    void startDetachedSync();
+
+    store::DbService* m_db;
+    ApiClient* m_api;
+    runtime::KeyValueStore* m_storage;
+    runtime::NetworkFlag* m_network;
+    bool m_running = false;
+};
+
+} // namespace brevaro::sync
