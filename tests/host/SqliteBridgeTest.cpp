@@ -1,0 +1,563 @@
+#include "host/database/SqliteBridge.h"
+
+#include "store/ExpectedSchema.h"
+#include "ui/store/DbService.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using brevaro::host::HostError;
+using brevaro::host::Migration;
+using brevaro::host::SqliteBridge;
+using brevaro::host::SqlStatement;
+
+namespace {
+
+const QString kAddress = QStringLiteral("sqlite:offline.db");
+
+template <typename F> QString errorOf(F&& call) {
+    try {
+        call();
+    } catch (const HostError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QString json(const QJsonValue& value) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+}
+
+class BridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
+
+    // Nested below a directory that does not exist yet, as on a new machine.
+    QString configDir() const { return tmp.filePath(QStringLiteral("home/.config/com.brevaro.desktop")); }
+    QString dbFile() const { return QDir(configDir()).filePath(QStringLiteral("offline.db")); }
+
+    std::unique_ptr<SqliteBridge> bridgeWith(QList<Migration> migrations,
+                                             SqliteBridge::Options options = SqliteBridge::Options{}) const {
+        QHash<QString, QList<Migration>> pending;
+        if (!migrations.isEmpty())
+            pending.insert(kAddress, migrations);
+        return std::make_unique<SqliteBridge>(configDir(), pending, options);
+    }
+    std::unique_ptr<SqliteBridge> appBridge() const {
+        return bridgeWith({brevaro::store::initialMigration()});
+    }
+    // Opens the file with no migration at all, to prepare a given state.
+    std::unique_ptr<SqliteBridge> rawBridge() const {
+        auto bridge = bridgeWith({});
+        bridge->load(kAddress);
+        return bridge;
+    }
+
+    static QStringList tables(SqliteBridge& bridge) {
+        QStringList names;
+        for (const auto& row :
+             bridge.select(kAddress,
+                           "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
+                           "LIKE 'sqlite_%' ORDER BY name",
+                           {}))
+            names << row.value("name").toString();
+        return names;
+    }
+
+    QTemporaryDir tmp;
+};
+
+TEST_F(BridgeTest, FirstStartCreatesDirectoryFileSchemaAndOneBookkeepingRow) {
+    ASSERT_FALSE(QDir(configDir()).exists());
+    auto bridge = appBridge();
+    EXPECT_EQ(bridge->load(kAddress), kAddress);
+
+    EXPECT_TRUE(QFileInfo::exists(dbFile()));
+    EXPECT_TRUE(QFileInfo::exists(dbFile() + "-wal"));
+    EXPECT_TRUE(QFileInfo::exists(dbFile() + "-shm"));
+    EXPECT_EQ(bridge->select(kAddress, "PRAGMA journal_mode", {}).value(0).value("journal_mode"), "wal");
+    EXPECT_EQ(bridge->select(kAddress, "PRAGMA foreign_keys", {}).value(0).value("foreign_keys"), 1);
+    EXPECT_EQ(bridge->select(kAddress, "PRAGMA busy_timeout", {}).value(0).value("timeout"), 5000);
+
+    QStringList expected = brevaro::testing::migrationTables;
+    expected << "_schema_migrations";
+    expected.sort();
+    EXPECT_EQ(tables(*bridge), expected);
+    const auto indexes = bridge->select(kAddress,
+                                        "SELECT name FROM sqlite_schema WHERE type = 'index' AND name "
+                                        "LIKE 'idx_%'",
+                                        {});
+    ASSERT_EQ(indexes.size(), 1);
+    EXPECT_EQ(indexes[0].value("name"), "idx_mutations_status");
+
+    const auto rows = bridge->select(kAddress, "SELECT * FROM _schema_migrations", {});
+    ASSERT_EQ(rows.size(), 1);
+    const QJsonObject row = rows[0];
+    EXPECT_EQ(row.value("version"), 1);
+    EXPECT_EQ(row.value("description"), "create_initial_tables");
+    EXPECT_EQ(row.value("success"), 1);
+    EXPECT_GE(row.value("execution_time").toInteger(-1), 0);
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")
+                    .match(row.value("installed_on").toString())
+                    .hasMatch());
+    const QJsonArray checksum = row.value("checksum").toArray();
+    ASSERT_EQ(checksum.size(), 48);
+    const QByteArray digest =
+        QCryptographicHash::hash(brevaro::store::initialMigration().sql.toUtf8(), QCryptographicHash::Sha384);
+    for (int i = 0; i < 48; ++i)
+        EXPECT_EQ(checksum[i].toInt(), static_cast<unsigned char>(digest[i])) << "byte " << i;
+}
+
+TEST_F(BridgeTest, SecondStartKeepsTheBookkeepingRowAndReloadReplacesThePool) {
+    QList<QJsonObject> before;
+    {
+        auto first = appBridge();
+        first->load(kAddress);
+        before = first->select(kAddress, "SELECT * FROM _schema_migrations", {});
+        first->execute(kAddress, "INSERT INTO classes (id, name, school_year) VALUES ($1, $2, $3)",
+                       {"c1", "6e A", "2025-2026"});
+    }
+    auto second = appBridge(); // a new process: the migration is pending again
+    second->load(kAddress);
+    EXPECT_EQ(second->select(kAddress, "SELECT * FROM _schema_migrations", {}), before);
+    EXPECT_EQ(second->select(kAddress, "SELECT count(*) AS n FROM classes", {}).value(0).value("n"), 1);
+
+    // Loading again within the process opens a fresh pool and does not migrate.
+    second->execute(kAddress, "DELETE FROM _schema_migrations", {});
+    EXPECT_EQ(second->load(kAddress), kAddress);
+    EXPECT_TRUE(second->select(kAddress, "SELECT * FROM _schema_migrations", {}).isEmpty());
+    EXPECT_EQ(second->select(kAddress, "SELECT count(*) AS n FROM classes", {}).value(0).value("n"), 1);
+}
+
+struct MigrationErrorCase {
+    const char* name;
+    const char* bookkeeping; // SQL run on the file before the load
+    Migration migration;
+    const char* error;
+};
+
+class MigrationErrorTest : public BridgeTest, public ::testing::WithParamInterface<MigrationErrorCase> {};
+
+TEST_P(MigrationErrorTest, FailsTheLoadAndLeavesTheSchemaUntouched) {
+    const MigrationErrorCase& c = GetParam();
+    {
+        auto setup = rawBridge();
+        setup->execute(
+            kAddress,
+            "CREATE TABLE _schema_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
+            "installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, success BOOLEAN NOT NULL, "
+            "checksum BLOB NOT NULL, execution_time BIGINT NOT NULL)",
+            {});
+        setup->execute(kAddress, c.bookkeeping, {});
+    }
+    auto bridge = bridgeWith({c.migration});
+    EXPECT_EQ(errorOf([&] { bridge->load(kAddress); }), c.error);
+    EXPECT_EQ(errorOf([&] { bridge->select(kAddress, "SELECT 1", {}); }),
+              "database sqlite:offline.db not loaded");
+    // A failed load keeps its migrations: a retry checks them again.
+    EXPECT_EQ(errorOf([&] { bridge->load(kAddress); }), c.error);
+
+    auto inspect = rawBridge();
+    EXPECT_EQ(tables(*inspect), QStringList{"_schema_migrations"});
+    EXPECT_EQ(
+        inspect->select(kAddress, "SELECT count(*) AS n FROM _schema_migrations", {}).value(0).value("n"), 1);
+}
+
+const Migration kSmall{1, "create_initial_tables",
+                       "CREATE TABLE IF NOT EXISTS things (id TEXT PRIMARY KEY);"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Bookkeeping, MigrationErrorTest,
+    ::testing::Values(
+        MigrationErrorCase{"HalfApplied",
+                           "INSERT INTO _schema_migrations (version, description, success, checksum, "
+                           "execution_time) VALUES (1, 'create_initial_tables', 0, X'00', -1)",
+                           kSmall,
+                           "migration 1 is partially applied; repair the database, then remove its row from "
+                           "_schema_migrations"},
+        MigrationErrorCase{"Missing",
+                           "INSERT INTO _schema_migrations (version, description, success, checksum, "
+                           "execution_time) VALUES (2, 'later', 1, X'00', 10)",
+                           kSmall,
+                           "migration 2 was previously applied but is missing in the resolved migrations"},
+        MigrationErrorCase{"Modified",
+                           "INSERT INTO _schema_migrations (version, description, success, checksum, "
+                           "execution_time) VALUES (1, 'create_initial_tables', 1, X'0102', 10)",
+                           kSmall, "migration 1 was previously applied but has been modified"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BridgeTest, ModifiedMigrationTextIsRefusedOnTheNextStart) {
+    appBridge()->load(kAddress);
+    Migration changed = brevaro::store::initialMigration();
+    changed.sql += "\n"; // even white space counts
+    auto bridge = bridgeWith({changed});
+    EXPECT_EQ(errorOf([&] { bridge->load(kAddress); }),
+              "migration 1 was previously applied but has been modified");
+}
+
+TEST_F(BridgeTest, FailingMigrationIsRolledBackWhole) {
+    const Migration broken{
+        1, "create_initial_tables",
+        "CREATE TABLE good (id TEXT PRIMARY KEY);\nCREATE TABLE bad (id TEXT PRIMARY KEY,;"};
+    auto bridge = bridgeWith({broken});
+    EXPECT_EQ(errorOf([&] { bridge->load(kAddress); }),
+              "error returned from database: (code: 1) near \";\": syntax error");
+    auto inspect = rawBridge();
+    EXPECT_EQ(tables(*inspect), QStringList{"_schema_migrations"});
+    EXPECT_TRUE(inspect->select(kAddress, "SELECT * FROM _schema_migrations", {}).isEmpty());
+}
+
+TEST_F(BridgeTest, AddressesThatAreNotAPlainFileInTheDirectoryAreRefused) {
+    auto bridge = appBridge();
+    for (const QString address : {"postgres:offline.db", "offline.db", "sqlite:", "sqlite:../offline.db",
+                                  "sqlite:/tmp/offline.db", "sqlite::memory:", "SQLITE:offline.db"}) {
+        EXPECT_EQ(errorOf([&] { bridge->load(address); }), "invalid connection url: " + address);
+    }
+    EXPECT_FALSE(QDir(configDir()).exists());
+}
+
+TEST_F(BridgeTest, CallsOnAnAddressNeverLoadedFailAndCreateNothing) {
+    auto bridge = appBridge();
+    const QString expected = "database sqlite:offline.db not loaded";
+    EXPECT_EQ(errorOf([&] { bridge->execute(kAddress, "CREATE TABLE x (a)", {}); }), expected);
+    EXPECT_EQ(errorOf([&] { bridge->select(kAddress, "SELECT 1", {}); }), expected);
+    EXPECT_EQ(errorOf([&] { bridge->executeBatch(kAddress, {{"SELECT 1", {}}}); }), expected);
+    EXPECT_EQ(errorOf([&] { bridge->close(kAddress); }), expected);
+    EXPECT_FALSE(QDir(tmp.filePath("home")).exists());
+}
+
+TEST_F(BridgeTest, CorruptFileFailsToLoadAndIsLeftAsItWas) {
+    ASSERT_TRUE(QDir().mkpath(configDir()));
+    QByteArray garbage(8192, '\0');
+    QRandomGenerator generator(42);
+    for (char& byte : garbage)
+        byte = static_cast<char>(generator.bounded(256));
+    {
+        QFile file(dbFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    for (auto* migrations : {&kSmall, static_cast<const Migration*>(nullptr)}) {
+        auto bridge = migrations ? bridgeWith({*migrations}) : bridgeWith({});
+        EXPECT_EQ(errorOf([&] { bridge->load(kAddress); }),
+                  "error returned from database: (code: 26) file is not a database");
+    }
+    QFile file(dbFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), garbage);
+}
+
+TEST_F(BridgeTest, DirectoryThatCannotBeCreatedIsReported) {
+    QFile blocker(tmp.filePath("home"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where a folder is needed
+    blocker.close();
+    auto bridge = appBridge();
+    EXPECT_EQ(errorOf([&] { bridge->load(kAddress); }),
+              "unable to create the configuration directory " + configDir());
+}
+
+class LoadedBridgeTest : public BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        bridge = appBridge();
+        bridge->load(kAddress);
+        bridge->execute(kAddress, "CREATE TABLE kinds (t TEXT, i INTEGER, r REAL, n NUMERIC, b BOOLEAN)", {});
+    }
+    QJsonObject one(const QString& sql, const QJsonArray& values = {}) {
+        const auto rows = bridge->select(kAddress, sql, values);
+        EXPECT_EQ(rows.size(), 1) << sql.toStdString();
+        return rows.value(0);
+    }
+    std::unique_ptr<SqliteBridge> bridge;
+};
+
+struct BindCase {
+    const char* name;
+    QJsonValue value;
+    const char* column;
+    const char* storedType;
+    QJsonValue stored;
+};
+
+TEST_F(LoadedBridgeTest, ValuesAreBoundByTheirJsonKind) {
+    const BindCase cases[] = {
+        {"server id into TEXT", 812, "t", "text", "812"},
+        {"5 into TEXT", 5, "t", "text", "5"},
+        {"negative whole into TEXT", -3, "t", "text", "-3"},
+        {"fraction into TEXT", 2.5, "t", "text", "2.5"},
+        {"fraction into REAL", 2.5, "r", "real", 2.5},
+        {"whole into REAL", 5, "r", "real", 5.0},
+        {"whole into INTEGER", 7, "i", "integer", 7},
+        {"beyond 2^53 exactly", QJsonValue(qint64(9007199254740993)), "i", "integer",
+         qint64(9007199254740993)},
+        {"too large for int64", 1e20, "r", "real", 1e20},
+        {"string 5 into TEXT", "5", "t", "text", "5"},
+        {"string 5 into INTEGER", "5", "i", "integer", 5},
+        {"true into TEXT", true, "t", "text", "true"},
+        {"false into BOOLEAN", false, "b", "text", "false"},
+        {"array", QJsonArray{1, "a", QJsonValue::Null}, "t", "text", R"([1,"a",null])"},
+        {"object", QJsonObject{{"b", 1}, {"a", "x"}}, "t", "text", R"({"a":"x","b":1})"},
+        {"null", QJsonValue::Null, "t", "null", QJsonValue::Null},
+        {"unset", QJsonValue::Undefined, "n", "null", QJsonValue::Null},
+        {"accents", QString::fromUtf8("Élève ç"), "t", "text", QString::fromUtf8("Élève ç")},
+    };
+    for (const BindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto column = QLatin1String(c.column);
+        const auto inserted = bridge->execute(
+            kAddress, QStringLiteral("INSERT INTO kinds (%1) VALUES ($1)").arg(column), {c.value});
+        EXPECT_EQ(inserted.rowsAffected, 1u);
+        const QJsonObject row =
+            one(QStringLiteral("SELECT typeof(%1) AS type, %1 AS v FROM kinds WHERE rowid = $1").arg(column),
+                {inserted.lastInsertId});
+        EXPECT_EQ(row.value("type").toString(), QLatin1String(c.storedType));
+        if (c.stored.isDouble() && c.stored.toInteger(0) == 0 && c.stored.toDouble() != 0)
+            EXPECT_DOUBLE_EQ(row.value("v").toDouble(), c.stored.toDouble());
+        else
+            EXPECT_EQ(json(row.value("v")), json(c.stored));
+    }
+}
+
+TEST_F(LoadedBridgeTest, ParameterFormsAndCounts) {
+    const struct {
+        const char* sql;
+        QJsonArray values;
+        QJsonObject row;
+    } cases[] = {
+        {"SELECT $1 AS a, $1 AS b", {7}, {{"a", 7}, {"b", 7}}},
+        {"SELECT $2 AS a, $1 AS b", {1, 2}, {{"a", 2}, {"b", 1}}},
+        {"SELECT ?2 AS a, ?1 AS b", {1, 2}, {{"a", 2}, {"b", 1}}},
+        {"SELECT ? AS a, ? AS b", {1, 2}, {{"a", 1}, {"b", 2}}},
+        {"SELECT $1 AS a, $3 AS c", {1, 2}, {{"a", 1}, {"c", QJsonValue::Null}}},
+        {"SELECT $1 AS a", {1, 2, 3}, {{"a", 1}}},
+        {"SELECT ?1 AS a", {}, {{"a", QJsonValue::Null}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(one(c.sql, c.values), c.row);
+    }
+    for (const char* name : {":name", "@name", "$name", ":1", "$0"}) {
+        SCOPED_TRACE(name);
+        const QString error = errorOf([&] { one(QStringLiteral("SELECT %1 AS a").arg(name), {1}); });
+        EXPECT_TRUE(error.startsWith(QStringLiteral("unsupported parameter %1:").arg(name)))
+            << error.toStdString();
+    }
+}
+
+TEST_F(LoadedBridgeTest, RowsCarryStoredClassesAndTheLaterOfTwoEqualNames) {
+    const QJsonObject row = one("SELECT 1 AS i, 2.5 AS r, 'x' AS t, NULL AS n, X'00FF10' AS b, "
+                                "CAST(1 AS BOOLEAN) AS flag, CURRENT_TIMESTAMP AS ts");
+    EXPECT_EQ(row.value("i"), 1);
+    EXPECT_EQ(row.value("r"), 2.5);
+    EXPECT_EQ(row.value("t"), "x");
+    EXPECT_TRUE(row.value("n").isNull());
+    EXPECT_EQ(row.value("b"), (QJsonArray{0, 255, 16}));
+    EXPECT_EQ(row.value("flag"), 1);
+    EXPECT_TRUE(row.value("ts").isString());
+
+    EXPECT_EQ(one("SELECT 1 AS x, 2 AS y, 3 AS x"), (QJsonObject{{"x", 3}, {"y", 2}}));
+
+    bridge->execute(kAddress, "INSERT INTO kinds (t) VALUES ('a'), ('b'), ('c')", {});
+    const auto rows = bridge->select(kAddress, "SELECT t FROM kinds ORDER BY t DESC", {});
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].value("t"), "c");
+    EXPECT_EQ(rows[2].value("t"), "a");
+}
+
+TEST_F(LoadedBridgeTest, ExecuteReportsChangesAndLastInsertId) {
+    const auto first = bridge->execute(kAddress,
+                                       "INSERT INTO offline_mutations (client_mutation_id, entity_type, "
+                                       "action, payload) VALUES ($1, 'x', 'Y', '{}')",
+                                       {"m1"});
+    EXPECT_EQ(first.rowsAffected, 1u);
+    EXPECT_EQ(first.lastInsertId, 1);
+    bridge->execute(kAddress, "INSERT INTO kinds (i) VALUES (1), (1), (2)", {});
+    EXPECT_EQ(bridge->execute(kAddress, "UPDATE kinds SET i = 5 WHERE i = $1", {1}).rowsAffected, 2u);
+    EXPECT_EQ(bridge->execute(kAddress, "SELECT * FROM kinds", {}).rowsAffected, 0u);
+}
+
+TEST_F(LoadedBridgeTest, SqliteRejectionsCarryCodeAndMessage) {
+    bridge->execute(kAddress, "INSERT INTO students (id, first_name, last_name) VALUES ('s1', 'Awa', 'Diop')",
+                    {});
+    bridge->execute(kAddress,
+                    "INSERT INTO grades (id, student_id, subject, score, date) VALUES "
+                    "('g1', 's1', 'Maths', 12, '2026-01-10')",
+                    {});
+    const struct {
+        const char* sql;
+        const char* error;
+    } cases[] = {
+        {"INSERT INTO attendances (id, student_id, date, status) VALUES ('a1', 'ghost', '2026-01-10', "
+         "'absent')",
+         "error returned from database: (code: 19) FOREIGN KEY constraint failed"},
+        {"DELETE FROM students WHERE id = 's1'",
+         "error returned from database: (code: 19) FOREIGN KEY constraint failed"},
+        {"INSERT INTO students (id, first_name, last_name) VALUES ('s1', 'B', 'C')",
+         "error returned from database: (code: 19) UNIQUE constraint failed: students.id"},
+        {"INSERT INTO classes (id, name) VALUES ('c', 'n')",
+         "error returned from database: (code: 19) NOT NULL constraint failed: classes.school_year"},
+        {"SELECT * FROM offline_grades",
+         "error returned from database: (code: 1) no such table: offline_grades"},
+        {"SELEC 1", "error returned from database: (code: 1) near \"SELEC\": syntax error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(errorOf([&] { bridge->execute(kAddress, c.sql, {}); }), c.error);
+    }
+    EXPECT_EQ(one("SELECT count(*) AS n FROM students").value("n"), 1);
+}
+
+TEST_F(LoadedBridgeTest, BatchIsAllOrNothing) {
+    const QString insertMutation =
+        "INSERT INTO offline_mutations (client_mutation_id, entity_type, action, payload) "
+        "VALUES ($1, 'grade', 'SAVE_GRADE', '{}')";
+    EXPECT_EQ(errorOf([&] {
+                  bridge->executeBatch(kAddress,
+                                       {{insertMutation, {"m1"}},
+                                        {"INSERT INTO grades (id, student_id, subject, score, date) VALUES "
+                                         "('g1', 'ghost', 'Maths', 12, '2026-01-10')",
+                                         {}}});
+              }),
+              "error returned from database: (code: 19) FOREIGN KEY constraint failed");
+    EXPECT_EQ(one("SELECT count(*) AS n FROM offline_mutations").value("n"), 0);
+
+    const auto results = bridge->executeBatch(kAddress, {{insertMutation, {"m1"}},
+                                                         {insertMutation, {"m2"}},
+                                                         {"UPDATE offline_mutations SET status = "
+                                                          "'SYNCED'",
+                                                          {}}});
+    ASSERT_EQ(results.size(), 3);
+    EXPECT_EQ(results[1].lastInsertId, 2);
+    EXPECT_EQ(results[2].rowsAffected, 2u);
+    EXPECT_EQ(one("SELECT count(*) AS n FROM offline_mutations WHERE status = 'SYNCED'").value("n"), 2);
+}
+
+TEST_F(LoadedBridgeTest, TransactionLeftOpenByACallDoesNotOutliveIt) {
+    bridge->execute(kAddress, "BEGIN IMMEDIATE", {});
+    // Had the connection kept its transaction, the batch would fail to begin
+    // and every other connection would wait on its write lock.
+    EXPECT_NO_THROW(bridge->executeBatch(kAddress, {{"INSERT INTO kinds (i) VALUES (1)", {}}}));
+    EXPECT_EQ(one("SELECT count(*) AS n FROM kinds").value("n"), 1);
+}
+
+TEST_F(LoadedBridgeTest, SchemaChangesReachCachedStatements) {
+    bridge->execute(kAddress, "INSERT INTO kinds (t) VALUES ('x')", {});
+    EXPECT_EQ(one("SELECT * FROM kinds").size(), 5);
+    bridge->execute(kAddress, "ALTER TABLE kinds ADD COLUMN extra TEXT DEFAULT 'e'", {});
+    const QJsonObject row = one("SELECT * FROM kinds");
+    EXPECT_EQ(row.size(), 6);
+    EXPECT_EQ(row.value("extra"), "e");
+}
+
+TEST_F(LoadedBridgeTest, SeveralStatementsInOneText) {
+    bridge->execute(kAddress,
+                    "CREATE TABLE later (v); INSERT INTO later VALUES ($1); INSERT INTO later VALUES ($1)",
+                    {4});
+    EXPECT_EQ(one("SELECT sum(v) AS s FROM later").value("s"), 8);
+}
+
+TEST_F(LoadedBridgeTest, CloseReleasesTheFileAndForgetsTheAddress) {
+    EXPECT_TRUE(bridge->close(kAddress));
+    EXPECT_EQ(errorOf([&] { bridge->select(kAddress, "SELECT 1", {}); }),
+              "database sqlite:offline.db not loaded");
+    // The last connection closed checkpoints and removes the log.
+    EXPECT_FALSE(QFileInfo::exists(dbFile() + "-wal"));
+    bridge->load(kAddress);
+    EXPECT_TRUE(bridge->close());
+    EXPECT_EQ(errorOf([&] { bridge->close(kAddress); }), "database sqlite:offline.db not loaded");
+}
+
+TEST_F(LoadedBridgeTest, ConcurrentThreadsEachWorkOnTheirOwnConnection) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 40;
+    std::atomic<int> failures{0};
+    std::atomic<int> fkRejections{0};
+    std::atomic<bool> writersDone{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            try {
+                for (int i = 0; i < kRounds; ++i) {
+                    const QString id = QStringLiteral("t%1-%2").arg(t).arg(i);
+                    bridge->executeBatch(
+                        kAddress,
+                        {{"INSERT INTO students (id, first_name, last_name) VALUES ($1, 'A', 'B')", {id}},
+                         {"INSERT INTO student_balances (student_id, balance) VALUES ($1, $2)",
+                          {id, -1000}}});
+                    try {
+                        bridge->execute(kAddress,
+                                        "INSERT INTO grades (id, student_id, subject, score, date) "
+                                        "VALUES ($1, 'ghost', 'M', 1, 'd')",
+                                        {id});
+                    } catch (const HostError&) {
+                        ++fkRejections;
+                    }
+                }
+            } catch (const HostError& e) {
+                ADD_FAILURE() << e.what();
+                ++failures;
+            }
+        });
+    }
+    std::thread reader([&] {
+        try {
+            while (!writersDone) {
+                const auto row = bridge->select(kAddress,
+                                                "SELECT (SELECT count(*) FROM students) AS s, "
+                                                "(SELECT count(*) FROM student_balances) AS b",
+                                                {});
+                // A batch is seen whole or not at all.
+                if (row.value(0).value("s") != row.value(0).value("b"))
+                    ++failures;
+            }
+        } catch (const HostError& e) {
+            ADD_FAILURE() << e.what();
+            ++failures;
+        }
+    });
+    for (auto& thread : threads)
+        thread.join();
+    writersDone = true;
+    reader.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(fkRejections, kThreads * kRounds);
+    EXPECT_EQ(one("SELECT count(*) AS n FROM student_balances").value("n"), kThreads * kRounds);
+}
+
+TEST_F(BridgeTest, CallFailsWhenNoConnectionFreesUpInTime) {
+    SqliteBridge::Options options;
+    options.maxConnections = 1;
+    options.acquireTimeout = std::chrono::milliseconds(20);
+    auto bridge = bridgeWith({}, options);
+    bridge->load(kAddress);
+    std::atomic<bool> done{false};
+    std::thread busy([&] {
+        bridge->select(kAddress,
+                       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "
+                       "SELECT count(*) AS n FROM c",
+                       {});
+        done = true;
+    });
+    QString seen;
+    while (!done && seen.isEmpty()) {
+        try {
+            bridge->select(kAddress, "SELECT 1", {});
+        } catch (const HostError& e) {
+            seen = e.message();
+        }
+    }
+    busy.join();
+    EXPECT_EQ(seen, "pool timed out while waiting for an open connection");
+    EXPECT_NO_THROW(bridge->select(kAddress, "SELECT 1", {}));
+}
+
+} // namespace
