@@ -1,0 +1,175 @@
+#pragma once
+
+// Internals of the reference server: the HTTP front, the router and the
+// endpoint handlers. Handlers are split by topic over several sources.
+
+#include "devserver/DevServer.h"
+#include "devserver/Sql.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QUrlQuery>
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+class QHttpServerRequest;
+
+namespace devserver {
+
+class HttpFront;
+
+struct Request {
+    QByteArray method;
+    QString path;
+    QUrlQuery query;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const;
+    QString deviceId() const { return QString::fromUtf8(header("x-device-id")).trimmed(); }
+};
+
+struct Response {
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    bool drop = false; // close the connection without answering
+
+    static Response json(const QJsonObject& object, int status = 200);
+    static Response error(int status, const QString& message, const QString& code = {});
+    static Response html(const QString& page, int status = 200);
+    static Response empty(int status);
+};
+
+// Who is calling, from the bearer token.
+struct Caller {
+    qint64 userId = 0;
+    qint64 schoolId = 0;
+    QString role;
+    QString deviceId;
+};
+
+struct Context {
+    const Request& request;
+    QStringList params; // the values of the {name} segments of the route
+    Caller caller;      // filled for routes that need a token
+};
+
+using Handler = std::function<Response(Context&)>;
+
+struct Route {
+    QByteArray method;
+    QStringList segments; // "{}" matches one segment
+    bool needsToken = true;
+    Handler handler;
+};
+
+// One injected fault of the test controls.
+struct Fault {
+    QString path;
+    int remaining = -1; // -1: until reset
+    int status = 500;
+    QString message;
+    bool drop = false;
+    int delayMs = 0;
+};
+
+struct RequestRecord {
+    QString method;
+    QString path;
+    QJsonObject headers;
+    QString at;
+};
+
+class ServerCore {
+public:
+    explicit ServerCore(ServerOptions options);
+    ~ServerCore();
+
+    bool start(QString* error);
+    void stop();
+    quint16 port() const { return m_port; }
+    QUrl rootUrl() const;
+    QString demoPassword() const { return m_demoPassword; }
+    QList<DemoAccount> accounts();
+    void setDeviceRevoked(const QString& deviceId, bool revoked);
+
+    // Called by the HTTP front for every complete request.
+    void onRequest(const QHttpServerRequest& request, QTcpSocket* socket);
+
+private:
+    void addRoutes();
+    void route(const char* method, const char* pattern, bool needsToken, Handler handler);
+    Response dispatch(const Request& request);
+    void write(QTcpSocket* socket, const Request& request, const Response& response);
+    void record(const Request& request);
+    std::optional<Fault> takeFault(const QString& path, bool wantDelay);
+
+    std::optional<Caller> authenticate(const Request& request);
+    bool isRevoked(const QString& deviceId);
+    void seeDevice(const QString& deviceId);
+    QString hashPassword(const QString& password) const;
+    void ensureDemoPasswords();
+
+    // Endpoints.
+    Response login(Context& c);
+    Response markClient(Context& c);
+    Response navigation(Context& c);
+    Response push(Context& c);
+    Response pull(Context& c);
+    Response allocateReceiptBook(Context& c);
+    Response updater(Context& c);
+    Response releaseFile(Context& c);
+    Response bridgePage(Context& c);
+    Response downloadPage(Context& c, bool mac);
+    Response legalPage(const QString& which);
+    Response controlRevoke(Context& c, bool revoked);
+    Response controlFail(Context& c);
+    Response controlMutations(Context& c);
+    Response controlRequests(Context& c);
+    Response controlReset(Context& c);
+
+    // Push helpers: each returns an error text, empty on success.
+    QString applyMutation(const Caller& caller, const QString& entityType, const QString& action,
+                          const QString& entityId, const QJsonObject& payload,
+                          const QString& clientMutationId, QJsonObject& result);
+    QString applyCreateStudent(const Caller& caller, const QString& entityId, const QJsonObject& p,
+                               QJsonObject& result);
+    QString applyAttendance(const Caller& caller, const QString& entityId, const QJsonObject& p);
+    QString applyPayment(const Caller& caller, const QString& entityId, const QJsonObject& p,
+                         const QString& clientMutationId);
+    std::optional<qint64> resolveStudent(qint64 schoolId, const QString& id);
+    std::optional<qint64> resolveClass(qint64 schoolId, const QJsonValue& id);
+
+    QString receiptSignature(const QString& deviceId, qint64 start, qint64 end) const;
+
+    ServerOptions m_opt;
+    Database m_db;
+    HttpFront* m_front = nullptr;
+    quint16 m_port = 0;
+    QString m_demoPassword;
+    QByteArray m_receiptSecret;
+    QList<Route> m_routes;
+    QList<Fault> m_faults;
+    QList<RequestRecord> m_requests;
+    qint64 m_mutationSeq = 0;
+};
+
+// Shared helpers.
+QString nowIso();
+QByteArray sha256Hex(const QByteArray& data);
+QString htmlEscape(const QString& text);
+QString htmlPage(const QString& title, const QString& bodyHtml);
+// Integer ids sent as numbers or as text ("12", "12.0").
+std::optional<qint64> idFromJson(const QJsonValue& value);
+std::optional<qint64> idFromText(const QString& text);
+
+} // namespace devserver
