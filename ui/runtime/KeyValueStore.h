@@ -15,4 +15,9 @@ public:
     virtual void remove(const QString& key) = 0;
 };
 
+// Keys whose values are credentials (the session token, the offline sign-in
+// secret). The shell keeps these in the system's secret store instead of the
+// plain storage file. The offline salt is not a secret on its own.
+bool isSecretKey(const QString& key);
+
 } // namespace brevaro::runtime

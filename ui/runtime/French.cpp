@@ -1,0 +1,155 @@
+#include "ui/runtime/French.h"
+
+#include <QTimeZone>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace brevaro::runtime {
+
+namespace {
+
+constexpr QChar narrowNoBreakSpace(0x202F);
+
+const std::array<QString, 7>& weekdays() {
+    static const std::array<QString, 7> names = {
+        QStringLiteral("lundi"),    QStringLiteral("mardi"),    QStringLiteral("mercredi"),
+        QStringLiteral("jeudi"),    QStringLiteral("vendredi"), QStringLiteral("samedi"),
+        QStringLiteral("dimanche"),
+    };
+    return names;
+}
+
+const std::array<QString, 12>& months() {
+    static const std::array<QString, 12> names = {
+        QStringLiteral("janvier"), QStringLiteral("février"),  QStringLiteral("mars"),
+        QStringLiteral("avril"),   QStringLiteral("mai"),      QStringLiteral("juin"),
+        QStringLiteral("juillet"), QStringLiteral("août"),     QStringLiteral("septembre"),
+        QStringLiteral("octobre"), QStringLiteral("novembre"), QStringLiteral("décembre"),
+    };
+    return names;
+}
+
+const std::array<QString, 12>& shortMonths() {
+    static const std::array<QString, 12> names = {
+        QStringLiteral("janv."), QStringLiteral("févr."), QStringLiteral("mars"),  QStringLiteral("avr."),
+        QStringLiteral("mai"),   QStringLiteral("juin"),  QStringLiteral("juil."), QStringLiteral("août"),
+        QStringLiteral("sept."), QStringLiteral("oct."),  QStringLiteral("nov."),  QStringLiteral("déc."),
+    };
+    return names;
+}
+
+QString suffixText(Suffix suffix) {
+    return suffix == Suffix::F ? QStringLiteral(" F") : QStringLiteral(" FCFA");
+}
+
+} // namespace
+
+QString formatNumber(qint64 value) {
+    // Built on the unsigned magnitude so that the smallest qint64 has one too.
+    const bool negative = value < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
+    const QString digits = QString::number(magnitude);
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3 + 1);
+    if (negative)
+        out.append(QLatin1Char('-'));
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out.append(narrowNoBreakSpace);
+        out.append(digits.at(i));
+    }
+    return out;
+}
+
+QString formatAmount(qint64 amount, Suffix suffix) {
+    return formatNumber(amount) + suffixText(suffix);
+}
+
+QString formatAmount(double amount, Suffix suffix) {
+    if (!std::isfinite(amount))
+        return formatAmount(qint64(0), suffix);
+    // std::round goes half away from zero; the clamp keeps the conversion
+    // defined for absurd inputs.
+    const double rounded = std::round(amount);
+    constexpr double limit = 9.2e18;
+    const qint64 whole = rounded >= limit    ? std::numeric_limits<qint64>::max()
+                         : rounded <= -limit ? std::numeric_limits<qint64>::min()
+                                             : qint64(rounded);
+    return formatAmount(whole, suffix);
+}
+
+QString weekdayName(int weekday) {
+    if (weekday < 1 || weekday > 7)
+        return {};
+    return weekdays()[std::size_t(weekday - 1)];
+}
+
+QString monthName(int month) {
+    if (month < 1 || month > 12)
+        return {};
+    return months()[std::size_t(month - 1)];
+}
+
+QString shortMonthName(int month) {
+    if (month < 1 || month > 12)
+        return {};
+    return shortMonths()[std::size_t(month - 1)];
+}
+
+QString formatLongDay(const QDate& date) {
+    if (!date.isValid())
+        return {};
+    return weekdayName(date.dayOfWeek()) + QLatin1Char(' ') + QString::number(date.day()) + QLatin1Char(' ') +
+           monthName(date.month());
+}
+
+QString formatShortDate(const QDate& date) {
+    if (!date.isValid())
+        return {};
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString formatTime(const QDateTime& dateTime) {
+    if (!dateTime.isValid())
+        return {};
+    return dateTime.toLocalTime().time().toString(QStringLiteral("HH:mm"));
+}
+
+QString formatDateTime(const QDateTime& dateTime, TimePrecision precision) {
+    if (!dateTime.isValid())
+        return {};
+    const QDateTime local = dateTime.toLocalTime();
+    return formatShortDate(local.date()) + QLatin1Char(' ') +
+           local.time().toString(precision == TimePrecision::Seconds ? QStringLiteral("HH:mm:ss")
+                                                                     : QStringLiteral("HH:mm"));
+}
+
+QString formatDayMonthTime(const QDateTime& dateTime) {
+    if (!dateTime.isValid())
+        return {};
+    const QDateTime local = dateTime.toLocalTime();
+    return QString::number(local.date().day()) + QLatin1Char(' ') + shortMonthName(local.date().month()) +
+           QStringLiteral(", ") + local.time().toString(QStringLiteral("HH:mm"));
+}
+
+QDateTime parseStoredTimestamp(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    QDateTime dt = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        return {};
+    if (dt.timeSpec() == Qt::LocalTime)
+        dt.setTimeZone(QTimeZone::utc());
+    return dt;
+}
+
+QString studentNumber(const QString& id, int length) {
+    return QStringLiteral("MAT-") + id.left(std::max(0, length)).toUpper();
+}
+
+} // namespace brevaro::runtime

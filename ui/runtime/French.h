@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+namespace brevaro::runtime {
+
+// French (fr-FR) renderings of amounts, dates and student numbers. The names
+// of days and months are written here, not taken from the system locale,
+// which may be absent.
+
+enum class Suffix {
+    Fcfa, // " FCFA", the usual form
+    F,    // " F", compact places and dashboards
+};
+
+// Whole francs with fr-FR digit grouping (U+202F NARROW NO-BREAK SPACE every
+// three digits) and the suffix: "1 500 FCFA", "0 FCFA", "-25 000 F".
+QString formatAmount(qint64 amount, Suffix suffix = Suffix::Fcfa);
+// Rounded to whole francs, half away from zero; a value that is not a number
+// counts as 0.
+QString formatAmount(double amount, Suffix suffix = Suffix::Fcfa);
+// The grouped number alone: "1 500".
+QString formatNumber(qint64 value);
+
+// "lundi 15 septembre": weekday and month in full, lower case, no year.
+QString formatLongDay(const QDate& date);
+// "15/09/2025".
+QString formatShortDate(const QDate& date);
+// "15 sept., 14:05": day, short month name, local hours and minutes.
+QString formatDayMonthTime(const QDateTime& dateTime);
+
+enum class TimePrecision { Minutes, Seconds };
+// The fr-FR short date and time in local time: "15/09/2025 14:05", or with
+// Seconds "15/09/2025 14:05:00" (what toLocaleString gives in a browser).
+// Screens show minutes unless their text asks for seconds.
+QString formatDateTime(const QDateTime& dateTime, TimePrecision precision = TimePrecision::Minutes);
+// "14:05", local time.
+QString formatTime(const QDateTime& dateTime);
+
+// Reads a stored time stamp: the database's UTC "YYYY-MM-DD HH:MM:SS" or an
+// ISO date-time (with Z or an offset; without one it is taken as UTC, as the
+// database writes it). Invalid when the text is neither.
+QDateTime parseStoredTimestamp(const QString& text);
+
+// Lower-case French names; weekday 1 is Monday, month 1 is January.
+QString weekdayName(int weekday);
+QString monthName(int month);
+QString shortMonthName(int month);
+
+// "MAT-" and the first length characters of the id in capitals
+// (8 on identity documents and statements, 6 on lists and cards).
+QString studentNumber(const QString& id, int length = 8);
+
+} // namespace brevaro::runtime
