@@ -1,5 +1,6 @@
 #include "ui/runtime/FileKeyValueStore.h"
 #include "ui/runtime/MemoryKeyValueStore.h"
+#include "ui/runtime/SecretRoutingStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,33 @@ TEST(SecretKeys, OnlyCredentialsAreSecret) {
     };
     for (const auto& [key, secret] : cases)
         EXPECT_EQ(isSecretKey(QString::fromLatin1(key)), secret) << key;
+}
+
+TEST_F(FileStoreTest, SecretsNeverReachThePlainFile) {
+    FileKeyValueStore plain(path());
+    MemoryKeyValueStore secrets;
+    // An earlier build left the token in the file.
+    plain.write(QStringLiteral("oska_auth_token"), QStringLiteral("tok-old"));
+    SecretRoutingStore store(plain, secrets);
+
+    EXPECT_EQ(store.read(QStringLiteral("oska_auth_token")), QStringLiteral("tok-old"));
+    EXPECT_EQ(secrets.read(QStringLiteral("oska_auth_token")), QStringLiteral("tok-old"));
+    store.write(QStringLiteral("oska_auth_local_secret"), QStringLiteral("s3cret"));
+    store.write(QStringLiteral("oska_auth_local_salt"), QStringLiteral("salt"));
+    store.write(QStringLiteral("oska_auth_token"), QStringLiteral("tok-new"));
+    EXPECT_EQ(store.read(QStringLiteral("oska_auth_token")), QStringLiteral("tok-new"));
+    EXPECT_EQ(store.read(QStringLiteral("oska_auth_local_salt")), QStringLiteral("salt"));
+
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = f.readAll();
+    EXPECT_FALSE(onDisk.contains("tok-")) << onDisk.toStdString();
+    EXPECT_FALSE(onDisk.contains("s3cret")) << onDisk.toStdString();
+    EXPECT_TRUE(onDisk.contains("salt"));
+
+    store.remove(QStringLiteral("oska_auth_token"));
+    EXPECT_EQ(store.read(QStringLiteral("oska_auth_token")), std::nullopt);
+    EXPECT_EQ(secrets.read(QStringLiteral("oska_auth_token")), std::nullopt);
 }
 
 } // namespace

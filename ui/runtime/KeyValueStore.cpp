@@ -1,5 +1,6 @@
 #include "ui/runtime/FileKeyValueStore.h"
 #include "ui/runtime/MemoryKeyValueStore.h"
+#include "ui/runtime/SecretRoutingStore.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -149,6 +150,40 @@ void FileKeyValueStore::save() {
     if (!ok)
         qWarning().noquote() << "storage: cannot save" << m_path << file.errorString();
     m_saved = ok;
+}
+
+} // namespace brevaro::runtime
+
+// ---- SecretRoutingStore
+
+namespace brevaro::runtime {
+
+std::optional<QString> SecretRoutingStore::read(const QString& key) const {
+    if (!isSecretKey(key))
+        return m_plain.read(key);
+    if (auto value = m_secrets.read(key))
+        return value;
+    std::optional<QString> legacy = m_plain.read(key);
+    if (legacy) {
+        m_secrets.write(key, *legacy);
+        m_plain.remove(key);
+    }
+    return legacy;
+}
+
+void SecretRoutingStore::write(const QString& key, const QString& value) {
+    if (!isSecretKey(key)) {
+        m_plain.write(key, value);
+        return;
+    }
+    m_secrets.write(key, value);
+    m_plain.remove(key);
+}
+
+void SecretRoutingStore::remove(const QString& key) {
+    if (isSecretKey(key))
+        m_secrets.remove(key);
+    m_plain.remove(key);
 }
 
 } // namespace brevaro::runtime
