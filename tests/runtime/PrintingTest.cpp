@@ -1,11 +1,16 @@
 #include "ui/runtime/Printing.h"
 
 #include "ui/runtime/testing/PdfPrinter.h"
+#include "ui/runtime/testing/TestContext.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -125,6 +130,75 @@ TEST_F(PrintingTest, ATallPanelContinuesOnFurtherPages) {
     EXPECT_FALSE(first.contains(QStringLiteral("relevé 150")));
     EXPECT_FALSE(second.isEmpty());
     EXPECT_FALSE(second.contains(QStringLiteral("relevé 001")));
+}
+
+// Answers the system print dialog once it is up: to a PDF file when path is
+// set, by cancelling otherwise. The file field is the one of Qt's own dialog
+// (the only one without a print server).
+void answerPrintDialog(const QString& path, bool* sawDialog) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, path, sawDialog] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        *sawDialog = true;
+        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (path.isEmpty() || !file) {
+            dialog->reject();
+            return;
+        }
+        file->setText(path);
+        dialog->accept();
+    });
+    poll->start();
+}
+
+TEST_F(PrintingTest, SystemPrinterGoesThroughThePrintDialog) {
+    ReceiptScreen screen;
+    markPrintable(screen.panel);
+    SystemPrinter printer(&screen.view);
+
+    bool saw = false;
+    answerPrintDialog(QString(), &saw);
+    EXPECT_FALSE(printer.print(&screen.view));
+    EXPECT_TRUE(saw);
+
+    const QString path = m_dir.filePath(QStringLiteral("system.pdf"));
+    saw = false;
+    answerPrintDialog(path, &saw);
+    const bool printed = printer.print(&screen.view);
+    ASSERT_TRUE(saw);
+    if (!printed && !QFileInfo::exists(path))
+        GTEST_SKIP() << "this print dialog has no file output to drive";
+    const QString text = pdfText(path).value_or(QString());
+    EXPECT_TRUE(text.contains(QStringLiteral("Reçu REC-0042"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Caisse hors-ligne"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Fermer"))) << text.toStdString();
+}
+
+TEST_F(PrintingTest, TestContextPrinterKeepsEachPrintout) {
+    brevaro::runtime::testing::TestContext t;
+    const brevaro::runtime::AppContext ctx = t.context();
+    ReceiptScreen screen;
+    markPrintable(screen.panel);
+    ASSERT_TRUE(ctx.printer->print(&screen.view));
+    const QString first = t.printer.lastPath();
+    ASSERT_TRUE(ctx.printer->print(&screen.view));
+    EXPECT_EQ(t.printer.printCount(), 2);
+    EXPECT_NE(t.printer.lastPath(), first);
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_TRUE(t.printer.lastText().value_or(QString()).contains(QStringLiteral("REC-0042")));
+    // Every facility of the context is there and is the double.
+    EXPECT_EQ(ctx.storage, &t.storage);
+    EXPECT_EQ(ctx.session, &t.session);
+    EXPECT_EQ(ctx.network, &t.network);
+    EXPECT_EQ(ctx.dialogs, &t.dialogs);
+    EXPECT_EQ(ctx.clock, &t.clock);
+    EXPECT_EQ(ctx.timers, &t.timers);
+    EXPECT_NE(ctx.storage, ctx.session);
 }
 
 TEST(PrintingMarks, MarksAreReversibleAndNullSafe) {
