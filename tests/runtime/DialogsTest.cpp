@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,6 +24,7 @@ struct DialogDriver {
     QStringList buttons;
     QString text;
     bool modal = false;
+    bool plainText = false; // the message's label shows markup as it stands
 
     void whenShown(std::function<void(QWidget*)> act) {
         auto* poll = new QTimer;
@@ -41,6 +43,9 @@ struct DialogDriver {
                 text = box->text();
             if (auto* input = qobject_cast<QInputDialog*>(dialog))
                 text = input->labelText();
+            for (auto* label : dialog->findChildren<QLabel*>())
+                if (label->text() == text)
+                    plainText = label->textFormat() == Qt::PlainText;
             act(dialog);
         });
         poll->start();
@@ -58,14 +63,17 @@ void click(QWidget* dialog, const QString& label) {
     dialog->close();
 }
 
-TEST(WidgetDialogsTest, AlertHasOneOkButton) {
+TEST(WidgetDialogsTest, AlertHasOneOkButtonAndShowsTextAsItStands) {
     QWidget parent;
     WidgetDialogs dialogs(&parent);
     DialogDriver driver;
     driver.whenShown([](QWidget* d) { click(d, QStringLiteral("OK")); });
-    dialogs.alert(QStringLiteral("Reçu enregistré."));
+    // A server message is never taken for markup.
+    const QString message = QStringLiteral("<b>Échec</b> : <a href=\"x\">élève</a> introuvable");
+    dialogs.alert(message);
     EXPECT_TRUE(driver.modal);
-    EXPECT_EQ(driver.text, QStringLiteral("Reçu enregistré."));
+    EXPECT_EQ(driver.text, message);
+    EXPECT_TRUE(driver.plainText);
     EXPECT_EQ(driver.buttons, QStringList{QStringLiteral("OK")});
 }
 
@@ -76,6 +84,7 @@ TEST(WidgetDialogsTest, ConfirmAnswersByButtonAndEscapeCancels) {
         driver.whenShown([](QWidget* d) { click(d, QStringLiteral("OK")); });
         EXPECT_TRUE(dialogs.confirm(QStringLiteral("Vider la file d'attente ?")));
         EXPECT_EQ(driver.text, QStringLiteral("Vider la file d'attente ?"));
+        EXPECT_TRUE(driver.plainText);
         EXPECT_TRUE(driver.buttons.contains(QStringLiteral("OK")));
         EXPECT_TRUE(driver.buttons.contains(QStringLiteral("Annuler")));
         EXPECT_EQ(driver.buttons.size(), 2);
@@ -106,6 +115,7 @@ TEST(WidgetDialogsTest, PromptReturnsTheTextOrNothingWhenCancelled) {
         EXPECT_EQ(dialogs.prompt(QStringLiteral("Montant ?"), QStringLiteral("5000")),
                   QStringLiteral("7500"));
         EXPECT_EQ(driver.text, QStringLiteral("Montant ?"));
+        EXPECT_TRUE(driver.plainText);
         EXPECT_TRUE(driver.buttons.contains(QStringLiteral("OK")));
         EXPECT_TRUE(driver.buttons.contains(QStringLiteral("Annuler")));
     }

@@ -36,6 +36,11 @@ TEST(FrenchAmounts, WholeFrancsGroupedWithNarrowNoBreakSpace) {
     };
     for (const auto& [amount, suffix, expected] : cases)
         EXPECT_EQ(formatAmount(amount, suffix), grouped(expected)) << amount;
+    // Plain ints, as screens hold them, pick the whole-franc form.
+    const int asInt = 1500;
+    const long asLong = -2000;
+    EXPECT_EQ(formatAmount(asInt), grouped("1_500 FCFA"));
+    EXPECT_EQ(formatAmount(asLong, Suffix::F), grouped("-2_000 F"));
     // The separator really is U+202F and the suffix a plain space.
     const QString s = formatAmount(qint64(1500));
     ASSERT_EQ(s.size(), 10);

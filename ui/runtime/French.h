@@ -22,6 +22,13 @@ QString formatAmount(qint64 amount, Suffix suffix = Suffix::Fcfa);
 // Rounded to whole francs, half away from zero; a value that is not a number
 // counts as 0.
 QString formatAmount(double amount, Suffix suffix = Suffix::Fcfa);
+// Plain int and long would be ambiguous between the two above.
+inline QString formatAmount(int amount, Suffix suffix = Suffix::Fcfa) {
+    return formatAmount(qint64(amount), suffix);
+}
+inline QString formatAmount(long amount, Suffix suffix = Suffix::Fcfa) {
+    return formatAmount(qint64(amount), suffix);
+}
 // The grouped number alone: "1 500".
 QString formatNumber(qint64 value);
 

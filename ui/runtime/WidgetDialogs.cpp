@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace brevaro::runtime {
+
+// Messages often carry server or user text: they are shown as plain text, as
+// a browser's alert would, never interpreted as markup.
 
 namespace {
 
@@ -19,6 +23,7 @@ const QString& windowTitle() {
 void WidgetDialogs::alert(const QString& message) {
     QMessageBox box(QMessageBox::Information, windowTitle(), message, QMessageBox::NoButton, m_parent);
     box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(okText, QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -28,6 +33,7 @@ void WidgetDialogs::alert(const QString& message) {
 bool WidgetDialogs::confirm(const QString& message) {
     QMessageBox box(QMessageBox::Question, windowTitle(), message, QMessageBox::NoButton, m_parent);
     box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(okText, QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(cancelText, QMessageBox::RejectRole);
     box.setDefaultButton(ok);
@@ -45,6 +51,8 @@ std::optional<QString> WidgetDialogs::prompt(const QString& message, const QStri
     dialog.setTextValue(defaultValue);
     dialog.setOkButtonText(okText);
     dialog.setCancelButtonText(cancelText);
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
