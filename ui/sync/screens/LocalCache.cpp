@@ -9,37 +9,34 @@
 
 namespace brevaro::sync {
 
-const QStringList& LocalCache::requestedTables()
-{
+const QStringList& LocalCache::requestedTables() {
     static const QStringList tables{
-        QStringLiteral("students"),  QStringLiteral("classes"),
+        QStringLiteral("students"),         QStringLiteral("classes"),
         QStringLiteral("offline_payments"), QStringLiteral("attendances"),
-        QStringLiteral("employees"), QStringLiteral("employee_attendances"),
-        QStringLiteral("grades"),    QStringLiteral("offline_mutations"),
+        QStringLiteral("employees"),        QStringLiteral("employee_attendances"),
+        QStringLiteral("grades"),           QStringLiteral("offline_mutations"),
     };
     return tables;
 }
 
-qint64 LocalCache::pendingCount() const
-{
-    const auto rows = m_db.select(
-        QStringLiteral("SELECT COUNT(*) AS count FROM offline_mutations WHERE status = $1"),
-        QJsonArray{QStringLiteral("PENDING")});
+qint64 LocalCache::pendingCount() const {
+    const auto rows =
+        m_db.select(QStringLiteral("SELECT COUNT(*) AS count FROM offline_mutations WHERE status = $1"),
+                    QJsonArray{QStringLiteral("PENDING")});
     return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("count")).toInteger();
 }
 
-QStringList LocalCache::tablesToEmpty() const
-{
+QStringList LocalCache::tablesToEmpty() const {
     QSet<QString> existing;
-    for (const auto& row : m_db.select(QStringLiteral(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+    for (const auto& row : m_db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                      "AND name NOT LIKE 'sqlite_%' ORDER BY name")))
         existing.insert(row.value(QStringLiteral("name")).toString());
 
     // child -> parents and parent -> children, from the declared foreign keys.
     QHash<QString, QStringList> children;
-    const auto edges = m_db.select(QStringLiteral(
-        "SELECT m.name AS child, f.\"table\" AS parent FROM sqlite_master AS m, pragma_foreign_key_list(m.name) AS f "
-        "WHERE m.type = 'table' ORDER BY m.name, f.id"));
+    const auto edges = m_db.select(QStringLiteral("SELECT m.name AS child, f.\"table\" AS parent FROM "
+                                                  "sqlite_master AS m, pragma_foreign_key_list(m.name) AS f "
+                                                  "WHERE m.type = 'table' ORDER BY m.name, f.id"));
     for (const auto& edge : edges) {
         const QString child = edge.value(QStringLiteral("child")).toString();
         const QString parent = edge.value(QStringLiteral("parent")).toString();
@@ -69,8 +66,7 @@ QStringList LocalCache::tablesToEmpty() const
     return order;
 }
 
-void LocalCache::empty() const
-{
+void LocalCache::empty() const {
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     QList<host::SqlStatement> statements;
     for (const QString& table : tablesToEmpty()) {

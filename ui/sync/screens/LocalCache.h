@@ -21,7 +21,8 @@ public:
     // The tables the action is about, in the order they are named to the user.
     static const QStringList& requestedTables();
 
-    explicit LocalCache(store::DbService& db) : m_db(db) {}
+    explicit LocalCache(store::DbService& db)
+        : m_db(db) {}
 
     // Outbox rows still waiting for the server. Throws host::HostError.
     qint64 pendingCount() const;
