@@ -117,6 +117,60 @@ QJsonValue Statement::json(int column) const {
     }
 }
 
+void appendJsonString(QByteArray& out, const char* p, qsizetype n) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(p[i]);
+        if (ch >= 0x20 && ch != '"' && ch != '\\')
+            continue;
+        out.append(p + start, i - start);
+        start = i + 1;
+        switch (ch) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default: {
+            const char esc[] = {'\\', 'u', '0', '0', hex[ch >> 4], hex[ch & 15]};
+            out.append(esc, 6);
+        }
+        }
+    }
+    out.append(p + start, n - start);
+    out += '"';
+}
+
+void Statement::appendJson(int column, QByteArray& out) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        out += QByteArray::number(sqlite3_column_int64(m_stmt, column));
+        break;
+    case SQLITE_FLOAT:
+        out += QByteArray::number(sqlite3_column_double(m_stmt, column), 'g', 17);
+        break;
+    case SQLITE_NULL:
+        out += "null";
+        break;
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        appendJsonString(out, p ? p : "", sqlite3_column_bytes(m_stmt, column));
+    }
+    }
+}
+
 Database::~Database() {
     close();
 }

@@ -16,6 +16,9 @@ struct sqlite3_stmt;
 
 namespace devserver {
 
+// Appends `n` bytes of UTF-8 as a JSON string literal.
+void appendJsonString(QByteArray& out, const char* p, qsizetype n);
+
 class SqlError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -45,6 +48,10 @@ public:
     bool isNull(int column) const;
     // Integers stay integers and reals stay reals in JSON.
     QJsonValue json(int column) const;
+    // Appends the column as JSON text (numbers, null, or an escaped string)
+    // without going through Qt's JSON classes; the pull writes tens of
+    // thousands of rows this way.
+    void appendJson(int column, QByteArray& out) const;
 
 private:
     sqlite3* m_db = nullptr;

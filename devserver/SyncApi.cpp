@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QJsonDocument>
 #include <QSet>
+#include <cstring>
 #include <sodium.h>
 
 namespace devserver {
@@ -383,6 +384,77 @@ QString ServerCore::applyPayment(const Caller& caller, const QString& entityId, 
 
 // ---- pull ----
 
+namespace {
+
+// Writes the pull answer straight as JSON text: a school of 2,000 students
+// has tens of thousands of rows, and building them as Qt JSON objects first
+// costs more than reading them from SQLite.
+class PullWriter {
+public:
+    PullWriter(Database& db, qint64 school, QByteArray& out)
+        : m_db(db)
+        , m_school(school)
+        , m_out(out) {}
+
+    // `names` gives the key of each selected column (nullptr: column read by
+    // `extra` only); `extra` appends further ",\"key\":value" pairs.
+    template <typename Extra>
+    void section(const char* name, const char* sql, std::initializer_list<const char*> names, Extra&& extra) {
+        key(name);
+        m_out += '[';
+        Statement st = m_db.prepare(sql);
+        st.bind(1, m_school);
+        bool firstRow = true;
+        while (st.next()) {
+            if (!firstRow)
+                m_out += ',';
+            firstRow = false;
+            m_out += '{';
+            int col = 0;
+            bool firstField = true;
+            for (const char* n : names) {
+                if (n) {
+                    if (!firstField)
+                        m_out += ',';
+                    firstField = false;
+                    appendJsonString(m_out, n, qsizetype(strlen(n)));
+                    m_out += ':';
+                    st.appendJson(col, m_out);
+                }
+                ++col;
+            }
+            extra(m_out, st);
+            m_out += '}';
+        }
+        m_out += ']';
+    }
+    void section(const char* name, const char* sql, std::initializer_list<const char*> names) {
+        section(name, sql, names, [](QByteArray&, Statement&) {});
+    }
+
+    void key(const char* name) {
+        if (!m_first)
+            m_out += ',';
+        m_first = false;
+        appendJsonString(m_out, name, qsizetype(strlen(name)));
+        m_out += ':';
+    }
+
+private:
+    Database& m_db;
+    qint64 m_school;
+    QByteArray& m_out;
+    bool m_first = true;
+};
+
+void appendBool(QByteArray& out, const char* key, bool value) {
+    out += ",\"";
+    out += key;
+    out += value ? "\":true" : "\":false";
+}
+
+} // namespace
+
 Response ServerCore::pull(Context& c) {
     const qint64 school = c.caller.schoolId;
     if (isRevoked(c.caller.deviceId)) {
@@ -393,129 +465,124 @@ Response ServerCore::pull(Context& c) {
                                {"data", QJsonObject{{"terminal_status", "revoked"}}}});
     }
 
-    // Columns come back with their SQLite types, so ids stay JSON numbers.
-    auto rows = [&](const char* sql, const QStringList& names, auto&& shape) {
-        QJsonArray out;
-        Statement st = m_db.prepare(sql);
-        st.bind(1, school);
-        while (st.next()) {
-            QJsonObject o;
-            for (int i = 0; i < names.size(); ++i) {
-                if (!names[i].isEmpty())
-                    o.insert(names[i], st.json(i));
-            }
-            shape(o, st);
-            out.append(o);
-        }
-        return out;
-    };
-    auto plain = [](QJsonObject&, Statement&) {};
-
-    QJsonObject data;
-    data.insert("classes",
-                rows("SELECT c.id, c.name, c.school_year, c.frais_inscription, c.scolarite_annuelle, "
-                     "c.revision_id, c.level_id, l.libelle FROM classes c JOIN levels l ON l.id = c.level_id "
-                     "WHERE c.school_id = ?1 ORDER BY l.ordre, c.name",
-                     {"id", "name", "school_year", "frais_inscription", "scolarite_annuelle", "revision_id",
-                      "niveau_id", "niveau"},
-                     plain));
-    data.insert("students",
-                rows("SELECT id, first_name, last_name, class_id, revision_id, statut_eleve, "
-                     "date_naissance, matricule_desps FROM students WHERE school_id = ?1 ORDER BY id",
-                     {"id", "first_name", "last_name", "class_id", "revision_id", "statut_eleve",
-                      "date_naissance", "matricule_desps"},
-                     plain));
+    QByteArray out;
+    out.reserve(1 << 20);
+    out += "{\"success\":true,\"terminal_status\":\"active\",\"server_time\":\"" + nowIso().toLatin1() +
+           "\",\"data\":{";
+    PullWriter w(m_db, school, out);
+    w.section(
+        "classes",
+        "SELECT c.id, c.name, c.school_year, c.frais_inscription, c.scolarite_annuelle, c.revision_id, "
+        "c.level_id, l.libelle FROM classes c JOIN levels l ON l.id = c.level_id WHERE c.school_id = ?1 "
+        "ORDER BY l.ordre, c.name",
+        {"id", "name", "school_year", "frais_inscription", "scolarite_annuelle", "revision_id", "niveau_id",
+         "niveau"});
+    w.section("students",
+              "SELECT id, first_name, last_name, class_id, revision_id, statut_eleve, date_naissance, "
+              "matricule_desps "
+              "FROM students WHERE school_id = ?1 ORDER BY id",
+              {"id", "first_name", "last_name", "class_id", "revision_id", "statut_eleve", "date_naissance",
+               "matricule_desps"});
     // A whole-day mark has no slot: the key is left out.
-    data.insert(
-        "attendances",
-        rows("SELECT id, student_id, class_id, date, statut, revision_id, creneau_id FROM attendances "
-             "WHERE school_id = ?1 ORDER BY date, student_id, creneau_id",
-             {"id", "student_id", "class_id", "date", "statut", "revision_id", ""},
-             [](QJsonObject& o, Statement& st) {
-                 if (st.integer(6) != 0)
-                     o.insert("creneau_id", st.integer(6));
-             }));
-    data.insert("employees", rows("SELECT id, first_name, last_name, role, kind, revision_id FROM employees "
-                                  "WHERE school_id = ?1 ORDER BY id",
-                                  {"id", "first_name", "last_name", "role", "kind", "revision_id"}, plain));
-    data.insert("balances",
-                rows("SELECT student_id, balance FROM balances WHERE school_id = ?1 ORDER BY student_id",
-                     {"student_id", "balance"}, plain));
-    data.insert(
+    w.section("attendances",
+              "SELECT id, student_id, class_id, date, statut, revision_id, creneau_id FROM attendances "
+              "WHERE school_id = ?1 ORDER BY date, student_id, creneau_id",
+              {"id", "student_id", "class_id", "date", "statut", "revision_id", nullptr},
+              [](QByteArray& o, Statement& st) {
+                  if (st.integer(6) != 0)
+                      o += ",\"creneau_id\":" + QByteArray::number(st.integer(6));
+              });
+    w.section("employees",
+              "SELECT id, first_name, last_name, role, kind, revision_id FROM employees WHERE school_id = ?1 "
+              "ORDER BY id",
+              {"id", "first_name", "last_name", "role", "kind", "revision_id"});
+    w.section("balances", "SELECT student_id, balance FROM balances WHERE school_id = ?1 ORDER BY student_id",
+              {"student_id", "balance"});
+    w.section(
         "schedules",
-        rows("SELECT s.id, s.class_id, s.matiere_id, s.enseignant_id, s.creneau_id, s.salle_id, "
-             "s.annee_scolaire_id, e.prenom || ' ' || e.nom, m.nom, r.nom, s.day_of_week, k.heure_debut, "
-             "k.heure_fin, s.revision_id FROM schedules s JOIN enseignants e ON e.id = s.enseignant_id "
-             "JOIN matieres m ON m.id = s.matiere_id JOIN creneaux k ON k.id = s.creneau_id "
-             "LEFT JOIN salles r ON r.id = s.salle_id WHERE s.school_id = ?1 ORDER BY s.id",
-             {"id", "class_id", "matiere_id", "enseignant_id", "creneau_id", "salle_id", "annee_scolaire_id",
-              "teacher_name", "subject_name", "room_name", "day_of_week", "start_time", "end_time",
-              "revision_id"},
-             plain));
-    data.insert("schedule_creneaux",
-                rows("SELECT id, libelle, heure_debut, heure_fin, type, ordre, revision_id "
-                     "FROM creneaux WHERE school_id = ?1 ORDER BY ordre",
-                     {"id", "libelle", "heure_debut", "heure_fin", "type", "ordre", "revision_id"}, plain));
-    data.insert("schedule_salles",
-                rows("SELECT id, nom, type, revision_id, active FROM salles WHERE school_id = ?1 ORDER BY id",
-                     {"id", "nom", "type", "revision_id", ""},
-                     [](QJsonObject& o, Statement& st) { o.insert("active", st.integer(4) != 0); }));
-    data.insert("schedule_matieres",
-                rows("SELECT id, nom, code, revision_id FROM matieres WHERE school_id = ?1 "
-                     "ORDER BY id",
-                     {"id", "nom", "code", "revision_id"}, plain));
-    data.insert("schedule_enseignants",
-                rows("SELECT id, nom, prenom, revision_id, employee_id FROM enseignants "
-                     "WHERE school_id = ?1 ORDER BY id",
-                     {"id", "nom", "prenom", "revision_id", "employee_id"}, plain));
-    data.insert("schedule_plages",
-                rows("SELECT p.classe_id, c.name, p.mode, p.revision_id FROM plages p "
-                     "JOIN classes c ON c.id = p.classe_id WHERE p.school_id = ?1 ORDER BY p.classe_id",
-                     {"classe_id", "classe", "mode", "revision_id"}, plain));
+        "SELECT s.id, s.class_id, s.matiere_id, s.enseignant_id, s.creneau_id, s.salle_id, "
+        "s.annee_scolaire_id, "
+        "e.prenom || ' ' || e.nom, m.nom, r.nom, s.day_of_week, k.heure_debut, k.heure_fin, s.revision_id "
+        "FROM schedules s JOIN enseignants e ON e.id = s.enseignant_id JOIN matieres m ON m.id = "
+        "s.matiere_id "
+        "JOIN creneaux k ON k.id = s.creneau_id LEFT JOIN salles r ON r.id = s.salle_id "
+        "WHERE s.school_id = ?1 ORDER BY s.id",
+        {"id", "class_id", "matiere_id", "enseignant_id", "creneau_id", "salle_id", "annee_scolaire_id",
+         "teacher_name", "subject_name", "room_name", "day_of_week", "start_time", "end_time",
+         "revision_id"});
+    w.section("schedule_creneaux",
+              "SELECT id, libelle, heure_debut, heure_fin, type, ordre, revision_id FROM creneaux WHERE "
+              "school_id = ?1 "
+              "ORDER BY ordre",
+              {"id", "libelle", "heure_debut", "heure_fin", "type", "ordre", "revision_id"});
+    w.section("schedule_salles",
+              "SELECT id, nom, type, revision_id, active FROM salles WHERE school_id = ?1 ORDER BY id",
+              {"id", "nom", "type", "revision_id", nullptr},
+              [](QByteArray& o, Statement& st) { appendBool(o, "active", st.integer(4) != 0); });
+    w.section("schedule_matieres",
+              "SELECT id, nom, code, revision_id FROM matieres WHERE school_id = ?1 ORDER BY id",
+              {"id", "nom", "code", "revision_id"});
+    w.section(
+        "schedule_enseignants",
+        "SELECT id, nom, prenom, revision_id, employee_id FROM enseignants WHERE school_id = ?1 ORDER BY id",
+        {"id", "nom", "prenom", "revision_id", "employee_id"});
+    w.section("schedule_plages",
+              "SELECT p.classe_id, c.name, p.mode, p.revision_id FROM plages p JOIN classes c ON c.id = "
+              "p.classe_id "
+              "WHERE p.school_id = ?1 ORDER BY p.classe_id",
+              {"classe_id", "classe", "mode", "revision_id"});
     {
         Statement st =
             m_db.prepare("SELECT id, libelle FROM school_years WHERE school_id = ?1 AND is_current = 1");
         st.bind(1, school);
-        if (st.next())
-            data.insert("edt_context",
-                        QJsonObject{{"annee_scolaire_id", st.integer(0)}, {"annee_scolaire", st.text(1)}});
+        if (st.next()) {
+            w.key("edt_context");
+            out += "{\"annee_scolaire_id\":";
+            st.appendJson(0, out);
+            out += ",\"annee_scolaire\":";
+            st.appendJson(1, out);
+            out += '}';
+        }
     }
-    data.insert("events",
-                rows("SELECT id, title, type, date_start, date_end, description, lieu, revision_id "
-                     "FROM events WHERE school_id = ?1 ORDER BY date_start, id",
-                     {"id", "title", "type", "date_start", "date_end", "description", "lieu", "revision_id"},
-                     plain));
-    data.insert(
+    w.section("events",
+              "SELECT id, title, type, date_start, date_end, description, lieu, revision_id FROM events "
+              "WHERE school_id = ?1 ORDER BY date_start, id",
+              {"id", "title", "type", "date_start", "date_end", "description", "lieu", "revision_id"});
+    w.section(
         "deadlines",
-        rows("SELECT id, student_id, libelle, amount, paid_amount, due_date, status, revision_id "
-             "FROM deadlines WHERE school_id = ?1 ORDER BY id",
-             {"id", "student_id", "libelle", "amount", "paid_amount", "due_date", "status", "revision_id"},
-             plain));
-    data.insert(
+        "SELECT id, student_id, libelle, amount, paid_amount, due_date, status, revision_id FROM deadlines "
+        "WHERE school_id = ?1 ORDER BY id",
+        {"id", "student_id", "libelle", "amount", "paid_amount", "due_date", "status", "revision_id"});
+    w.section(
         "supplies",
-        rows("SELECT id, class_id, libelle, quantite_recommandee, revision_id, est_obligatoire FROM supplies "
-             "WHERE school_id = ?1 ORDER BY id",
-             {"id", "class_id", "libelle", "quantite_recommandee", "revision_id", ""},
-             [](QJsonObject& o, Statement& st) { o.insert("est_obligatoire", st.integer(5) != 0); }));
-    data.insert("preinscription_niveaux", rows("SELECT id, code, libelle, revision_id, ordre FROM levels "
-                                               "WHERE school_id = ?1 ORDER BY ordre",
-                                               {"id", "code", "libelle", "revision_id", "ordre"}, plain));
-    data.insert(
+        "SELECT id, class_id, libelle, quantite_recommandee, revision_id, est_obligatoire FROM supplies "
+        "WHERE school_id = ?1 ORDER BY id",
+        {"id", "class_id", "libelle", "quantite_recommandee", "revision_id", nullptr},
+        [](QByteArray& o, Statement& st) { appendBool(o, "est_obligatoire", st.integer(5) != 0); });
+    w.section("preinscription_niveaux",
+              "SELECT id, code, libelle, revision_id, ordre FROM levels WHERE school_id = ?1 ORDER BY ordre",
+              {"id", "code", "libelle", "revision_id", "ordre"});
+    w.section(
         "offline_records",
-        rows("SELECT id, student_id, date_repas, menu, a_mange FROM cantine WHERE school_id = ?1 ORDER BY id",
-             {"id", "student_id", "", "", ""}, [](QJsonObject& o, Statement& st) {
-                 o.insert("record_type", "cantine_pointage");
-                 o.insert("payload", QJsonObject{{"date_repas", st.text(2)},
-                                                 {"menu", st.text(3)},
-                                                 {"a_mange", st.integer(4) != 0}});
-             }));
-    data.insert("class_seating",
-                rows("SELECT class_id, student_id, row_num, col_num FROM seating WHERE school_id = ?1 "
-                     "ORDER BY class_id, row_num, col_num",
-                     {"class_id", "student_id", "row_num", "col_num"}, plain));
+        "SELECT id, student_id, date_repas, menu, a_mange FROM cantine WHERE school_id = ?1 ORDER BY id",
+        {"id", "student_id", nullptr, nullptr, nullptr}, [](QByteArray& o, Statement& st) {
+            o += ",\"record_type\":\"cantine_pointage\",\"payload\":{\"date_repas\":";
+            st.appendJson(2, o);
+            o += ",\"menu\":";
+            st.appendJson(3, o);
+            appendBool(o, "a_mange", st.integer(4) != 0);
+            o += '}';
+        });
+    w.section("class_seating",
+              "SELECT class_id, student_id, row_num, col_num FROM seating WHERE school_id = ?1 "
+              "ORDER BY class_id, row_num, col_num",
+              {"class_id", "student_id", "row_num", "col_num"});
+    out += "}}";
 
-    return Response::json(
-        {{"success", true}, {"terminal_status", "active"}, {"server_time", nowIso()}, {"data", data}});
+    Response r;
+    r.contentType = "application/json";
+    r.body = std::move(out);
+    return r;
 }
 
 } // namespace devserver

@@ -277,3 +277,22 @@ TEST_F(SyncTest, RevokedTerminalIsRefusedOnPushAndToldOnPull) {
     EXPECT_EQ(m_http->post("/api/v1/desktop/sync/push", batch, m_a).status, 200);
     EXPECT_EQ(pull(m_a).value("terminal_status").toString(), QStringLiteral("active"));
 }
+
+TEST_F(SyncTest, PulledTextKeepsEveryCharacterOfWhatWasPushed) {
+    const QString name = QStringLiteral("Ama \"la grande\" \\ N'Guessan\n\t\x01 — été");
+    const QJsonArray batch = {change("esc-1", "student", "CREATE_STUDENT", "local-esc",
+                                     {{"first_name", name}, {"last_name", "Yé"}})};
+    const HttpResult r = m_http->post("/api/v1/desktop/sync/push", batch, m_a);
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    const QJsonValue id =
+        r.json().value("mutation_results").toObject().value("esc-1").toObject().value("server_eleve_id");
+    bool found = false;
+    for (const QJsonValue& s : section(pull(m_a), "students")) {
+        if (s.toObject().value("id") == id) {
+            found = true;
+            // Names are trimmed when created.
+            EXPECT_EQ(s.toObject().value("first_name").toString(), name.trimmed());
+        }
+    }
+    EXPECT_TRUE(found);
+}
