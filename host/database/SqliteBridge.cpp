@@ -106,12 +106,16 @@ int bindNumber(sqlite3_stmt* stmt, int index, const QJsonValue& value) {
     return sqlite3_bind_double(stmt, index, value.toDouble());
 }
 
-int bindText(sqlite3_stmt* stmt, int index, const QByteArray& utf8) {
-    return sqlite3_bind_text64(stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                               SQLITE_TRANSIENT, SQLITE_UTF8);
+// The text stays in `keep` until the statement is reset, so SQLite can use it
+// where it lies instead of copying it.
+int bindText(sqlite3_stmt* stmt, int index, QByteArray utf8, std::vector<QByteArray>& keep) {
+    keep.push_back(std::move(utf8));
+    const QByteArray& text = keep.back();
+    return sqlite3_bind_text64(stmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                               SQLITE_STATIC, SQLITE_UTF8);
 }
 
-int bindValue(sqlite3_stmt* stmt, int index, const QJsonValue& value) {
+int bindValue(sqlite3_stmt* stmt, int index, const QJsonValue& value, std::vector<QByteArray>& keep) {
     switch (value.type()) {
     case QJsonValue::Null:
     case QJsonValue::Undefined:
@@ -121,11 +125,11 @@ int bindValue(sqlite3_stmt* stmt, int index, const QJsonValue& value) {
     case QJsonValue::Double:
         return bindNumber(stmt, index, value);
     case QJsonValue::String:
-        return bindText(stmt, index, value.toString().toUtf8());
+        return bindText(stmt, index, value.toString().toUtf8(), keep);
     case QJsonValue::Array:
-        return bindText(stmt, index, QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+        return bindText(stmt, index, QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact), keep);
     case QJsonValue::Object:
-        return bindText(stmt, index, QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        return bindText(stmt, index, QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact), keep);
     }
     return sqlite3_bind_null(stmt, index);
 }
@@ -172,6 +176,9 @@ struct Prepared {
     // schema change re-prepares the statement and may change its columns.
     std::vector<QByteArray> columnUtf8;
     QStringList columnNames;
+    // A row with every key and null values: copying it and filling the values
+    // in costs far less than building each row's object key by key.
+    QJsonObject rowTemplate;
 
     void finalize() {
         sqlite3_finalize(stmt);
@@ -187,9 +194,11 @@ struct Prepared {
         if (!same) {
             columnUtf8.clear();
             columnNames.clear();
+            rowTemplate = QJsonObject();
             for (int i = 0; i < count; ++i) {
                 columnUtf8.emplace_back(sqlite3_column_name(stmt, i));
                 columnNames.append(QString::fromUtf8(columnUtf8.back()));
+                rowTemplate.insert(columnNames.back(), QJsonValue::Null);
             }
         }
         return columnNames;
@@ -200,9 +209,11 @@ struct Prepared {
 // open and no stale binding leaks into the next run.
 struct ResetGuard {
     sqlite3_stmt* stmt;
+    std::vector<QByteArray>& boundText;
     ~ResetGuard() {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
+        boundText.clear(); // only once SQLite no longer points into it
     }
 };
 
@@ -301,10 +312,10 @@ public:
 private:
     quint64 step(Prepared& prepared, const QJsonArray& values, QList<QJsonObject>* rows) {
         sqlite3_stmt* stmt = prepared.stmt;
-        ResetGuard guard{stmt};
+        ResetGuard guard{stmt, m_boundText};
         for (const ParameterSlot& slot : prepared.parameters) {
             const int rc = slot.valueIndex < values.size()
-                               ? bindValue(stmt, slot.sqliteIndex, values.at(slot.valueIndex))
+                               ? bindValue(stmt, slot.sqliteIndex, values.at(slot.valueIndex), m_boundText)
                                : sqlite3_bind_null(stmt, slot.sqliteIndex);
             if (rc != SQLITE_OK)
                 throwDatabaseError(m_db);
@@ -320,9 +331,9 @@ private:
                 continue;
             if (!names)
                 names = &prepared.names();
-            QJsonObject row;
+            QJsonObject row = prepared.rowTemplate;
             for (int c = 0; c < names->size(); ++c)
-                row.insert(names->at(c), columnValue(stmt, c)); // a later equal name overwrites
+                row[names->at(c)] = columnValue(stmt, c); // a later equal name overwrites
             rows->append(std::move(row));
         }
         return sqlite3_stmt_readonly(stmt) ? 0 : static_cast<quint64>(sqlite3_changes64(m_db));
@@ -339,6 +350,7 @@ private:
     };
 
     sqlite3* m_db = nullptr;
+    std::vector<QByteArray> m_boundText;
     std::unordered_map<QString, Prepared, QStringHash> m_cache;
 };
 

@@ -1,0 +1,183 @@
+// One-row indexed select and one-row insert through the database service,
+// against the same statements on a raw prepared SQLite handle (the floor),
+// each on its own file in a temporary directory with the same settings.
+
+#include "host/database/SqliteBridge.h"
+#include "ui/store/DbService.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+using brevaro::host::SqliteBridge;
+using brevaro::store::DbService;
+
+namespace {
+
+constexpr int kStudents = 2000;
+
+const char* const kSelect = "SELECT id, first_name, last_name, class_id FROM students WHERE id = $1";
+const char* const kInsert = "INSERT INTO sync_metadata (key, value) VALUES ($1, $2)";
+
+QString studentId(int i) {
+    return QStringLiteral("student-%1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+struct ServiceFixture {
+    QTemporaryDir dir;
+    SqliteBridge bridge{dir.filePath("service"),
+                        {{DbService::address, {brevaro::store::initialMigration()}}}};
+    DbService db{&bridge};
+
+    ServiceFixture() {
+        db.init();
+        QList<brevaro::host::SqlStatement> rows;
+        for (int i = 0; i < kStudents; ++i)
+            rows.append({"INSERT INTO students (id, first_name, last_name, class_id) VALUES ($1, $2, $3, $4)",
+                         {studentId(i), "Awa", "Diop", "c1"}});
+        db.executeBatch(rows);
+    }
+};
+
+struct RawFixture {
+    QTemporaryDir dir;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* insert = nullptr;
+
+    RawFixture() {
+        const QByteArray path = QDir(dir.path()).filePath("raw.db").toUtf8();
+        sqlite3_open_v2(path.constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        // The same schema as the service's file, so only the layers differ.
+        const QByteArray schema = brevaro::store::initialMigration().sql.toUtf8();
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, schema.constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* fill = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO students (id, first_name, last_name, class_id) VALUES (?1, 'Awa', "
+                           "'Diop', 'c1')",
+                           -1, &fill, nullptr);
+        for (int i = 0; i < kStudents; ++i) {
+            const QByteArray id = studentId(i).toUtf8();
+            sqlite3_bind_text(fill, 1, id.constData(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+            sqlite3_step(fill);
+            sqlite3_reset(fill);
+        }
+        sqlite3_finalize(fill);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, kSelect, -1, &select, nullptr);
+        sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr);
+    }
+    ~RawFixture() {
+        sqlite3_finalize(select);
+        sqlite3_finalize(insert);
+        sqlite3_close_v2(db);
+    }
+};
+
+void BM_SelectRaw(benchmark::State& state) {
+    RawFixture raw;
+    int i = 0;
+    for (auto _ : state) {
+        const QByteArray id = studentId(i++ % kStudents).toUtf8();
+        sqlite3_bind_text(raw.select, 1, id.constData(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+        int found = 0;
+        while (sqlite3_step(raw.select) == SQLITE_ROW) {
+            // Read every column as the service does, without building JSON.
+            for (int c = 0; c < 4; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(raw.select, c));
+            ++found;
+        }
+        sqlite3_reset(raw.select);
+        if (found != 1)
+            state.SkipWithError("row not found");
+    }
+}
+
+void BM_SelectService(benchmark::State& state) {
+    ServiceFixture service;
+    int i = 0;
+    for (auto _ : state) {
+        const auto rows = service.db.select(kSelect, {studentId(i++ % kStudents)});
+        if (rows.size() != 1)
+            state.SkipWithError("row not found");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_InsertRaw(benchmark::State& state) {
+    RawFixture raw;
+    int i = 0;
+    for (auto _ : state) {
+        const QByteArray key = QStringLiteral("key-%1").arg(i++).toUtf8();
+        sqlite3_bind_text(raw.insert, 1, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(raw.insert, 2, "value", -1, SQLITE_STATIC);
+        if (sqlite3_step(raw.insert) != SQLITE_DONE)
+            state.SkipWithError(sqlite3_errmsg(raw.db));
+        sqlite3_reset(raw.insert);
+    }
+}
+
+void BM_InsertService(benchmark::State& state) {
+    ServiceFixture service;
+    int i = 0;
+    for (auto _ : state)
+        service.db.execute(kInsert, {QStringLiteral("key-%1").arg(i++), "value"});
+}
+
+BENCHMARK(BM_SelectRaw);
+BENCHMARK(BM_SelectService);
+BENCHMARK(BM_InsertRaw);
+BENCHMARK(BM_InsertService);
+
+// Keeps each run's time per iteration; with repetitions the median of them
+// stands for the benchmark in the printed ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                m_samples[run.run_name.function_name].push_back(run.real_accumulated_time /
+                                                                static_cast<double>(run.iterations));
+    }
+    double median(const std::string& name) const {
+        const auto it = m_samples.find(name);
+        if (it == m_samples.end())
+            return 0;
+        std::vector<double> sorted = it->second;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_samples;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* name : {"Select", "Insert"}) {
+        const double raw = reporter.median(std::string("BM_") + name + "Raw");
+        const double service = reporter.median(std::string("BM_") + name + "Service");
+        if (raw <= 0 || service <= 0)
+            continue;
+        std::printf(
+            "%s through the service: %.2fx the raw prepared statement (%.2f us vs %.2f us; target <= 2x)\n",
+            name, service / raw, service * 1e6, raw * 1e6);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
