@@ -1,0 +1,72 @@
+#pragma once
+
+#include "host/api/Updater.h"
+#include "host/update/Manifest.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <map>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace brevaro::host {
+
+struct SelfUpdaterSettings {
+    // Endpoint templates, tried in order; see update::buildEndpoint.
+    QStringList endpoints;
+    // The trusted minisign public key (Base64 of the key file, or its key line).
+    QString publicKey;
+    QString currentVersion;
+    // The tree an install replaces; empty when this process does not run from
+    // an installed tree (a build directory), and installs are then refused.
+    QString installRoot;
+    // Relative path, inside a package's tree, of the program that will be
+    // restarted; a package without it is refused.
+    QString requiredEntry;
+    QString userAgent;
+    update::Platform platform = update::currentPlatform();
+    int timeoutMs = 30000;
+};
+
+// The self-update service. Network work runs on the thread that owns the
+// object (its event loop); verifying and unpacking run on a worker thread.
+class SelfUpdater final : public QObject, public Updater {
+    Q_OBJECT
+public:
+    explicit SelfUpdater(SelfUpdaterSettings settings, QObject* parent = nullptr);
+    ~SelfUpdater() override;
+
+    QCoro::Task<std::optional<UpdateInfo>> check() override;
+    QCoro::Task<QString> download(UpdateInfo update, DownloadHandler onEvent) override;
+    QCoro::Task<void> install(UpdateInfo update, QString bytesHandle) override;
+    QCoro::Task<void> downloadAndInstall(UpdateInfo update, DownloadHandler onEvent) override;
+
+    // The installed tree that contains `executablePath`: on Linux the parent
+    // of its `bin` folder, on macOS the bundle three levels up. Empty when the
+    // program does not run from such a tree.
+    static QString installRootFor(const QString& executablePath);
+    // Where the executable sits inside the tree (for requiredEntry).
+    static QString requiredEntryFor(const QString& executablePath);
+
+private:
+    struct Pending {
+        UpdateInfo info;
+        update::Release release;
+    };
+    struct Downloaded {
+        QString rid;
+        std::unique_ptr<QTemporaryFile> file;
+        QByteArray digest;
+    };
+
+    SelfUpdaterSettings m_settings;
+    QNetworkAccessManager* m_network;
+    QHash<QString, Pending> m_updates;
+    std::map<QString, Downloaded> m_downloads;
+    bool m_installing = false;
+};
+
+} // namespace brevaro::host

@@ -1,0 +1,30 @@
+# The installable tree as a relocatable TGZ: one top-level directory holding
+# bin/brevaro-desktop. Qt, QCoro, SQLite, libsodium, libarchive and
+# QtKeychain come from the system's packages (scripts/setup-deps), so the
+# tree carries the program only. scripts/make-update-release turns the
+# package into a signed update release.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(BREVARO_PACKAGE_ARCH aarch64)
+else()
+  set(BREVARO_PACKAGE_ARCH x86_64)
+endif()
+if(APPLE)
+  set(BREVARO_PACKAGE_TARGET darwin)
+elseif(WIN32)
+  set(BREVARO_PACKAGE_TARGET windows)
+else()
+  set(BREVARO_PACKAGE_TARGET linux)
+endif()
+
+set(CPACK_GENERATOR TGZ)
+set(CPACK_PACKAGE_NAME brevaro-desktop)
+set(CPACK_PACKAGE_VENDOR "Brevaro")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME
+    "brevaro-desktop-${PROJECT_VERSION}-${BREVARO_PACKAGE_TARGET}-${BREVARO_PACKAGE_ARCH}")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+# Only the application's own component: test and development tools stay out.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
+include(CPack)

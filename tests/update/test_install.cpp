@@ -1,0 +1,358 @@
+#include "RunTask.h"
+#include "TinyHttpServer.h"
+#include "UpdateFixtures.h"
+#include "host/update/SelfUpdater.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace updatetest;
+using brevaro::host::DownloadEvent;
+using brevaro::host::HostError;
+using brevaro::host::SelfUpdater;
+using brevaro::host::SelfUpdaterSettings;
+using brevaro::host::UpdateInfo;
+
+namespace {
+
+const QByteArray kManifestPath = "/api/v1/desktop/updater/linux/x86_64/1.2.10";
+
+class Install : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_keys = new QTemporaryDir;
+        s_trusted = KeyPair::make(s_keys->path(), "trusted");
+        s_other = KeyPair::make(s_keys->path(), "other");
+    }
+    static void TearDownTestSuite() {
+        delete s_keys;
+        s_keys = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(m_tmp.isValid());
+        m_opt = m_tmp.filePath("opt");
+        m_root = m_opt + "/brevaro-desktop";
+        writeFile(m_root + "/bin/brevaro-desktop", "old program");
+        writeFile(m_root + "/share/notes.txt", "ancienne version");
+        m_before = snapshot(m_root);
+        m_package = m_tmp.filePath("package.tar.gz");
+    }
+
+    std::unique_ptr<SelfUpdater> updater(const QString& installRoot) {
+        SelfUpdaterSettings s;
+        s.endpoints = {m_server.base() + "/api/v1/desktop/updater/{{target}}/{{arch}}/{{current_version}}"};
+        s.publicKey = s_trusted.configured();
+        s.currentVersion = "1.2.10";
+        s.installRoot = installRoot;
+        s.requiredEntry = "bin/brevaro-desktop";
+        s.platform = {"linux", "x86_64"};
+        s.timeoutMs = 5000;
+        return std::make_unique<SelfUpdater>(s);
+    }
+    std::unique_ptr<SelfUpdater> updater() { return updater(m_root); }
+
+    // Publishes the package bytes under the manifest with the given signature text.
+    void publish(const QByteArray& bytes, const QByteArray& minisig, TinyHttpServer::Response package = {}) {
+        package.body = bytes;
+        m_server.route("/package.tar.gz", package);
+        const QJsonObject manifest{{"version", "1.2.11"},
+                                   {"url", m_server.url("/package.tar.gz")},
+                                   {"signature", QString::fromLatin1(minisig.toBase64())}};
+        m_server.route(kManifestPath, {200, QJsonDocument(manifest).toJson()});
+    }
+
+    void publishSigned(const QList<TarEntry>& entries, bool legacy = false) {
+        writeTarGz(m_package, entries);
+        publish(readAll(m_package), s_trusted.sign(m_package, legacy));
+    }
+
+    // Check, then download and install; returns the failure text (empty on success).
+    QString runUpdate(SelfUpdater& u) {
+        try {
+            const auto found = updatetest::run(u.check());
+            if (!found)
+                return "no update found";
+            updatetest::run(
+                u.downloadAndInstall(*found, [this](const DownloadEvent& e) { m_events.append(e); }));
+            return {};
+        } catch (const HostError& e) {
+            return e.message();
+        }
+    }
+
+    void expectGoodInstall(bool legacy) {
+        const QByteArray program = legacy ? "new program (legacy)" : "new program";
+        publishSigned(appTree(program), legacy);
+        auto u = updater();
+        ASSERT_EQ(runUpdate(*u), "");
+
+        EXPECT_EQ(readAll(m_root + "/bin/brevaro-desktop"), program);
+        EXPECT_TRUE(QFileInfo(m_root + "/bin/brevaro-desktop").isExecutable());
+        EXPECT_EQ(readAll(m_root + "/share/current"), "nouvelle version");
+        EXPECT_EQ(readAll(m_root + "/share/program"), program);
+        EXPECT_FALSE(QFileInfo::exists(m_root + "/share/notes.txt.old"));
+        // The previous tree is gone once the new one is in place.
+        EXPECT_EQ(QDir(m_opt).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"brevaro-desktop"});
+
+        const qint64 size = QFileInfo(m_package).size();
+        ASSERT_GE(m_events.size(), 3);
+        EXPECT_EQ(m_events.first().kind, DownloadEvent::Kind::Started);
+        EXPECT_EQ(m_events.first().contentLength, size);
+        EXPECT_EQ(m_events.last().kind, DownloadEvent::Kind::Finished);
+        qint64 sum = 0;
+        for (qsizetype i = 1; i + 1 < m_events.size(); ++i) {
+            EXPECT_EQ(m_events[i].kind, DownloadEvent::Kind::Progress);
+            sum += m_events[i].chunkLength;
+        }
+        EXPECT_EQ(sum, size);
+        EXPECT_EQ(m_server.requests().last().headers.value("accept"), "application/octet-stream");
+    }
+
+    void expectUntouched() {
+        EXPECT_EQ(snapshot(m_root), m_before);
+        // Nothing staged is left beside the installation.
+        EXPECT_EQ(QDir(m_opt).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"brevaro-desktop"});
+    }
+
+    static inline QTemporaryDir* s_keys = nullptr;
+    static inline KeyPair s_trusted, s_other;
+    QTemporaryDir m_tmp;
+    QString m_opt, m_root, m_package;
+    QMap<QString, QByteArray> m_before;
+    TinyHttpServer m_server;
+    QList<DownloadEvent> m_events;
+};
+
+TEST_F(Install, PrehashedSignatureInstalls) {
+    expectGoodInstall(false);
+}
+TEST_F(Install, LegacySignatureInstalls) {
+    expectGoodInstall(true);
+}
+
+TEST_F(Install, UnknownLengthStartsWithNoLength) {
+    writeTarGz(m_package, appTree("new program"));
+    TinyHttpServer::Response closeDelimited;
+    closeDelimited.announceLength = false;
+    publish(readAll(m_package), s_trusted.sign(m_package), closeDelimited);
+    auto u = updater();
+    ASSERT_EQ(runUpdate(*u), "");
+    ASSERT_FALSE(m_events.isEmpty());
+    EXPECT_EQ(m_events.first().kind, DownloadEvent::Kind::Started);
+    EXPECT_FALSE(m_events.first().contentLength.has_value());
+    EXPECT_EQ(readAll(m_root + "/bin/brevaro-desktop"), "new program");
+}
+
+// Every one of these must fail and leave the installation exactly as it was.
+class Refused;
+struct Refusal {
+    const char* name;
+    std::function<void(Refused&)> publish;
+    const char* message; // part of the failure text
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class Refused : public Install, public ::testing::WithParamInterface<Refusal> {
+public:
+    void publishSignedFor(const QList<TarEntry>& entries) { publishSigned(entries); }
+    QString package() const { return m_package; }
+    QString tmp(const QString& name) const { return m_tmp.filePath(name); }
+    void publishRaw(const QByteArray& bytes, const QByteArray& sig, TinyHttpServer::Response r = {}) {
+        publish(bytes, sig, r);
+    }
+    static const KeyPair& trusted() { return s_trusted; }
+    static const KeyPair& other() { return s_other; }
+};
+
+TEST_P(Refused, LeavesTheInstallationUntouched) {
+    GetParam().publish(*this);
+    auto u = updater();
+    const QString failure = runUpdate(*u);
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_TRUE(failure.contains(QString::fromUtf8(GetParam().message)))
+        << "failure: " << failure.toStdString();
+    expectUntouched();
+    EXPECT_FALSE(QFileInfo::exists(m_tmp.filePath("outside")));
+    EXPECT_FALSE(QFileInfo::exists(m_opt + "/evil"));
+}
+
+QByteArray forgeTrustedComment(QByteArray minisig) {
+    QList<QByteArray> lines = minisig.split('\n');
+    lines[2] = "trusted comment: timestamp:0\tfile:brevaro-desktop-9.9.9.tar.gz";
+    return lines.join('\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, Refused,
+    ::testing::Values(
+        Refusal{"SignatureOfOtherBytes",
+                [](Refused& r) {
+                    writeTarGz(r.package(), appTree("new program"));
+                    writeFile(r.tmp("other.tar.gz"), "something else");
+                    r.publishRaw(readAll(r.package()), Refused::trusted().sign(r.tmp("other.tar.gz")));
+                },
+                "does not match"},
+        Refusal{"LegacySignatureOfOtherBytes",
+                [](Refused& r) {
+                    writeTarGz(r.package(), appTree("new program"));
+                    writeFile(r.tmp("other.tar.gz"), "something else");
+                    r.publishRaw(readAll(r.package()), Refused::trusted().sign(r.tmp("other.tar.gz"), true));
+                },
+                "does not match"},
+        Refusal{"SignatureOfAnotherKey",
+                [](Refused& r) {
+                    writeTarGz(r.package(), appTree("new program"));
+                    r.publishRaw(readAll(r.package()), Refused::other().sign(r.package()));
+                },
+                "different key"},
+        Refusal{"ModifiedTrustedComment",
+                [](Refused& r) {
+                    writeTarGz(r.package(), appTree("new program"));
+                    r.publishRaw(readAll(r.package()),
+                                 forgeTrustedComment(Refused::trusted().sign(r.package())));
+                },
+                "trusted comment"},
+        Refusal{"TruncatedDownload",
+                [](Refused& r) {
+                    writeTarGz(r.package(), appTree(QByteArray(20000, 'x')));
+                    TinyHttpServer::Response cut;
+                    cut.cutAfter = QFileInfo(r.package()).size() / 2;
+                    r.publishRaw(readAll(r.package()), Refused::trusted().sign(r.package()), cut);
+                },
+                ""},
+        Refusal{"TruncatedWithoutLength",
+                [](Refused& r) {
+                    writeTarGz(r.package(), appTree(QByteArray(20000, 'x')));
+                    TinyHttpServer::Response cut;
+                    cut.announceLength = false;
+                    cut.cutAfter = QFileInfo(r.package()).size() / 2;
+                    r.publishRaw(readAll(r.package()), Refused::trusted().sign(r.package()), cut);
+                },
+                "does not match"},
+        Refusal{"DownloadStatus",
+                [](Refused& r) {
+                    TinyHttpServer::Response missing;
+                    missing.status = 404;
+                    r.publishRaw("gone", "sig", missing);
+                },
+                "Download request failed with status: 404"},
+        Refusal{"ParentComponent",
+                [](Refused& r) {
+                    auto tree = appTree("new program");
+                    tree.append({"brevaro-desktop-1.2.11/../evil", TarEntry::File, "x"});
+                    r.publishSignedFor(tree);
+                },
+                "path leaving the tree"},
+        Refusal{"AbsolutePath",
+                [](Refused& r) {
+                    auto tree = appTree("new program");
+                    tree.append({QFile::encodeName(r.tmp("outside")), TarEntry::File, "x"});
+                    r.publishSignedFor(tree);
+                },
+                "absolute path"},
+        Refusal{"SymlinkLeavingTheTree",
+                [](Refused& r) {
+                    auto tree = appTree("new program");
+                    tree.append({"brevaro-desktop-1.2.11/share/out", TarEntry::Symlink, "../../outside"});
+                    r.publishSignedFor(tree);
+                },
+                "link leaving the tree"},
+        Refusal{"AbsoluteSymlink",
+                [](Refused& r) {
+                    auto tree = appTree("new program");
+                    tree.append({"brevaro-desktop-1.2.11/share/etc", TarEntry::Symlink, "/etc"});
+                    r.publishSignedFor(tree);
+                },
+                "link leaving the tree"},
+        Refusal{"SymlinkClimbingAfterALink",
+                [](Refused& r) {
+                    // "up" resolves to the tree's root, so "up/.." would leave it.
+                    auto tree = appTree("new program");
+                    tree.append({"brevaro-desktop-1.2.11/share/up", TarEntry::Symlink, ".."});
+                    tree.append({"brevaro-desktop-1.2.11/share/away", TarEntry::Symlink, "up/../.."});
+                    r.publishSignedFor(tree);
+                },
+                "link leaving the tree"},
+        Refusal{"HardlinkLeavingTheTree",
+                [](Refused& r) {
+                    auto tree = appTree("new program");
+                    tree.append({"brevaro-desktop-1.2.11/share/passwd", TarEntry::Hardlink, "/etc/passwd"});
+                    r.publishSignedFor(tree);
+                },
+                "absolute path"},
+        Refusal{"TwoTopLevelDirectories",
+                [](Refused& r) {
+                    auto tree = appTree("new program");
+                    tree.append({"other-top/file", TarEntry::File, "x"});
+                    r.publishSignedFor(tree);
+                },
+                "more than one top-level directory"},
+        Refusal{
+            "ProgramMissing",
+            [](Refused& r) {
+                r.publishSignedFor({{"top/", TarEntry::Dir}, {"top/share/notes.txt", TarEntry::File, "x"}});
+            },
+            "bin/brevaro-desktop is missing"},
+        Refusal{"NotAnArchive",
+                [](Refused& r) {
+                    writeFile(r.package(), "this is not gzip");
+                    r.publishRaw(readAll(r.package()), Refused::trusted().sign(r.package()));
+                },
+                "invalid update package"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Install, InstallBeforeDownloadIsRefused) {
+    publishSigned(appTree("new program"));
+    auto u = updater();
+    const auto found = updatetest::run(u->check());
+    ASSERT_TRUE(found.has_value());
+    for (const QString& handle : {QString(), QStringLiteral("not-a-download")}) {
+        try {
+            updatetest::run(u->install(*found, handle));
+            ADD_FAILURE() << "install without download went through";
+        } catch (const HostError& e) {
+            EXPECT_EQ(e.message(), "Update.install called before Update.download");
+        }
+    }
+    expectUntouched();
+}
+
+TEST_F(Install, TwoStepFormInstallsOnceAndSpendsTheBytes) {
+    publishSigned(appTree("new program"));
+    auto u = updater();
+    const auto found = updatetest::run(u->check());
+    ASSERT_TRUE(found.has_value());
+    const QString bytes = updatetest::run(u->download(*found, {}));
+    EXPECT_EQ(snapshot(m_root), m_before); // a download alone changes nothing
+    updatetest::run(u->install(*found, bytes));
+    EXPECT_EQ(readAll(m_root + "/bin/brevaro-desktop"), "new program");
+    EXPECT_THROW(updatetest::run(u->install(*found, bytes)), HostError);
+}
+
+TEST_F(Install, ProgramOutsideAnInstalledTreeIsNotReplaced) {
+    publishSigned(appTree("new program"));
+    auto u = updater(QString());
+    EXPECT_TRUE(runUpdate(*u).contains("could not be found"));
+    expectUntouched();
+}
+
+TEST(InstallRoot, OnlyAnInstalledTreeCounts) {
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("opt/app/bin/brevaro-desktop"), "p");
+    writeFile(tmp.filePath("build/host/brevaro-desktop"), "p");
+    EXPECT_EQ(SelfUpdater::installRootFor(tmp.filePath("opt/app/bin/brevaro-desktop")),
+              tmp.filePath("opt/app"));
+    EXPECT_EQ(SelfUpdater::requiredEntryFor(tmp.filePath("opt/app/bin/brevaro-desktop")),
+              "bin/brevaro-desktop");
+    EXPECT_EQ(SelfUpdater::installRootFor(tmp.filePath("build/host/brevaro-desktop")), "");
+    EXPECT_EQ(SelfUpdater::installRootFor(tmp.filePath("missing/bin/brevaro-desktop")), "");
+}
+
+} // namespace
