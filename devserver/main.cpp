@@ -83,6 +83,9 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     out << "Brevaro devserver à l'écoute sur " << server.rootUrl().toString() << " (API "
         << server.apiUrl().toString() << ")\n";
+    if (!opt.address.isLoopback())
+        out << "Attention : le serveur de démonstration écoute hors de la boucle locale ("
+            << opt.address.toString() << ").\n";
     if (opt.testControls)
         out << "Points de contrôle de test actifs sous /__control/\n";
     out << "Comptes de démonstration (mot de passe commun) :\n";

@@ -1,7 +1,10 @@
 // The test controls: injected failures, dropped connections, delays, the
 // request log, and their absence without the flag.
 
+#include "devserver/DevServerThread.h"
 #include "tests/devserver/Fixture.h"
+
+#include <QTcpSocket>
 
 using namespace devserver;
 using namespace devserver::test;
@@ -96,4 +99,29 @@ TEST_F(ControlTest, ControlsDoNotExistWithoutTheFlag) {
     // No fault was installed by the refused calls.
     const QString token = login("directeur@demo.brevaro.test", "device-T");
     EXPECT_EQ(m_http->get(kPull, {token, "device-T"}).status, 200);
+}
+
+TEST(DevServerThreadTest, AnswersWhileTheCallingThreadBlocks) {
+    QTemporaryDir dir;
+    DevServerThread server(testOptions(dir.path(), 5));
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    ASSERT_NE(server.port(), 0);
+
+    // A blocking socket on this thread: only a server on another thread can answer it.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"login", "directeur@demo.brevaro.test"}, {"password", kPassword}})
+            .toJson(QJsonDocument::Compact);
+    socket.write("POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                 "Connection: close\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(200).toStdString();
+    EXPECT_TRUE(answer.contains("\"token\""));
 }
