@@ -1,10 +1,10 @@
 #include "ui/shell/StartupGate.h"
 
+#include "ui/kit/Icon.h"
 #include "ui/kit/Spinner.h"
 #include "ui/store/DbService.h"
 
 #include <QLabel>
-#include <QPixmap>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -40,12 +40,11 @@ QWidget* createWaitingScreen(QWidget* parent) {
 
     auto* logo = new QLabel(screen);
     logo->setObjectName(QStringLiteral("waitingLogo"));
-    logo->setPixmap(QPixmap(QStringLiteral(":/brevaro/logo.png"))
-                        .scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(kit::logoPixmap(96, screen->devicePixelRatioF()));
     logo->setAccessibleName(QStringLiteral("Brevaro Logo"));
     logo->setAlignment(Qt::AlignCenter);
 
-    auto* ring = new kit::SpinningRing(screen);
+    auto* ring = new kit::SpinningRing(64, screen);
     auto* text = new QLabel(QStringLiteral("Votre connexion va se faire bientôt..."), screen);
     text->setObjectName(QStringLiteral("waitingText"));
     text->setAlignment(Qt::AlignCenter);
