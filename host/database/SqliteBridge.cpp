@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -309,6 +310,9 @@ public:
 
     bool inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
 
+    // The thread that borrowed this connection last (guarded by the pool).
+    std::thread::id lastUser;
+
 private:
     quint64 step(Prepared& prepared, const QJsonArray& values, QList<QJsonObject>* rows) {
         sqlite3_stmt* stmt = prepared.stmt;
@@ -407,15 +411,25 @@ public:
         if (!m_available.wait_for(lock, m_timeout, [this] { return !m_idle.empty() || m_total < m_max; }))
             throw HostError(kPoolTimeout);
         if (!m_idle.empty()) {
-            // Most recently used first: its statement cache is the warmest.
-            auto connection = std::move(m_idle.back());
-            m_idle.pop_back();
+            // A thread gets back the connection it used last when it is free,
+            // so in practice each thread keeps its own connection and its warm
+            // statement cache; otherwise the most recently used one.
+            auto chosen = std::prev(m_idle.end());
+            const auto self = std::this_thread::get_id();
+            for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
+                if ((*it)->lastUser == self)
+                    chosen = it;
+            auto connection = std::move(*chosen);
+            m_idle.erase(chosen);
+            connection->lastUser = self;
             return Lease(shared_from_this(), std::move(connection));
         }
         ++m_total;
         lock.unlock();
         try {
-            return Lease(shared_from_this(), std::make_unique<Connection>(m_path, false));
+            auto connection = std::make_unique<Connection>(m_path, false);
+            connection->lastUser = std::this_thread::get_id();
+            return Lease(shared_from_this(), std::move(connection));
         } catch (...) {
             lock.lock();
             --m_total;
@@ -590,7 +604,10 @@ QString SqliteBridge::load(const QString& address) {
         throw HostError(
             QStringLiteral("unable to create the configuration directory %1").arg(m_configDirectory));
 
-    const bool created = !QFileInfo::exists(path);
+    // An empty file is what a start stopped right after creating it leaves:
+    // it is set up as a new one.
+    const QFileInfo file(path);
+    const bool created = !file.exists() || (file.isFile() && file.size() == 0);
     auto first = std::make_unique<Connection>(path, created);
     if (created)
         first->exec("PRAGMA journal_mode = WAL");
@@ -606,6 +623,7 @@ QString SqliteBridge::load(const QString& address) {
     }
 
     auto pool = std::make_shared<Pool>(path, m_options.maxConnections, m_options.acquireTimeout);
+    first->lastUser = std::this_thread::get_id();
     pool->release(std::move(first), false);
     replaced = std::exchange(m_open[address], std::move(pool));
     lock.unlock();

@@ -19,8 +19,12 @@ class Pool;
 // Each loaded address owns a small pool of connections. A call borrows one
 // connection for its whole duration (a batch keeps it for all its statements),
 // so a connection is only ever used by one thread at a time and concurrent
-// threads each get their own. Every connection has foreign keys on, a 5 s
-// busy timeout and a cache of prepared statements keyed by SQL text.
+// threads each get their own; a thread is handed back the connection it used
+// last whenever that one is free. The pool is bounded, and connections are not
+// tied to threads for life, so worker threads that come and go leave nothing
+// open behind them. Every connection has foreign keys on, a 5 s busy timeout
+// and a cache of prepared statements keyed by SQL text. A transaction that a
+// call leaves open is rolled back when the connection is handed back.
 //
 // Rows come back as QJsonObject. QJsonObject keeps its keys sorted, so the
 // column order of a row is not something a caller can observe through it;

@@ -255,6 +255,18 @@ TEST_F(BridgeTest, CorruptFileFailsToLoadAndIsLeftAsItWas) {
     EXPECT_EQ(file.readAll(), garbage);
 }
 
+TEST_F(BridgeTest, EmptyFileIsSetUpAsANewDatabase) {
+    ASSERT_TRUE(QDir().mkpath(configDir()));
+    QFile empty(dbFile());
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    auto bridge = appBridge();
+    bridge->load(kAddress);
+    EXPECT_EQ(bridge->select(kAddress, "PRAGMA journal_mode", {}).value(0).value("journal_mode"), "wal");
+    EXPECT_EQ(
+        bridge->select(kAddress, "SELECT count(*) AS n FROM _schema_migrations", {}).value(0).value("n"), 1);
+}
+
 TEST_F(BridgeTest, DirectoryThatCannotBeCreatedIsReported) {
     QFile blocker(tmp.filePath("home"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where a folder is needed
