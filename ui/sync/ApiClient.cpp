@@ -70,11 +70,13 @@ QString ApiClient::deviceId() {
 }
 
 QCoro::Task<QByteArray> ApiClient::fetchRaw(QString path, RequestOptions options) {
-    co_return co_await send(std::move(path), std::move(options), nullptr);
+    auto sending = send(std::move(path), std::move(options), nullptr);
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<QJsonValue> ApiClient::fetch(QString path, RequestOptions options) {
-    const QByteArray body = co_await send(std::move(path), std::move(options), nullptr);
+    auto sending = send(std::move(path), std::move(options), nullptr);
+    const QByteArray body = co_await std::move(sending);
     QString error;
     auto parsed = parseJsonText(body, &error);
     if (!parsed)
@@ -84,28 +86,32 @@ QCoro::Task<QJsonValue> ApiClient::fetch(QString path, RequestOptions options) {
 
 QCoro::Task<QJsonValue> ApiClient::get(QString path, RequestOptions options) {
     options.method = "GET";
-    co_return co_await fetch(std::move(path), std::move(options));
+    auto fetching = fetch(std::move(path), std::move(options));
+    co_return co_await std::move(fetching);
 }
 
 QCoro::Task<QJsonValue> ApiClient::post(QString path, QJsonValue body, RequestOptions options) {
     options.method = "POST";
     options.body = toJsonText(body);
     options.textBody = true;
-    co_return co_await fetch(std::move(path), std::move(options));
+    auto fetching = fetch(std::move(path), std::move(options));
+    co_return co_await std::move(fetching);
 }
 
 QCoro::Task<QJsonValue> ApiClient::patch(QString path, QJsonValue body, RequestOptions options) {
     options.method = "PATCH";
     options.body = toJsonText(body);
     options.textBody = true;
-    co_return co_await fetch(std::move(path), std::move(options));
+    auto fetching = fetch(std::move(path), std::move(options));
+    co_return co_await std::move(fetching);
 }
 
 QCoro::Task<QJsonValue> ApiClient::postForm(QString path, QHttpMultiPart* form, RequestOptions options) {
     options.method = "POST";
     options.body.reset();
     options.textBody = false;
-    const QByteArray body = co_await send(std::move(path), std::move(options), form);
+    auto sending = send(std::move(path), std::move(options), form);
+    const QByteArray body = co_await std::move(sending);
     QString error;
     auto parsed = parseJsonText(body, &error);
     if (!parsed)

@@ -140,7 +140,8 @@ QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbServ
     try {
         if (!m_api)
             throw NetworkError(m_config.fetchErrorMessage);
-        answer = co_await m_api->get(m_config.apiPath);
+        auto request = m_api->get(m_config.apiPath);
+        answer = co_await std::move(request);
     } catch (const ApiError& e) {
         // The server's own message is meant for the user.
         if (!e.message().isEmpty())

@@ -16,8 +16,9 @@
 #include <QPointer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
+#include <coroutine>
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
+#include <vector>
 
 namespace brevaro::sync {
 
@@ -34,6 +35,18 @@ QString SyncResult::statusText() const {
     }
     return {};
 }
+
+struct SyncEngine::RunState {
+    std::optional<SyncResult> result;
+    std::vector<std::coroutine_handle<>> waiters;
+};
+
+struct SyncEngine::JoinRun {
+    std::shared_ptr<RunState> state;
+    bool await_ready() const noexcept { return state->result.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiter) { state->waiters.push_back(waiter); }
+    SyncResult await_resume() const { return *state->result; }
+};
 
 namespace {
 
@@ -116,9 +129,11 @@ void SyncEngine::startDetachedSync() {
 }
 
 QCoro::Task<SyncResult> SyncEngine::triggerSync() {
-    if (m_running) {
+    if (m_current) {
         // Join the run in progress: every trigger during a run gets its result.
-        co_return co_await qCoro(this, &SyncEngine::runFinished);
+        JoinRun join{m_current};
+        const SyncResult shared = co_await join;
+        co_return shared;
     }
     if (m_network && !m_network->isOnline()) {
         qCInfo(runtime::logSync).noquote() << "Réseau indisponible. Synchronisation reportée.";
@@ -128,22 +143,30 @@ QCoro::Task<SyncResult> SyncEngine::triggerSync() {
     if (!token || token->isEmpty())
         co_return SyncResult::unauthenticated();
 
-    m_running = true;
+    auto state = std::make_shared<RunState>();
+    m_current = state;
     emit runStarted();
     QPointer<SyncEngine> self(this);
-    SyncResult result = co_await run();
-    if (!self)
-        co_return result;
-    m_running = false;
-    emit runFinished(result);
+    auto running = run();
+    SyncResult result = co_await std::move(running);
+    state->result = result;
+    if (self) {
+        m_current.reset();
+        emit runFinished(result);
+    }
+    const auto waiters = std::move(state->waiters);
+    for (std::coroutine_handle<> waiter : waiters)
+        waiter.resume();
     co_return result;
 }
 
 QCoro::Task<SyncResult> SyncEngine::run() {
     QString message;
     try {
-        co_await push();
-        co_await pull();
+        auto pushing = push();
+        co_await std::move(pushing);
+        auto pulling = pull();
+        co_await std::move(pulling);
         co_return SyncResult::synced();
     } catch (const std::exception& e) {
         message = messageOf(e);
@@ -160,7 +183,10 @@ QCoro::Task<void> SyncEngine::push() {
         throw LocalFailure(QStringLiteral("Base de données locale indisponible."));
     QPointer<SyncEngine> self(this);
     const store::DbService* db = m_db;
-    PreparedPush prepared = co_await QtConcurrent::run([db] { return preparePush(*db); });
+    // Every awaited task or future is built in its own statement: GCC 12
+    // destroys the temporaries of a co_await full-expression twice.
+    QFuture<PreparedPush> reading = QtConcurrent::run([db] { return preparePush(*db); });
+    PreparedPush prepared = co_await reading;
     if (!self)
         co_return;
     if (!prepared.error.isEmpty()) {
@@ -180,7 +206,8 @@ QCoro::Task<void> SyncEngine::push() {
         options.method = "POST";
         options.body = std::move(prepared.body);
         options.textBody = true;
-        answer = co_await m_api->fetchRaw(QStringLiteral("/desktop/sync/push"), std::move(options));
+        auto request = m_api->fetchRaw(QStringLiteral("/desktop/sync/push"), std::move(options));
+        answer = co_await std::move(request);
     } catch (const ApiError& e) {
         if (isRevocation(e)) {
             if (self)
@@ -198,8 +225,9 @@ QCoro::Task<void> SyncEngine::push() {
     qCInfo(runtime::logSync).noquote() << "Laravel a accusé réception et validé l'idempotence.";
 
     QList<SentRow> rows = std::move(prepared.rows);
-    std::optional<QString> error =
-        co_await QtConcurrent::run([db, rows, answer] { return completePush(*db, rows, answer); });
+    QFuture<std::optional<QString>> marking =
+        QtConcurrent::run([db, rows, answer] { return completePush(*db, rows, answer); });
+    std::optional<QString> error = co_await marking;
     if (!self)
         co_return;
     if (error) {
@@ -214,7 +242,8 @@ QCoro::Task<void> SyncEngine::pull() {
     QPointer<SyncEngine> self(this);
     QByteArray body;
     try {
-        body = co_await m_api->fetchRaw(QStringLiteral("/desktop/sync/pull"));
+        auto request = m_api->fetchRaw(QStringLiteral("/desktop/sync/pull"));
+        body = co_await std::move(request);
     } catch (const RequestFailure& e) {
         qCWarning(runtime::logSync).noquote() << "Échec du pull :" << e.message();
         throw;
@@ -224,7 +253,8 @@ QCoro::Task<void> SyncEngine::pull() {
     // Parsing and writing thousands of rows happen on a worker thread; the GUI
     // thread only waits for the result.
     const store::DbService* db = m_db;
-    PullOutcome outcome = co_await QtConcurrent::run([db, body] { return applyPullAnswer(*db, body); });
+    QFuture<PullOutcome> applying = QtConcurrent::run([db, body] { return applyPullAnswer(*db, body); });
+    PullOutcome outcome = co_await applying;
     if (!self)
         co_return;
     switch (outcome.kind) {
@@ -266,8 +296,8 @@ QCoro::Task<bool> SyncEngine::allocateReceiptBook() {
         co_return false;
     QPointer<SyncEngine> self(this);
     try {
-        const QJsonValue answer =
-            co_await m_api->post(QStringLiteral("/desktop/finance/receipt-book/allocate"), QJsonObject{});
+        auto request = m_api->post(QStringLiteral("/desktop/finance/receipt-book/allocate"), QJsonObject{});
+        const QJsonValue answer = co_await std::move(request);
         if (!self)
             co_return false;
         const QJsonObject data = answer.toObject().value(QLatin1String("data")).toObject();

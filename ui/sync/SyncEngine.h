@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -52,7 +53,7 @@ public:
 
     // Starts a run or joins the one in progress; never throws.
     QCoro::Task<SyncResult> triggerSync();
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_current != nullptr; }
 
     // Asks the server for a new receipt book and stores it; false when
     // offline or on any failure.
@@ -76,7 +77,12 @@ private:
     ApiClient* m_api;
     runtime::KeyValueStore* m_storage;
     runtime::NetworkFlag* m_network;
-    bool m_running = false;
+    // The run in progress: its result once known, and the triggers waiting
+    // for it. Joiners are resumed directly when the run ends, in the order
+    // they came.
+    struct RunState;
+    struct JoinRun;
+    std::shared_ptr<RunState> m_current;
 };
 
 } // namespace brevaro::sync

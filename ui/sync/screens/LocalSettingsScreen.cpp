@@ -36,7 +36,7 @@ qint64 countOf(const store::DbService& db, const QString& sql, const QJsonArray&
 QLabel* figure(QWidget* parent, const char* name) {
     auto* label = new QLabel(QStringLiteral("0"), parent);
     label->setObjectName(QLatin1String(name));
-    label->setFont(kit::monoFont(16, QFont::DemiBold));
+    label->setProperty("kitRole", QStringLiteral("mono"));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -45,7 +45,7 @@ QLabel* figure(QWidget* parent, const char* name) {
 void addLine(QGridLayout* grid, const QString& text, QWidget* value) {
     const int row = grid->rowCount();
     auto* label = new QLabel(text, value->parentWidget());
-    label->setProperty("tone", QStringLiteral("secondary"));
+    label->setProperty("kitRole", QStringLiteral("secondary"));
     grid->addWidget(label, row, 0);
     grid->addWidget(value, row, 1, Qt::AlignRight);
 }
@@ -72,7 +72,8 @@ LocalSettingsScreen::LocalSettingsScreen(runtime::AppContext& context, QWidget* 
     m_networkBadge = new kit::Badge({}, kit::Tone::Green, syncPanel);
     m_networkBadge->setObjectName(QStringLiteral("settingsNetwork"));
     addLine(syncGrid, QStringLiteral("Statut réseau"), m_networkBadge);
-    m_pending = figure(syncPanel, "settingsPending");
+    m_pending = new kit::Badge(QStringLiteral("0"), kit::Tone::Green, syncPanel);
+    m_pending->setObjectName(QStringLiteral("settingsPending"));
     addLine(syncGrid, QStringLiteral("Mutations en attente (Push)"), m_pending);
     syncPanel->body()->addLayout(syncGrid);
     auto* forceRow = new QHBoxLayout();
@@ -151,9 +152,7 @@ void LocalSettingsScreen::reload() {
 
 void LocalSettingsScreen::showStats() {
     m_pending->setText(QString::number(m_stats.pending));
-    m_pending->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(QColor(m_stats.pending > 0 ? kit::color::gold : kit::color::green).name()));
+    m_pending->setTone(m_stats.pending > 0 ? kit::Tone::Gold : kit::Tone::Green);
     m_students->setText(QString::number(m_stats.students));
     m_employees->setText(QString::number(m_stats.employees));
     m_payments->setText(QString::number(m_stats.payments));

@@ -53,7 +53,7 @@ private:
     bool m_busy = false;
 
     kit::Badge* m_networkBadge = nullptr;
-    QLabel* m_pending = nullptr;
+    kit::Badge* m_pending = nullptr;
     QPushButton* m_force = nullptr;
     kit::Spinner* m_spinner = nullptr;
     QLabel* m_students = nullptr;

@@ -29,17 +29,14 @@ const QString forceBusyText = QStringLiteral("⏳ Synchronisation...");
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setProperty("tone", QStringLiteral("tertiary"));
-    label->setProperty("size", QStringLiteral("small"));
+    label->setProperty("kitRole", QStringLiteral("tertiary"));
     label->setWordWrap(true);
     return label;
 }
 
 QLabel* panelTitle(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
+    label->setProperty("kitRole", QStringLiteral("sectionTitle"));
     label->setWordWrap(true);
     return label;
 }
@@ -134,7 +131,7 @@ SyncStatusScreen::SyncStatusScreen(runtime::AppContext& context, QWidget* parent
     m_allSynced = new QLabel(
         QStringLiteral("Toutes les modifications locales ont été synchronisées avec succès."), outboxPanel);
     m_allSynced->setObjectName(QStringLiteral("syncStatusAllSynced"));
-    m_allSynced->setProperty("tone", QStringLiteral("success"));
+    m_allSynced->setProperty("kitRole", QStringLiteral("secondary"));
     m_allSynced->setWordWrap(true);
     outboxPanel->addWidget(m_allSynced);
     m_outbox = new kit::DataTable({QStringLiteral("Action"), QStringLiteral("Entité"),
@@ -237,16 +234,15 @@ void SyncStatusScreen::showData() {
     for (int i = 0; i < m_counts.size(); ++i) {
         auto* cell = new QFrame(m_volumes);
         cell->setObjectName(QStringLiteral("volume_") + m_counts.at(i).table);
-        cell->setProperty("surface", QStringLiteral("sunken"));
+        cell->setProperty("kitRole", QStringLiteral("sunken"));
         auto* cellLayout = new QVBoxLayout(cell);
         cellLayout->setContentsMargins(12, 10, 12, 10);
         auto* name = new QLabel(m_counts.at(i).table, cell);
         name->setObjectName(QStringLiteral("volumeName"));
-        name->setProperty("size", QStringLiteral("small"));
-        name->setProperty("tone", QStringLiteral("secondary"));
+        name->setProperty("kitRole", QStringLiteral("tertiary"));
         auto* count = new QLabel(QString::number(m_counts.at(i).count), cell);
         count->setObjectName(QStringLiteral("volumeCount"));
-        count->setFont(kit::monoFont(18, QFont::DemiBold));
+        count->setProperty("kitRole", QStringLiteral("mono"));
         cellLayout->addWidget(name);
         cellLayout->addWidget(count);
         m_volumesGrid->addWidget(cell, i / columns, i % columns);

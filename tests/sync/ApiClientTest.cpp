@@ -1,0 +1,187 @@
+#include "ui/sync/ApiClient.h"
+
+#include "tests/sync/ScriptedServer.h"
+#include "tests/sync/SyncFixture.h"
+#include "ui/sync/JsonText.h"
+#include "ui/sync/ServerAddress.h"
+
+#include <QHttpMultiPart>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+using namespace brevaro;
+using namespace brevaro::sync;
+using sync::testing::ScriptedServer;
+
+namespace {
+
+struct ClientRig {
+    ScriptedServer server;
+    runtime::MemoryKeyValueStore storage;
+    sync::testing::TestAppInfo appInfo;
+    std::unique_ptr<ApiClient> api;
+    ClientRig() {
+        EXPECT_TRUE(server.listen());
+        api = std::make_unique<ApiClient>(&storage, &appInfo, *makeServerAddress(server.url()));
+    }
+};
+
+} // namespace
+
+TEST(ServerAddressTest, AcceptsHttpsAndLoopbackOnly) {
+    struct Case {
+        const char* server;
+        bool accepted;
+        const char* apiBase;
+        const char* root;
+    } cases[] = {
+        {"https://api.brevaro.example", true, "https://api.brevaro.example/api/v1",
+         "https://api.brevaro.example"},
+        {"https://api.brevaro.example///", true, "https://api.brevaro.example/api/v1",
+         "https://api.brevaro.example"},
+        {"https://api.brevaro.example/api/v1/", true, "https://api.brevaro.example/api/v1",
+         "https://api.brevaro.example"},
+        {"http://127.0.0.1:8787", true, "http://127.0.0.1:8787/api/v1", "http://127.0.0.1:8787"},
+        {"http://localhost:9000", true, "http://localhost:9000/api/v1", "http://localhost:9000"},
+        {"http://[::1]:9000", true, "http://[::1]:9000/api/v1", "http://[::1]:9000"},
+        {"http://api.brevaro.example", false, "", ""},
+        {"http://192.168.1.10:8787", false, "", ""},
+        {"ftp://127.0.0.1", false, "", ""},
+        {"not a url", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        const auto made = makeServerAddress(QString::fromUtf8(c.server));
+        ASSERT_EQ(made.has_value(), c.accepted) << c.server;
+        if (made) {
+            EXPECT_EQ(made->apiBase.toStdString(), c.apiBase) << c.server;
+            EXPECT_EQ(made->root.toStdString(), c.root) << c.server;
+        }
+    }
+}
+
+TEST(JsonTextTest, IdentifiersKeepTheirIntegerForm) {
+    EXPECT_EQ(idText(QJsonValue(812)).value(), QStringLiteral("812"));
+    EXPECT_EQ(idText(QJsonValue(812.0)).value(), QStringLiteral("812"));
+    EXPECT_EQ(idText(QJsonValue(QStringLiteral("812"))).value(), QStringLiteral("812"));
+    EXPECT_EQ(idText(QJsonValue(12.5)).value(), QStringLiteral("12.5"));
+    EXPECT_FALSE(idText(QJsonValue(true)).has_value());
+    EXPECT_FALSE(idText(QJsonValue(QJsonObject{})).has_value());
+    EXPECT_EQ(toJsonText(QJsonValue(QStringLiteral("a\"b"))), QByteArray(R"("a\"b")"));
+    EXPECT_EQ(parseJsonText("42").value().toInt(), 42);
+    EXPECT_FALSE(parseJsonText("<html>").has_value());
+    EXPECT_FALSE(parseJsonText("").has_value());
+}
+
+TEST(ApiClientTest, SendsTheStandardHeadersAndKeepsOneDeviceId) {
+    ClientRig rig;
+    sync::testing::awaitTask(rig.api->get(QStringLiteral("/ping")));
+    sync::testing::awaitTask(rig.api->get(QStringLiteral("ping")));
+    rig.storage.write(QStringLiteral("oska_auth_token"), QStringLiteral("tok-1"));
+    sync::testing::awaitTask(rig.api->post(QStringLiteral("/items"), QJsonObject{{QStringLiteral("a"), 1}}));
+    sync::testing::awaitTask(rig.api->patch(QStringLiteral("/items/1"), QJsonArray{1, 2}));
+
+    const auto& reqs = rig.server.requests();
+    ASSERT_EQ(reqs.size(), 4);
+    const QByteArray device = reqs[0].header("x-device-id");
+    EXPECT_EQ(device.size(), 36);
+    EXPECT_EQ(rig.storage.read(QStringLiteral("oska_device_id")).value().toUtf8(), device);
+    for (const auto& r : reqs) {
+        EXPECT_EQ(r.header("accept"), "application/json");
+        EXPECT_EQ(r.header("x-device-id"), device);
+        EXPECT_EQ(r.header("user-agent"), "BrevaroDesktopTest/1.2.10");
+    }
+    // The path with and without its leading slash reaches the same address.
+    EXPECT_EQ(reqs[0].path, "/api/v1/ping");
+    EXPECT_EQ(reqs[1].path, "/api/v1/ping");
+    // No token, no Authorization; GET carries no Content-Type.
+    EXPECT_FALSE(reqs[0].hasHeader("authorization"));
+    EXPECT_FALSE(reqs[0].hasHeader("content-type"));
+    EXPECT_EQ(reqs[2].method, "POST");
+    EXPECT_EQ(reqs[2].header("authorization"), "Bearer tok-1");
+    EXPECT_EQ(reqs[2].header("content-type"), "application/json");
+    EXPECT_EQ(reqs[2].body, R"({"a":1})");
+    EXPECT_EQ(reqs[3].method, "PATCH");
+    EXPECT_EQ(reqs[3].body, "[1,2]");
+}
+
+TEST(ApiClientTest, CallerAuthorizationStaysWithoutTokenAndFormKeepsMultipartType) {
+    ClientRig rig;
+    RequestOptions options;
+    options.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Basic abc")));
+    sync::testing::awaitTask(rig.api->get(QStringLiteral("/a"), options));
+
+    auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"photo\""));
+    part.setBody("xyz");
+    form->append(part);
+    sync::testing::awaitTask(rig.api->postForm(QStringLiteral("/upload"), form));
+
+    const auto& reqs = rig.server.requests();
+    ASSERT_EQ(reqs.size(), 2);
+    EXPECT_EQ(reqs[0].header("authorization"), "Basic abc");
+    EXPECT_TRUE(reqs[1].header("content-type").startsWith("multipart/form-data; boundary="));
+    EXPECT_TRUE(reqs[1].body.contains("xyz"));
+}
+
+TEST(ApiClientTest, RefusalsBecomeApiErrorWithTheMessageRule) {
+    struct Case {
+        int status;
+        QByteArray body;
+        const char* message;
+    } cases[] = {
+        {422, R"({"message":"Champ requis","error":"validation"})", "Champ requis"},
+        {400, R"({"error":"Requête invalide"})", "Requête invalide"},
+        {400, R"({"message":"","error":"Vide"})", "Vide"},
+        {502, "<html>Bad gateway</html>", "HTTP Error 502"},
+        {500, R"({"other":1})", "HTTP Error 500"},
+        {401, "", "HTTP Error 401"},
+    };
+    ClientRig rig;
+    for (const Case& c : cases) {
+        rig.server.setHandler(
+            [&](const ScriptedServer::Request&) { return ScriptedServer::Reply::json(c.status, c.body); });
+        try {
+            sync::testing::awaitTask(rig.api->get(QStringLiteral("/x")));
+            ADD_FAILURE() << "no error for status " << c.status;
+        } catch (const ApiError& e) {
+            EXPECT_EQ(e.status(), c.status);
+            EXPECT_EQ(e.message().toStdString(), c.message);
+        }
+    }
+    EXPECT_EQ(ApiError::name(), QStringLiteral("ApiError"));
+}
+
+TEST(ApiClientTest, TransportFailuresAreNotApiErrors) {
+    ClientRig rig;
+    rig.api->setInactivityTimeout(std::chrono::milliseconds(300));
+
+    rig.server.setHandler([](const ScriptedServer::Request&) { return ScriptedServer::Reply::drop(); });
+    EXPECT_THROW(sync::testing::awaitTask(rig.api->get(QStringLiteral("/x"))), NetworkError);
+
+    // An answer that never comes fails after the inactivity limit.
+    rig.server.setHandler([](const ScriptedServer::Request&) { return ScriptedServer::Reply::hang(); });
+    try {
+        sync::testing::awaitTask(rig.api->get(QStringLiteral("/x")));
+        ADD_FAILURE() << "a silent server must fail";
+    } catch (const ApiError&) {
+        ADD_FAILURE() << "a timeout is not an ApiError";
+    } catch (const NetworkError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("n'a pas répondu"))) << e.message().toStdString();
+    }
+
+    rig.server.setHandler(
+        [](const ScriptedServer::Request&) { return ScriptedServer::Reply::json(200, "not json"); });
+    EXPECT_THROW(sync::testing::awaitTask(rig.api->get(QStringLiteral("/x"))), InvalidResponseError);
+
+    // Refused connection: a port nobody listens on.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    ApiClient closed(&rig.storage, &rig.appInfo,
+                     *makeServerAddress(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
+    EXPECT_THROW(sync::testing::awaitTask(closed.get(QStringLiteral("/x"))), NetworkError);
+}

@@ -1,0 +1,408 @@
+#include "tests/sync/ScriptedServer.h"
+#include "tests/sync/SyncFixture.h"
+#include "ui/runtime/testing/LogCapture.h"
+#include "ui/sync/JsonText.h"
+#include "ui/sync/SyncEngine.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+using namespace brevaro;
+using namespace brevaro::sync;
+using runtime::LogTag;
+using runtime::testing::LogCapture;
+using sync::testing::ScriptedServer;
+using Reply = ScriptedServer::Reply;
+
+namespace {
+
+const QByteArray kPush = "/api/v1/desktop/sync/push";
+const QByteArray kPull = "/api/v1/desktop/sync/pull";
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.listen());
+        rig = std::make_unique<sync::testing::EngineRig>(server.url(), &local.db);
+        rig->signIn();
+        // Queued rows must not start runs on their own in these tests.
+        rig->network.setOnline(false);
+        server.setHandler([this](const ScriptedServer::Request& r) { return route(r); });
+    }
+
+    Reply route(const ScriptedServer::Request& r) {
+        if (r.path == kPush)
+            return pushReply;
+        if (r.path == kPull)
+            return pullReply;
+        return Reply::json(404, R"({"message":"inconnu"})");
+    }
+
+    SyncResult runOnce() {
+        rig->network.setOnline(true);
+        return sync::testing::awaitTask(rig->engine->triggerSync());
+    }
+
+    void addStudent(const QString& id, int localOnly = 0) {
+        local.exec(QStringLiteral("INSERT INTO students (id, first_name, last_name, class_id, revision_id, "
+                                  "is_local_only) VALUES ($1, 'Awa', 'Diallo', NULL, 0, $2)"),
+                   {id, localOnly});
+    }
+
+    QStringList statuses() const {
+        QStringList out;
+        for (const auto& row : local.rows(QStringLiteral("SELECT status FROM offline_mutations ORDER BY id")))
+            out << row.value(QLatin1String("status")).toString();
+        return out;
+    }
+
+    ScriptedServer server;
+    sync::testing::LocalStore local;
+    std::unique_ptr<sync::testing::EngineRig> rig;
+    Reply pushReply = Reply::json(200, R"({"success":true,"mutation_results":{}})");
+    Reply pullReply = Reply::json(200, R"({"success":true,"data":{}})");
+};
+
+TEST_F(EngineTest, PushSendsEveryPendingRowInQueuingOrderAndMarksThemSynced) {
+    LogCapture logs;
+    // Three changes within the same second: the local sequence decides.
+    rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g-1"),
+                               QJsonObject{{QStringLiteral("score"), 12}});
+    rig->engine->queueMutation(QStringLiteral("attendance"), QStringLiteral("MARK_ATTENDANCE"), std::nullopt,
+                               QJsonArray{1, QStringLiteral("x")});
+    rig->engine->queueMutation(QStringLiteral("conge"), QStringLiteral("CREATE_CONGE"), QStringLiteral("c-1"),
+                               QStringLiteral("texte"));
+    EXPECT_TRUE(logs.contains(
+        LogTag::Outbox, QStringLiteral("Mise en file d'attente de la mutation : UPDATE_GRADE sur grade")));
+    EXPECT_EQ(server.requests().size(), 0); // offline: queuing starts nothing
+
+    const SyncResult result = runOnce();
+    EXPECT_EQ(result.statusText(), QStringLiteral("synced"));
+    ASSERT_EQ(server.countFor(kPush), 1);
+    ASSERT_EQ(server.countFor(kPull), 1);
+    EXPECT_EQ(server.requests()[0].path, kPush); // push before pull
+
+    const QJsonArray sent = QJsonDocument::fromJson(server.requests()[0].body).array();
+    ASSERT_EQ(sent.size(), 3);
+    QStringList actions;
+    for (const QJsonValue& v : sent) {
+        const QJsonObject row = v.toObject();
+        actions << row.value(QLatin1String("action")).toString();
+        EXPECT_EQ(row.keys(), (QStringList{"action", "client_mutation_id", "created_at", "entity_id",
+                                           "entity_type", "id", "payload", "status"}));
+        EXPECT_TRUE(row.value(QLatin1String("payload")).isString());
+        EXPECT_TRUE(row.value(QLatin1String("id")).isDouble());
+        EXPECT_EQ(row.value(QLatin1String("status")).toString(), QStringLiteral("PENDING"));
+        EXPECT_EQ(row.value(QLatin1String("created_at")).toString().size(), 19);
+    }
+    EXPECT_EQ(actions, (QStringList{"UPDATE_GRADE", "MARK_ATTENDANCE", "CREATE_CONGE"}));
+    EXPECT_EQ(sent[0].toObject().value(QLatin1String("payload")).toString(),
+              QStringLiteral(R"({"score":12})"));
+    EXPECT_TRUE(sent[1].toObject().value(QLatin1String("entity_id")).isNull());
+    EXPECT_EQ(sent[2].toObject().value(QLatin1String("payload")).toString(), QStringLiteral(R"("texte")"));
+    EXPECT_EQ(statuses(), (QStringList{"SYNCED", "SYNCED", "SYNCED"}));
+
+    const QStringList sync = logs.texts(LogTag::Sync);
+    for (const char* line :
+         {"Début du Push (Envoi des modifications locales)...", "3 modification(s) à envoyer à Laravel...",
+          "Laravel a accusé réception et validé l'idempotence.", "Push terminé avec succès.",
+          "Début du Pull (Récupération des nouveautés Laravel)...", "Pull terminé. Base locale à jour."})
+        EXPECT_TRUE(sync.contains(QString::fromUtf8(line))) << line;
+
+    // Nothing pending: no push request, the pull still runs.
+    server.clearRequests();
+    EXPECT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+    EXPECT_EQ(server.countFor(kPush), 0);
+    EXPECT_EQ(server.countFor(kPull), 1);
+    EXPECT_TRUE(logs.texts(LogTag::Sync).contains(QStringLiteral("Aucune modification en attente.")));
+}
+
+TEST_F(EngineTest, OrderFollowsCreatedAtBeforeTheSequence) {
+    local.exec(
+        QStringLiteral("INSERT INTO offline_mutations (client_mutation_id, entity_type, action, payload, "
+                       "created_at) VALUES ('b', 'x', 'SECOND', '{}', '2025-01-01 10:00:05')"));
+    local.exec(
+        QStringLiteral("INSERT INTO offline_mutations (client_mutation_id, entity_type, action, payload, "
+                       "created_at) VALUES ('a', 'x', 'FIRST', '{}', '2025-01-01 10:00:01')"));
+    ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+    const QJsonArray sent = QJsonDocument::fromJson(server.requests()[0].body).array();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].toObject().value(QLatin1String("action")).toString(), QStringLiteral("FIRST"));
+}
+
+TEST_F(EngineTest, StudentCreatedOfflineTakesTheServerIdWithEveryRecordNamingIt) {
+    const QString localId = QStringLiteral("0b7f3a52-6f1e-4c55-9a57-0d4c2b7e1a11");
+    local.exec(
+        QStringLiteral("INSERT INTO classes (id, name, school_year) VALUES ('5', '6e A', '2025-2026')"));
+    addStudent(localId, 1);
+    local.exec(QStringLiteral("INSERT INTO attendances (id, student_id, date, status) VALUES ('a1', $1, "
+                              "'2025-09-15', 'absent'), ('a2', $1, '2025-09-16', 'present')"),
+               {localId});
+    local.exec(QStringLiteral("INSERT INTO student_balances (student_id, balance) VALUES ($1, -15000)"),
+               {localId});
+    local.exec(
+        QStringLiteral("INSERT INTO offline_signalements (id, student_id, type, description, date) VALUES "
+                       "('s1', $1, 'autre', 'retards', '2025-09-15')"),
+        {localId});
+    local.exec(
+        QStringLiteral("INSERT INTO offline_class_seating (id, class_id, student_id, row_num, col_num) "
+                       "VALUES ('5-' || $1, '5', $1, 1, 2)"),
+        {localId});
+    const QString cmid = rig->engine->queueMutation(QStringLiteral("student"),
+                                                    QStringLiteral("CREATE_STUDENT"), localId, QJsonObject{});
+    pushReply = Reply::json(
+        200, QStringLiteral(R"({"mutation_results":{"%1":{"server_eleve_id":812}}})").arg(cmid).toUtf8());
+
+    ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = $1"), {localId}).toInt(),
+              0);
+    const auto student = local.rows(QStringLiteral("SELECT * FROM students"));
+    ASSERT_EQ(student.size(), 1);
+    EXPECT_EQ(student[0].value(QLatin1String("id")).toString(), QStringLiteral("812"));
+    EXPECT_EQ(student[0].value(QLatin1String("is_local_only")).toInt(), 0);
+    EXPECT_EQ(student[0].value(QLatin1String("first_name")).toString(), QStringLiteral("Awa"));
+    EXPECT_EQ(
+        local.scalar(QStringLiteral("SELECT COUNT(*) FROM attendances WHERE student_id = '812'")).toInt(), 2);
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT balance FROM student_balances WHERE student_id = '812'"))
+                  .toDouble(),
+              -15000);
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT student_id FROM offline_signalements")).toString(),
+              QStringLiteral("812"));
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT id FROM offline_class_seating")).toString(),
+              QStringLiteral("5-812"));
+    EXPECT_EQ(statuses(), (QStringList{"SYNCED"}));
+
+    // The pull then names the same row: a numeric 812 is the text "812".
+    pullReply = Reply::json(200, R"({"data":{"students":[{"id":812,"first_name":"Awa","last_name":"Diallo",
+        "class_id":5,"revision_id":3}],"balances":[{"student_id":812,"balance":-5000}]}})");
+    ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+    EXPECT_EQ(local.count(QStringLiteral("students")), 1);
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT class_id FROM students")).toString(), QStringLiteral("5"));
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT balance FROM student_balances")).toDouble(), -5000);
+}
+
+TEST_F(EngineTest, ServerIdEqualToTheLocalIdOnlyClearsTheFlag) {
+    addStudent(QStringLiteral("77"), 1);
+    const QString cmid = rig->engine->queueMutation(
+        QStringLiteral("student"), QStringLiteral("CREATE_STUDENT"), QStringLiteral("77"), QJsonObject{});
+    pushReply = Reply::json(
+        200, QStringLiteral(R"({"mutation_results":{"%1":{"server_eleve_id":"77"}}})").arg(cmid).toUtf8());
+    ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT is_local_only FROM students WHERE id = '77'")).toInt(), 0);
+    EXPECT_EQ(local.count(QStringLiteral("students")), 1);
+}
+
+struct FailureCase {
+    const char* name;
+    Reply reply;
+    const char* message; // empty: any message
+};
+
+class PushFailureTest : public EngineTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PushFailureTest, RunFailsWithTheMessageAndTheNextRunDeliversEverything) {
+    rig->api->setInactivityTimeout(std::chrono::milliseconds(400));
+    addStudent(QStringLiteral("s-1"));
+    rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g1"),
+                               QJsonObject{});
+    rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g2"),
+                               QJsonObject{});
+    pushReply = GetParam().reply;
+    LogCapture logs;
+    const SyncResult result = runOnce();
+    EXPECT_EQ(result.statusText(), QStringLiteral("failed"));
+    if (*GetParam().message)
+        EXPECT_EQ(result.message.toStdString(), GetParam().message);
+    EXPECT_FALSE(result.message.isEmpty());
+    EXPECT_EQ(server.countFor(kPull), 0); // a failed push stops the run
+    EXPECT_EQ(statuses(), (QStringList{"PENDING", "PENDING"}));
+    EXPECT_TRUE(rig->storage.read(QStringLiteral("oska_auth_token")).has_value());
+    bool logged = false;
+    for (const QString& line : logs.texts(LogTag::Sync))
+        logged = logged || line.startsWith(QStringLiteral("Échec du push :"));
+    EXPECT_TRUE(logged);
+
+    pushReply = Reply::json(200, R"({"mutation_results":{}})");
+    server.clearRequests();
+    EXPECT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+    EXPECT_EQ(QJsonDocument::fromJson(server.requests()[0].body).array().size(), 2);
+    EXPECT_EQ(statuses(), (QStringList{"SYNCED", "SYNCED"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PushFailureTest,
+    ::testing::Values(
+        FailureCase{"ServerError", Reply::json(500, R"({"message":"Erreur interne"})"), "Erreur interne"},
+        FailureCase{"BareServerError", Reply::json(500, "oops"), "HTTP Error 500"},
+        FailureCase{"Unauthorized", Reply::json(401, R"({"message":"Unauthenticated."})"),
+                    "Unauthenticated."},
+        FailureCase{"ForbiddenNotRevoked", Reply::json(403, R"({"message":"Accès refusé"})"), "Accès refusé"},
+        FailureCase{"Dropped", Reply::drop(), ""}, FailureCase{"NoAnswer", Reply::hang(), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, DelayedAnswerWithinTheLimitSucceeds) {
+    rig->api->setInactivityTimeout(std::chrono::milliseconds(2000));
+    rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g1"),
+                               QJsonObject{});
+    pushReply = Reply::json(200, "{}");
+    pushReply.delayMs = 300;
+    EXPECT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+    EXPECT_EQ(statuses(), (QStringList{"SYNCED"}));
+}
+
+TEST_F(EngineTest, RevocationFromPushOrPullPurgesTheTerminal) {
+    struct Case {
+        const char* name;
+        Reply push;
+        Reply pull;
+    } cases[] = {
+        {"push", Reply::json(403, R"({"message":"Ce terminal a été révoqué par l'administrateur."})"),
+         Reply::json(401, "{}")},
+        {"pull top level", Reply::json(200, "{}"),
+         Reply::json(200, R"({"terminal_status":"revoked","data":{"students":[{"id":1,"first_name":"A",
+            "last_name":"B","revision_id":1}]}})")},
+        {"pull data", Reply::json(200, "{}"),
+         Reply::json(200, R"({"data":{"terminal_status":"revoked","classes":[{"id":1,"name":"X",
+            "school_year":"Y","revision_id":1}]}})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig->signIn();
+        addStudent(QStringLiteral("s-keep"));
+        local.exec(
+            QStringLiteral("INSERT INTO offline_payments (receipt_number, student_id, amount, method) VALUES "
+                           "(1, 's-keep', 5000, 'ESPECES')"));
+        local.exec(QStringLiteral("INSERT INTO offline_cash_movements (id, type, amount, motif) VALUES ('m', "
+                                  "'depot', 100, 'x')"));
+        local.exec(
+            QStringLiteral("INSERT INTO offline_cash_closures (id, date_jour, total_systeme, total_declare, "
+                           "ecart) VALUES ('c', '2025-09-15', 1, 1, 0)"));
+        local.exec(QStringLiteral("INSERT INTO preinscription_drafts (id, payload) VALUES ('active', '{}')"));
+        rig->engine->queueMutation(QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"),
+                                   QStringLiteral("s-keep"), QJsonObject{});
+        pushReply = c.push;
+        pullReply = c.pull;
+        QSignalSpy reload(rig->engine.get(), &SyncEngine::reloadRequested);
+        LogCapture logs;
+        runOnce();
+        EXPECT_EQ(reload.count(), 1);
+        EXPECT_TRUE(logs.contains(LogTag::Sync,
+                                  QStringLiteral("Terminal révoqué — purge des données sensibles locales.")));
+        for (const char* table : {"offline_mutations", "offline_payments", "offline_cash_movements",
+                                  "offline_cash_closures", "preinscription_drafts"})
+            EXPECT_EQ(local.count(QString::fromUtf8(table)), 0) << table;
+        EXPECT_FALSE(rig->storage.read(QStringLiteral("oska_auth_token")).has_value());
+        EXPECT_FALSE(rig->storage.read(QStringLiteral("oska_user")).has_value());
+        // Reference data stays, and nothing of the revoked answer was applied.
+        EXPECT_EQ(local.count(QStringLiteral("students")), 1);
+        EXPECT_EQ(local.count(QStringLiteral("classes")), 0);
+        local.exec(QStringLiteral("DELETE FROM students"));
+    }
+}
+
+TEST_F(EngineTest, GuardsAnswerWithoutAnyRequest) {
+    LogCapture logs;
+    rig->network.setOnline(false);
+    EXPECT_EQ(sync::testing::awaitTask(rig->engine->triggerSync()).statusText(), QStringLiteral("offline"));
+    EXPECT_TRUE(
+        logs.contains(LogTag::Sync, QStringLiteral("Réseau indisponible. Synchronisation reportée.")));
+    rig->network.setOnline(true);
+    rig->storage.remove(QStringLiteral("oska_auth_token"));
+    EXPECT_EQ(sync::testing::awaitTask(rig->engine->triggerSync()).statusText(),
+              QStringLiteral("unauthenticated"));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(EngineTest, TriggersDuringARunShareItsResult) {
+    rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g1"),
+                               QJsonObject{});
+    rig->network.setOnline(true);
+    pushReply = Reply::json(200, "{}");
+    pushReply.delayMs = 300;
+    pullReply = Reply::json(500, R"({"message":"Pull en panne"})");
+    auto first = rig->engine->triggerSync();
+    EXPECT_TRUE(rig->engine->isRunning());
+    auto second = rig->engine->triggerSync();
+    // A change queued during the run starts a trigger too, which joins it.
+    rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g2"),
+                               QJsonObject{});
+    auto third = rig->engine->triggerSync();
+    const SyncResult a = sync::testing::awaitTask(std::move(first));
+    const SyncResult b = sync::testing::awaitTask(std::move(second));
+    const SyncResult c = sync::testing::awaitTask(std::move(third));
+    EXPECT_EQ(a.statusText(), QStringLiteral("failed"));
+    EXPECT_EQ(a.message, QStringLiteral("Pull en panne"));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(server.countFor(kPush), 1);
+    EXPECT_EQ(server.countFor(kPull), 1);
+    EXPECT_FALSE(rig->engine->isRunning());
+    // The change queued during the run waits for the next one.
+    EXPECT_EQ(statuses(), (QStringList{"SYNCED", "PENDING"}));
+}
+
+TEST_F(EngineTest, QueueingOnlineStartsARunAndAFailedInsertReachesTheCaller) {
+    rig->network.setOnline(true);
+    QSignalSpy finished(rig->engine.get(), &SyncEngine::runFinished);
+    rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g1"),
+                               QJsonObject{});
+    EXPECT_TRUE(rig->engine->isRunning());
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(statuses(), (QStringList{"SYNCED"}));
+
+    // The local record and its outbox row land together or not at all.
+    addStudent(QStringLiteral("s-1"));
+    rig->network.setOnline(false);
+    const host::SqlStatement grade{
+        QStringLiteral("INSERT INTO grades (id, student_id, subject, score, date) VALUES "
+                       "('gr', $1, 'Maths', 12, '2025-09-15')"),
+        {QStringLiteral("missing-student")}};
+    EXPECT_THROW(rig->engine->queueMutationWith({grade}, QStringLiteral("grade"),
+                                                QStringLiteral("UPDATE_GRADE"), QStringLiteral("gr"),
+                                                QJsonObject{}),
+                 host::HostError);
+    EXPECT_EQ(local.count(QStringLiteral("grades")), 0);
+    EXPECT_EQ(local.count(QStringLiteral("offline_mutations")), 1);
+}
+
+TEST_F(EngineTest, ReceiptBookAllocation) {
+    rig->network.setOnline(false);
+    EXPECT_FALSE(sync::testing::awaitTask(rig->engine->allocateReceiptBook()));
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    rig->network.setOnline(true);
+    server.setHandler([](const ScriptedServer::Request& r) {
+        if (r.path == "/api/v1/desktop/finance/receipt-book/allocate")
+            return Reply::json(200,
+                               R"({"data":{"start_number":1001,"end_number":1050,"signature":"sig-A"}})");
+        return Reply::json(404, "{}");
+    });
+    LogCapture logs;
+    EXPECT_TRUE(sync::testing::awaitTask(rig->engine->allocateReceiptBook()));
+    EXPECT_EQ(server.requests().last().body, "{}");
+    EXPECT_EQ(server.requests().last().method, "POST");
+    EXPECT_TRUE(logs.contains(LogTag::Finance, QStringLiteral("Carnet à souches alloué : 1001 à 1050")));
+    const auto meta = [&](const char* key) {
+        return local
+            .scalar(QStringLiteral("SELECT value FROM sync_metadata WHERE key = $1"),
+                    {QString::fromUtf8(key)})
+            .toString();
+    };
+    EXPECT_EQ(meta("receipt_start"), QStringLiteral("1001"));
+    EXPECT_EQ(meta("receipt_end"), QStringLiteral("1050"));
+    EXPECT_EQ(meta("receipt_current"), QStringLiteral("1001"));
+    EXPECT_EQ(meta("receipt_signature"), QStringLiteral("sig-A"));
+
+    for (const QByteArray& answer : {QByteArray(R"({"data":{"start_number":0}})"), QByteArray("{}")}) {
+        server.setHandler([answer](const ScriptedServer::Request&) { return Reply::json(200, answer); });
+        EXPECT_FALSE(sync::testing::awaitTask(rig->engine->allocateReceiptBook()));
+    }
+    server.setHandler([](const ScriptedServer::Request&) { return Reply::json(500, "{}"); });
+    EXPECT_FALSE(sync::testing::awaitTask(rig->engine->allocateReceiptBook()));
+    EXPECT_EQ(meta("receipt_current"), QStringLiteral("1001"));
+}
+
+} // namespace
