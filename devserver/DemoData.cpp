@@ -2,6 +2,7 @@
 
 #include "devserver/Sql.h"
 
+#include <QDateTime>
 #include <QList>
 #include <array>
 
@@ -164,7 +165,7 @@ public:
         , m_opt(o)
         , m_hash(hash)
         , m_rng(o.seed) {
-        m_today = o.today.isValid() ? o.today : QDate::currentDate();
+        m_today = o.today.isValid() ? o.today : QDateTime::currentDateTimeUtc().date();
         // The school year runs from September to August.
         m_year = m_today.month() >= 9 ? m_today.year() : m_today.year() - 1;
     }
@@ -219,7 +220,7 @@ private:
                     QStringLiteral("%1 %2").arg(QString::fromUtf8(lv.libelle)).arg(QChar('A' + letter % 26));
                 ins.reset();
                 ins.bindAll({schoolId, levelIds[level], name, yearLabel, lv.fee, lv.tuition}).run();
-                classes.append({m_db.lastInsertId(), level});
+                classes.append({m_db.lastInsertId(), level, 0, {}});
             }
         }
 

@@ -391,7 +391,6 @@ void ServerCore::route(const char* method, const char* pattern, bool needsToken,
 }
 
 void ServerCore::addRoutes() {
-    using namespace std::placeholders;
     auto bind = [this](Response (ServerCore::*fn)(Context&)) {
         return [this, fn](Context& c) { return (this->*fn)(c); };
     };

@@ -87,8 +87,9 @@ TEST_F(ReceiptBookTest, TwentyConcurrentAllocationsNeverOverlap) {
         SCOPED_TRACE(i);
         EXPECT_GE(books[i].start, 1);
         EXPECT_EQ(books[i].end - books[i].start + 1, 50);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(books[i].start, books[i - 1].end);
+        }
         EXPECT_EQ(books[i].signature, expectedSignature(m_dir.path(), books[i]));
     }
 }

@@ -86,8 +86,9 @@ TEST_F(SyncTest, PullCarriesEverySectionWithNumericIds) {
             const QJsonObject o = row.toObject();
             for (const QString& f : e.fields) {
                 ASSERT_TRUE(o.contains(f)) << f.toStdString();
-                if (f == "id" || f.endsWith("_id"))
+                if (f == "id" || f.endsWith("_id")) {
                     ASSERT_TRUE(o.value(f).isDouble() || o.value(f).isNull()) << f.toStdString();
+                }
             }
         }
     }
