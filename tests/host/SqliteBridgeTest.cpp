@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -543,6 +544,31 @@ TEST_F(LoadedBridgeTest, ConcurrentThreadsEachWorkOnTheirOwnConnection) {
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(fkRejections, kThreads * kRounds);
     EXPECT_EQ(one("SELECT count(*) AS n FROM student_balances").value("n"), kThreads * kRounds);
+}
+
+TEST_F(LoadedBridgeTest, ReadsGoOnWhileABatchWrites) {
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        bridge->executeBatch(kAddress,
+                             {{"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                               "100000) INSERT INTO kinds (i) SELECT x FROM c",
+                               {}}});
+        writing = false;
+    });
+    int readsDuringWrite = 0;
+    QSet<qint64> seen;
+    while (writing) {
+        const qint64 count = one("SELECT count(*) AS n FROM kinds").value("n").toInteger();
+        seen.insert(count);
+        if (writing && count == 0)
+            ++readsDuringWrite;
+    }
+    writer.join();
+    EXPECT_GT(readsDuringWrite, 0) << "reads waited for the writer";
+    seen.remove(0);
+    seen.remove(100000);
+    EXPECT_TRUE(seen.isEmpty()) << "a read saw part of the batch";
+    EXPECT_EQ(one("SELECT count(*) AS n FROM kinds").value("n"), 100000);
 }
 
 TEST_F(BridgeTest, CallFailsWhenNoConnectionFreesUpInTime) {
