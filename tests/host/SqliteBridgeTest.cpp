@@ -9,10 +9,10 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <thread>
 
 using brevaro::host::HostError;
@@ -546,29 +546,38 @@ TEST_F(LoadedBridgeTest, ConcurrentThreadsEachWorkOnTheirOwnConnection) {
     EXPECT_EQ(one("SELECT count(*) AS n FROM student_balances").value("n"), kThreads * kRounds);
 }
 
-TEST_F(LoadedBridgeTest, ReadsGoOnWhileABatchWrites) {
-    std::atomic<bool> writing{true};
+// Another connection (as another process would) holds the write lock with
+// an uncommitted row.
+TEST_F(LoadedBridgeTest, ReadsGoOnAndWritesWaitWhileAnotherConnectionWrites) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(QFile::encodeName(dbFile()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO kinds (i) VALUES (1);", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+
+    // The log lets the read go on at once, without the pending row.
+    EXPECT_EQ(one("SELECT count(*) AS n FROM kinds").value("n"), 0);
+
+    // A write waits for the lock instead of failing at once.
+    std::atomic<bool> inserted{false};
+    QString error;
     std::thread writer([&] {
-        bridge->executeBatch(kAddress,
-                             {{"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
-                               "100000) INSERT INTO kinds (i) SELECT x FROM c",
-                               {}}});
-        writing = false;
+        try {
+            bridge->execute(kAddress, "INSERT INTO kinds (i) VALUES (2)", {});
+            inserted = true;
+        } catch (const HostError& e) {
+            error = e.message();
+        }
     });
-    int readsDuringWrite = 0;
-    QSet<qint64> seen;
-    while (writing) {
-        const qint64 count = one("SELECT count(*) AS n FROM kinds").value("n").toInteger();
-        seen.insert(count);
-        if (writing && count == 0)
-            ++readsDuringWrite;
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(inserted);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     writer.join();
-    EXPECT_GT(readsDuringWrite, 0) << "reads waited for the writer";
-    seen.remove(0);
-    seen.remove(100000);
-    EXPECT_TRUE(seen.isEmpty()) << "a read saw part of the batch";
-    EXPECT_EQ(one("SELECT count(*) AS n FROM kinds").value("n"), 100000);
+    sqlite3_close_v2(other);
+    EXPECT_TRUE(inserted) << error.toStdString();
+    EXPECT_EQ(one("SELECT count(*) AS n FROM kinds").value("n"), 2);
 }
 
 TEST_F(BridgeTest, CallFailsWhenNoConnectionFreesUpInTime) {
