@@ -154,7 +154,8 @@ TEST_F(SyncScreensTest, DiagnosticListsTheThirtyNewestPendingAndTheSettingsCount
 
     LocalSettingsScreen settings(ctx);
     EXPECT_EQ(settings.stats().pending, 45);
-    EXPECT_EQ(child<QLabel>(settings, "settingsPending")->text(), QStringLiteral("45"));
+    EXPECT_EQ(child<kit::Badge>(settings, "settingsPending")->text(), QStringLiteral("45"));
+    EXPECT_EQ(child<kit::Badge>(settings, "settingsPending")->tone(), kit::Tone::Gold);
     EXPECT_EQ(child<QLabel>(settings, "settingsStudents")->text(), QStringLiteral("1"));
     EXPECT_EQ(child<QLabel>(settings, "settingsAttendances")->text(), QStringLiteral("1"));
 }

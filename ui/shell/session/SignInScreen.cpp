@@ -1,5 +1,8 @@
 #include "ui/shell/session/SignInScreen.h"
 
+#include "ui/kit/Button.h"
+#include "ui/kit/Card.h"
+#include "ui/kit/Style.h"
 #include "ui/runtime/AppContext.h"
 #include "ui/runtime/KeyValueStore.h"
 #include "ui/runtime/NetworkFlag.h"
@@ -93,13 +96,12 @@ SignInScreen::SignInScreen(runtime::AppContext& context, QWidget* parent, Pwhash
     auto* outer = new QVBoxLayout(this);
     outer->setAlignment(Qt::AlignCenter);
 
-    auto* card = new QFrame(this);
+    auto* card = new kit::Card({}, this);
     card->setObjectName(QStringLiteral("signInCard"));
-    card->setProperty("class", QStringLiteral("card"));
     card->setFixedWidth(400);
     outer->addWidget(card, 0, Qt::AlignCenter);
 
-    auto* layout = new QVBoxLayout(card);
+    QVBoxLayout* layout = card->body();
     layout->setContentsMargins(32, 32, 32, 28);
     layout->setSpacing(12);
 
@@ -122,19 +124,19 @@ SignInScreen::SignInScreen(runtime::AppContext& context, QWidget* parent, Pwhash
 
     auto* title = new QLabel(QStringLiteral("Oska Desktop"), card);
     title->setObjectName(QStringLiteral("signInTitle"));
-    title->setProperty("role", QStringLiteral("display"));
+    title->setProperty("kitRole", QStringLiteral("display"));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 
     auto* subtitle = new QLabel(QStringLiteral("Authentification requise"), card);
     subtitle->setObjectName(QStringLiteral("signInSubtitle"));
-    subtitle->setProperty("tone", QStringLiteral("secondary"));
+    subtitle->setProperty("kitRole", QStringLiteral("secondary"));
     subtitle->setAlignment(Qt::AlignCenter);
     layout->addWidget(subtitle);
 
     m_offlineBox = new QFrame(card);
     m_offlineBox->setObjectName(QStringLiteral("signInOfflineBox"));
-    m_offlineBox->setProperty("tone", QStringLiteral("warning"));
+    m_offlineBox->setProperty("kitRole", QStringLiteral("sunken"));
     auto* boxLayout = new QVBoxLayout(m_offlineBox);
     boxLayout->setContentsMargins(12, 10, 12, 10);
     auto* boxTitle = new QLabel(QStringLiteral("⚠️ Mode Hors-Ligne"), m_offlineBox);
@@ -150,12 +152,13 @@ SignInScreen::SignInScreen(runtime::AppContext& context, QWidget* parent, Pwhash
 
     m_error = new QLabel(card);
     m_error->setObjectName(QStringLiteral("signInError"));
-    m_error->setProperty("tone", QStringLiteral("danger"));
+    m_error->setProperty("kitRole", QStringLiteral("fieldError"));
     m_error->setWordWrap(true);
     m_error->setVisible(false);
     layout->addWidget(m_error);
 
     auto* identifierLabel = new QLabel(QStringLiteral("Email ou Téléphone"), card);
+    identifierLabel->setProperty("kitRole", QStringLiteral("fieldLabel"));
     layout->addWidget(identifierLabel);
     m_identifier = new QLineEdit(card);
     m_identifier->setObjectName(QStringLiteral("signInIdentifier"));
@@ -164,21 +167,21 @@ SignInScreen::SignInScreen(runtime::AppContext& context, QWidget* parent, Pwhash
     layout->addWidget(m_identifier);
 
     auto* passwordLabel = new QLabel(QStringLiteral("Mot de passe"), card);
+    passwordLabel->setProperty("kitRole", QStringLiteral("fieldLabel"));
     layout->addWidget(passwordLabel);
     m_password = new QLineEdit(card);
     m_password->setObjectName(QStringLiteral("signInPassword"));
     m_password->setAccessibleName(passwordLabel->text());
     m_password->setEchoMode(QLineEdit::Password);
     passwordLabel->setBuddy(m_password);
-    m_eye = m_password->addAction(eyeIcon(false, QColor(0x4f5b68)), QLineEdit::TrailingPosition);
+    m_eye = m_password->addAction(eyeIcon(false, QColor(kit::color::secondary)), QLineEdit::TrailingPosition);
     m_eye->setObjectName(QStringLiteral("signInEye"));
     m_eye->setText(QStringLiteral("Afficher le mot de passe"));
     connect(m_eye, &QAction::triggered, this, &SignInScreen::togglePasswordVisibility);
     layout->addWidget(m_password);
 
-    m_submit = new QPushButton(submitText, card);
+    m_submit = kit::makeButton(submitText, kit::ButtonKind::Gold, {}, card);
     m_submit->setObjectName(QStringLiteral("signInSubmit"));
-    m_submit->setProperty("variant", QStringLiteral("gold"));
     m_submit->setDefault(true);
     m_submit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addSpacing(6);
@@ -186,7 +189,7 @@ SignInScreen::SignInScreen(runtime::AppContext& context, QWidget* parent, Pwhash
 
     m_version = new QLabel(card);
     m_version->setObjectName(QStringLiteral("signInVersion"));
-    m_version->setProperty("size", QStringLiteral("small"));
+    m_version->setProperty("kitRole", QStringLiteral("tertiary"));
     m_version->setAlignment(Qt::AlignCenter);
     m_version->setVisible(false);
     if (m_context.host.appInfo) {
@@ -210,7 +213,7 @@ SignInScreen::SignInScreen(runtime::AppContext& context, QWidget* parent, Pwhash
 SignInScreen::~SignInScreen() = default;
 
 QString SignInScreen::errorText() const {
-    return m_error->isVisible() ? m_error->text() : QString();
+    return m_error->text();
 }
 
 void SignInScreen::updateOfflineBox() {
@@ -221,7 +224,7 @@ void SignInScreen::updateOfflineBox() {
 void SignInScreen::togglePasswordVisibility() {
     const bool hidden = m_password->echoMode() == QLineEdit::Password;
     m_password->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-    m_eye->setIcon(eyeIcon(hidden, QColor(0x4f5b68)));
+    m_eye->setIcon(eyeIcon(hidden, QColor(kit::color::secondary)));
     m_eye->setText(hidden ? QStringLiteral("Masquer le mot de passe")
                           : QStringLiteral("Afficher le mot de passe"));
 }
