@@ -326,7 +326,10 @@ TEST_F(EngineTest, TriggersDuringARunShareItsResult) {
     auto first = rig->engine->triggerSync();
     EXPECT_TRUE(rig->engine->isRunning());
     auto second = rig->engine->triggerSync();
-    // A change queued during the run starts a trigger too, which joins it.
+    // Once the push is on the wire, a change queued starts a trigger too,
+    // which joins the run without being part of it.
+    QSignalSpy received(&server, &ScriptedServer::requestReceived);
+    ASSERT_TRUE(received.wait(5000));
     rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g2"),
                                QJsonObject{});
     auto third = rig->engine->triggerSync();
