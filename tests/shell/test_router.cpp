@@ -1,0 +1,123 @@
+#include "ui/shell/frame/Route.h"
+#include "ui/shell/frame/Router.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+using namespace brevaro::shell;
+
+namespace {
+
+struct MatchCase {
+    const char* address;
+    const char* pattern; // "" when no row matches
+    QMap<QString, QString> params;
+};
+
+class RouteTableMatch : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(RouteTableMatch, FirstMatchingRowWins) {
+    const MatchCase& c = GetParam();
+    const Route r = RouteTable::resolve(QString::fromUtf8(c.address));
+    EXPECT_EQ(r.pattern, QString::fromUtf8(c.pattern)) << c.address;
+    EXPECT_EQ(r.params, c.params) << c.address;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RouteTableMatch,
+    ::testing::Values(
+        MatchCase{"/", "/", {}}, MatchCase{"/appel", "/appel", {}},
+        MatchCase{"/appel/feuille", "/appel/feuille", {}}, MatchCase{"/appel-creneau", "/appel-creneau", {}},
+        // The fixed row comes before the :id row and wins.
+        MatchCase{"/emploi-du-temps/seance/nouvelle", "/emploi-du-temps/seance/nouvelle", {}},
+        MatchCase{"/emploi-du-temps/seance/42", "/emploi-du-temps/seance/:id", {{"id", "42"}}},
+        MatchCase{"/caissiere/inscriptions/7/eleve/abc-9",
+                  "/caissiere/inscriptions/:id/eleve/:eleveId",
+                  {{"id", "7"}, {"eleveId", "abc-9"}}},
+        MatchCase{
+            "/director/classes-a-confirmer/12?x=1", "/director/classes-a-confirmer/:id", {{"id", "12"}}},
+        // A :name matches exactly one segment: not zero, not two.
+        MatchCase{"/emploi-du-temps/seance/", "", {}}, MatchCase{"/emploi-du-temps/seance/1/2", "", {}},
+        MatchCase{"/educateur/rentree/nouveau", "/educateur/rentree/nouveau", {}},
+        MatchCase{"/educateur/rentree/5", "/educateur/rentree/:id", {{"id", "5"}}},
+        // Exact paths only: no prefix, no trailing slash, no case folding.
+        MatchCase{"/appel/", "", {}}, MatchCase{"/Appel", "", {}}, MatchCase{"/appelx", "", {}},
+        MatchCase{"/nimporte/quoi", "", {}}, MatchCase{"/agence-ia", "", {}}));
+
+TEST(Route, QueryIsDecodedAndKeptInTheAddress) {
+    const Route r = RouteTable::resolve(QStringLiteral("/page-web?path=%2Ftoday%3Fa%3D1&x=deux%20mots"));
+    EXPECT_EQ(r.path, QStringLiteral("/page-web"));
+    EXPECT_EQ(r.queryValue(QStringLiteral("path")), QStringLiteral("/today?a=1"));
+    EXPECT_EQ(r.queryValue(QStringLiteral("x")), QStringLiteral("deux mots"));
+    EXPECT_FALSE(r.queryValue(QStringLiteral("absent")).has_value());
+    EXPECT_EQ(Route::parse(r.address()).queryValue(QStringLiteral("path")), QStringLiteral("/today?a=1"));
+    EXPECT_EQ(RouteTable::resolve(QStringLiteral("/dossiers")).address(), QStringLiteral("/dossiers"));
+}
+
+TEST(Router, HistoryBackForwardAndReplace) {
+    Router router;
+    QSignalSpy changed(&router, &Router::routeChanged);
+    EXPECT_FALSE(router.canGoBack());
+    router.navigate(QStringLiteral("/appel"));
+    router.navigate(QStringLiteral("/dossiers?q=1"));
+    router.navigate(QStringLiteral("/profil"));
+    EXPECT_EQ(router.entries(), (QStringList{"/", "/appel", "/dossiers?q=1", "/profil"}));
+
+    EXPECT_TRUE(router.back());
+    EXPECT_EQ(router.current().address(), QStringLiteral("/dossiers?q=1"));
+    EXPECT_TRUE(router.back());
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/appel"));
+    EXPECT_TRUE(router.forward());
+    EXPECT_EQ(router.current().queryValue(QStringLiteral("q")), QStringLiteral("1"));
+
+    // Opening a route from the middle drops the forward entries.
+    router.navigate(QStringLiteral("/pointage"));
+    EXPECT_FALSE(router.canGoForward());
+    EXPECT_EQ(router.entries(), (QStringList{"/", "/appel", "/dossiers?q=1", "/pointage"}));
+
+    // Replacing rewrites the current entry without adding one.
+    router.replace(QStringLiteral("/conges"));
+    EXPECT_EQ(router.entries(), (QStringList{"/", "/appel", "/dossiers?q=1", "/conges"}));
+    EXPECT_TRUE(router.back());
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/dossiers"));
+
+    // The same address again changes nothing.
+    const int before = changed.count();
+    router.navigate(QStringLiteral("/dossiers?q=1"));
+    EXPECT_EQ(changed.count(), before);
+
+    while (router.back()) {
+    }
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/"));
+    EXPECT_FALSE(router.back());
+}
+
+TEST(Router, RedirectTakesThePlaceOfTheAskedAddress) {
+    Router router;
+    router.setRedirect([](const Route& r) -> std::optional<QString> {
+        if (RouteTable::isTimetableEditing(r.pattern))
+            return QStringLiteral("/emploi-du-temps/grille");
+        return std::nullopt;
+    });
+    router.navigate(QStringLiteral("/appel"));
+    router.navigate(QStringLiteral("/emploi-du-temps/salles"));
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/emploi-du-temps/grille"));
+    EXPECT_EQ(router.entries(), (QStringList{"/", "/appel", "/emploi-du-temps/grille"}));
+    router.navigate(QStringLiteral("/emploi-du-temps/seance/9"));
+    EXPECT_EQ(router.entries().size(), 3); // same as the current entry: nothing added
+
+    // A rule that keeps sending elsewhere cannot hang the router.
+    Router looping;
+    looping.setRedirect([](const Route& r) -> std::optional<QString> {
+        return r.path == QLatin1String("/a") ? QStringLiteral("/b") : QStringLiteral("/a");
+    });
+    looping.navigate(QStringLiteral("/a"));
+    EXPECT_TRUE(looping.currentPath() == QLatin1String("/a") || looping.currentPath() == QLatin1String("/b"));
+}
+
+} // namespace

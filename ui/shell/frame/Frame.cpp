@@ -1,0 +1,419 @@
+#include "ui/shell/frame/Frame.h"
+
+#include "ui/kit/Icon.h"
+#include "ui/runtime/AppContext.h"
+#include "ui/runtime/Clock.h"
+#include "ui/runtime/NetworkFlag.h"
+#include "ui/runtime/Timers.h"
+#include "ui/shell/frame/FrameHeader.h"
+#include "ui/shell/frame/FrameIcons.h"
+#include "ui/shell/frame/Sidebar.h"
+#include "ui/shell/frame/StaffHome.h"
+#include "ui/shell/frame/UnknownPathScreen.h"
+#include "ui/shell/portal/PortalBridge.h"
+#include "ui/shell/portal/PortalScreen.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brevaro::shell {
+
+namespace {
+
+// Takes a widget out of the window at once and deletes it once control is
+// back in the event loop: the press that leads here may come from inside it.
+void discard(QWidget* widget) {
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+// The route-table row whose screen a home kind opens.
+QString homePattern(HomeKind kind) {
+    switch (kind) {
+    case HomeKind::CaissiereAccueil:
+        return QStringLiteral("/caissiere");
+    case HomeKind::PilotageGerant:
+        return QStringLiteral("/pilotage");
+    case HomeKind::SuiviPedagogique:
+        return QStringLiteral("/suivi-pedagogique");
+    case HomeKind::StrategieFondateur:
+        return QStringLiteral("/strategie");
+    case HomeKind::Dossiers:
+        return QStringLiteral("/dossiers");
+    case HomeKind::WebPortal:
+    case HomeKind::Enseignant:
+    case HomeKind::VieScolaire:
+        break;
+    }
+    return {};
+}
+
+QToolButton* assistantButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("assistantButton"));
+    button->setAccessibleName(QStringLiteral("Assistant"));
+    button->setToolTip(QStringLiteral("Assistant"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(56, 56);
+    button->setIcon(icons::icon(icons::speech, Qt::white));
+    button->setIconSize(QSize(24, 24));
+    button->setStyleSheet(QStringLiteral("QToolButton#assistantButton { background: #163f32; border: none;"
+                                         "  border-radius: 28px; }"
+                                         "QToolButton#assistantButton:hover { background: #1f5f4a; }"));
+    auto* badge = new QLabel(QStringLiteral("IA"), button);
+    badge->setObjectName(QStringLiteral("assistantBadge"));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: #b8892f; color: #ffffff; border-radius: 8px;"
+                                        " font-size: 9px; font-weight: 800;"));
+    badge->setFixedSize(22, 16);
+    badge->move(34, 0);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return button;
+}
+
+} // namespace
+
+Frame::Frame(runtime::AppContext& context, const QString& databaseError, QWidget* parent)
+    : Frame(context, databaseError, frameServicesFor(context), &ScreenRegistry::global(), QStringLiteral("/"),
+            parent) {}
+
+Frame::Frame(runtime::AppContext& context, const QString& databaseError, FrameServices services,
+             ScreenRegistry* registry, const QString& initialAddress, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_services(std::move(services))
+    , m_registry(registry ? registry : &ScreenRegistry::global())
+    , m_databaseError(databaseError)
+    , m_router(new Router(QStringLiteral("/"), this)) {
+    setObjectName(QStringLiteral("frame"));
+    setProperty("brevaroRouter", QVariant::fromValue<QObject*>(m_router));
+    m_router->setRedirect([this](const Route& route) { return redirectFor(route); });
+    m_modes = new QStackedLayout(this);
+    m_modes->setContentsMargins(0, 0, 0, 0);
+
+    connect(m_router, &Router::routeChanged, this, &Frame::render);
+    if (m_context.network)
+        connect(m_context.network, &runtime::NetworkFlag::onlineChanged, this, &Frame::render);
+
+    auto* back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    connect(back, &QShortcut::activated, m_router, &Router::back);
+    auto* forward = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), this);
+    connect(forward, &QShortcut::activated, m_router, &Router::forward);
+    // The mouse's own back and forward buttons, wherever they are pressed in the frame.
+    qApp->installEventFilter(this);
+
+    if (initialAddress != QLatin1String("/"))
+        m_router->replace(initialAddress);
+    else
+        render();
+}
+
+Frame::~Frame() {
+    qApp->removeEventFilter(this);
+    // The screens go first: they may still reach the frame's services while they close.
+    if (m_screen)
+        delete m_screen.data();
+}
+
+bool Frame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const Qt::MouseButton button = mouse->button();
+        if ((button == Qt::BackButton || button == Qt::ForwardButton) &&
+            (watched == this || isAncestorOf(static_cast<QWidget*>(watched)))) {
+            if (button == Qt::BackButton)
+                m_router->back();
+            else
+                m_router->forward();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Resize && watched == m_main)
+        placeAssistant();
+    return QWidget::eventFilter(watched, event);
+}
+
+Sidebar* Frame::sidebar() const {
+    return m_sidebar;
+}
+FrameHeader* Frame::header() const {
+    return m_header;
+}
+PortalScreen* Frame::portal() const {
+    return m_portal;
+}
+
+bool Frame::isOnline() const {
+    return m_context.network ? m_context.network->isOnline() : true;
+}
+
+std::optional<QString> Frame::redirectFor(const Route& route) const {
+    // The timetable's editing screens are the direction's; anyone else lands on the grid.
+    if (RouteTable::isTimetableEditing(route.pattern)) {
+        const std::optional<QJsonObject> user =
+            m_services.currentUser ? m_services.currentUser() : std::nullopt;
+        const bool allowed = m_services.isDirectionRole && m_services.isDirectionRole(user);
+        if (!allowed)
+            return QStringLiteral("/emploi-du-temps/grille");
+    }
+    return std::nullopt;
+}
+
+void Frame::render() {
+    const Route& route = m_router->current();
+    const std::optional<QJsonObject> user = m_services.currentUser ? m_services.currentUser() : std::nullopt;
+    const bool online = isOnline();
+    const HomeKind kind =
+        m_services.homeKind ? m_services.homeKind(user, online, !online) : HomeKind::Dossiers;
+
+    if (const std::optional<PortalRequest> portal =
+            portalRequestFor(route, route.path == QLatin1String("/") && kind == HomeKind::WebPortal)) {
+        const QString returnPath = m_portalReturn && m_portalReturn->first == route.address()
+                                       ? m_portalReturn->second
+                                       : QStringLiteral("/finances");
+        showPortal(portal->target, returnPath);
+        return;
+    }
+    m_portalReturn.reset();
+    showDesk();
+    m_sidebar->setCurrentPath(route.path);
+    m_sidebar->refreshUser();
+    updateHeader();
+    replaceScreen(route, kind, user);
+}
+
+void Frame::showDesk() {
+    if (m_portal) {
+        discard(m_portal);
+        m_portal = nullptr;
+    }
+    if (m_desk) {
+        m_modes->setCurrentWidget(m_desk);
+        return;
+    }
+    auto* desk = new QWidget(this);
+    desk->setObjectName(QStringLiteral("frameDesk"));
+    desk->setStyleSheet(QStringLiteral("#frameDesk { background: #faf8f4; }"));
+    auto* column = new QVBoxLayout(desk);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!m_databaseError.isEmpty()) {
+        auto* band =
+            new QLabel(QStringLiteral("Le moteur de base de données local a rencontré un problème. Les "
+                                      "outils hors-ligne pourraient être inopérants."),
+                       desk);
+        band->setObjectName(QStringLiteral("databaseBand"));
+        band->setWordWrap(true);
+        band->setAlignment(Qt::AlignCenter);
+        band->setStyleSheet(QStringLiteral("background: #b1503a; color: #ffffff; font-weight: 600;"
+                                           " padding: 8px 16px;"));
+        column->addWidget(band);
+    }
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    column->addLayout(body, 1);
+
+    m_sidebar = new Sidebar(m_services, m_context.network, desk);
+    connect(m_sidebar, &Sidebar::navigateRequested, m_router, &Router::navigate);
+    connect(m_sidebar, &Sidebar::webPortalRequested, this, &Frame::openWebPage);
+    connect(m_sidebar, &Sidebar::signOutRequested, this, [this] {
+        if (m_services.signOut)
+            m_services.signOut();
+        emit signedOut();
+    });
+    body->addWidget(m_sidebar);
+
+    m_main = new QWidget(desk);
+    m_main->setObjectName(QStringLiteral("frameMain"));
+    auto* mainColumn = new QVBoxLayout(m_main);
+    mainColumn->setContentsMargins(0, 0, 0, 0);
+    mainColumn->setSpacing(0);
+    m_header = new FrameHeader(m_main);
+    connect(m_header, &FrameHeader::refreshRequested, this, [this] { refresh(); });
+    mainColumn->addWidget(m_header);
+    auto* host = new QWidget(m_main);
+    host->setObjectName(QStringLiteral("screenHost"));
+    m_screenLayout = new QVBoxLayout(host);
+    m_screenLayout->setContentsMargins(0, 0, 0, 0);
+    mainColumn->addWidget(host, 1);
+    body->addWidget(m_main, 1);
+
+    m_assistant = assistantButton(m_main);
+    connect(m_assistant, &QToolButton::clicked, this, &Frame::assistantRequested);
+    m_main->installEventFilter(this);
+
+    m_desk = desk;
+    m_screenKey.clear();
+    m_modes->addWidget(desk);
+    m_modes->setCurrentWidget(desk);
+    placeAssistant();
+}
+
+void Frame::showPortal(const std::optional<QString>& target, const QString& returnPath) {
+    if (m_desk) {
+        // Leaving the frame: its screen and side bar go, as they would on any route change.
+        discard(m_desk);
+        m_desk = nullptr;
+        m_sidebar = nullptr;
+        m_header = nullptr;
+        m_main = nullptr;
+        m_screen = nullptr;
+        m_assistant = nullptr;
+        m_screenLayout = nullptr;
+        m_screenKey.clear();
+    }
+    if (!m_portal) {
+        m_portal = new PortalScreen(m_services, m_context.network, m_context.host.opener, this);
+        connect(m_portal, &PortalScreen::nativeAddressRequested, m_router, &Router::navigate);
+        connect(m_portal, &PortalScreen::homeRequested, this,
+                [this] { m_router->navigate(QStringLiteral("/")); });
+        m_modes->addWidget(m_portal);
+    }
+    m_modes->setCurrentWidget(m_portal);
+    m_portal->open(target, returnPath);
+}
+
+void Frame::openWebPage(const QString& webPath) {
+    if (webPath.isEmpty() || !isOnline())
+        return;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("path"), QString::fromLatin1(QUrl::toPercentEncoding(webPath)));
+    // A web-only item of the menu gives the portal the interface's home as its way back.
+    const QString address =
+        Route::parse(QStringLiteral("/page-web?") + query.toString(QUrl::FullyEncoded)).address();
+    m_portalReturn = std::pair(address, QStringLiteral("/"));
+    m_router->navigate(address);
+}
+
+void Frame::replaceScreen(const Route& route, HomeKind kind, const std::optional<QJsonObject>& user) {
+    const QString key = route.address() + QLatin1Char('|') +
+                        (route.path == QLatin1String("/") ? homeKindCode(kind) : QString()) +
+                        QLatin1Char('|') + QString::number(m_refreshVersion);
+    if (key == m_screenKey && m_screen)
+        return;
+    m_screenKey = key;
+    if (m_screen)
+        discard(m_screen);
+    m_screen = buildScreen(route, kind, user);
+    m_screenLayout->addWidget(m_screen);
+    m_screen->show();
+    if (m_assistant)
+        m_assistant->raise();
+}
+
+QWidget* Frame::buildScreen(const Route& route, HomeKind kind, const std::optional<QJsonObject>& user) {
+    QString pattern = route.pattern;
+    if (route.path == QLatin1String("/")) {
+        if (kind == HomeKind::Enseignant) {
+            const bool slot = m_services.isTeacherWithProfile && m_services.isTeacherWithProfile(user);
+            return new StaffHome(StaffHome::Kind::Teacher, m_context, slot);
+        }
+        if (kind == HomeKind::VieScolaire)
+            return new StaffHome(StaffHome::Kind::SchoolLife, m_context, false);
+        pattern = homePattern(kind);
+    }
+    if (!pattern.isEmpty()) {
+        if (const ScreenFactory factory = m_registry->find(pattern)) {
+            try {
+                if (QWidget* screen = factory(m_context, route))
+                    return screen;
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "Écran impossible à ouvrir :" << pattern << e.what();
+            }
+        }
+    }
+    return new UnknownPathScreen(route.path);
+}
+
+void Frame::updateHeader() {
+    if (!m_header)
+        return;
+    const std::optional<QJsonObject> user = m_services.currentUser ? m_services.currentUser() : std::nullopt;
+    const QDate today = m_context.clock ? m_context.clock->now().toLocalTime().date() : QDate::currentDate();
+    m_header->setUser(user, today);
+    m_header->setOnline(isOnline());
+    m_header->setRefreshing(m_refreshing);
+    m_header->setMessage(m_refreshMessage);
+}
+
+void Frame::placeAssistant() {
+    if (!m_assistant || !m_main)
+        return;
+    m_assistant->move(m_main->width() - m_assistant->width() - 24,
+                      m_main->height() - m_assistant->height() - 24);
+    m_assistant->raise();
+}
+
+bool Frame::isDatabaseBandShown() const {
+    return m_desk && m_desk->findChild<QLabel*>(QStringLiteral("databaseBand"));
+}
+
+QString Frame::messageForStatus(sync::SyncResult::Status status) {
+    switch (status) {
+    case sync::SyncResult::Status::Synced:
+        return QStringLiteral("Actualisé");
+    case sync::SyncResult::Status::Offline:
+        return QStringLiteral("Données locales actualisées");
+    case sync::SyncResult::Status::Unauthenticated:
+        return QStringLiteral("Session absente");
+    case sync::SyncResult::Status::Failed:
+        break;
+    }
+    return QStringLiteral("Échec de synchronisation");
+}
+
+QCoro::Task<> Frame::refresh() {
+    if (m_refreshing)
+        co_return;
+    QPointer<Frame> self(this);
+    m_refreshing = true;
+    m_refreshMessage.clear();
+    ++m_messageTicket;
+    updateHeader();
+
+    std::optional<sync::SyncResult> result;
+    if (m_services.triggerSync) {
+        try {
+            result = co_await m_services.triggerSync();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Sync] Actualisation interrompue :" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "[Sync] Actualisation interrompue.";
+        }
+    }
+    if (!self)
+        co_return;
+    m_refreshing = false;
+    if (result) {
+        // A new version throws the current screen away and builds it again.
+        ++m_refreshVersion;
+        m_refreshMessage = messageForStatus(result->status);
+        const quint64 ticket = ++m_messageTicket;
+        auto clear = [this, ticket] {
+            if (ticket != m_messageTicket)
+                return; // a later refresh owns the message now
+            m_refreshMessage.clear();
+            updateHeader();
+        };
+        if (m_context.timers)
+            m_context.timers->singleShot(refreshMessageMs, this, clear);
+        else
+            QTimer::singleShot(refreshMessageMs, this, clear);
+        render();
+    }
+    updateHeader();
+}
+
+} // namespace brevaro::shell

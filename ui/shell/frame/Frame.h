@@ -1,0 +1,106 @@
+#pragma once
+
+#include "ui/shell/frame/FrameServices.h"
+#include "ui/shell/frame/Router.h"
+#include "ui/shell/frame/ScreenRegistry.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+
+namespace brevaro::runtime {
+struct AppContext;
+}
+
+namespace brevaro::shell {
+
+class FrameHeader;
+class PortalScreen;
+class Sidebar;
+
+// The signed-in application: the database band, the side bar, the header, the
+// screen of the current route and the assistant button; or, for the portal's
+// paths, the web portal full-window and nothing else. The screen of a route is
+// created when the route opens and destroyed when it is left.
+class Frame : public QWidget {
+    Q_OBJECT
+public:
+    // The application's frame, on the context's own services.
+    Frame(runtime::AppContext& context, const QString& databaseError, QWidget* parent = nullptr);
+    Frame(runtime::AppContext& context, const QString& databaseError, FrameServices services,
+          ScreenRegistry* registry = &ScreenRegistry::global(),
+          const QString& initialAddress = QStringLiteral("/"), QWidget* parent = nullptr);
+    ~Frame() override;
+
+    Router& router() { return *m_router; }
+    const FrameServices& services() const { return m_services; }
+
+    // Null while the portal is shown.
+    Sidebar* sidebar() const;
+    FrameHeader* header() const;
+    QWidget* currentScreen() const { return m_screen; }
+    // Null while the desktop screens are shown.
+    PortalScreen* portal() const;
+    bool isDatabaseBandShown() const;
+
+    int refreshVersion() const { return m_refreshVersion; }
+    bool isRefreshing() const { return m_refreshing; }
+    const QString& refreshMessage() const { return m_refreshMessage; }
+    static constexpr int refreshMessageMs = 3500;
+
+    // The refresh button: synchronise, then rebuild the current screen.
+    QCoro::Task<> refresh();
+
+    // Sends the whole window to the portal for a web-only menu item.
+    void openWebPage(const QString& webPath);
+
+    static QString messageForStatus(sync::SyncResult::Status status);
+
+signals:
+    void assistantRequested();
+    void signedOut();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void render();
+    void showDesk();
+    void showPortal(const std::optional<QString>& target, const QString& returnPath);
+    void replaceScreen(const Route& route, HomeKind kind, const std::optional<QJsonObject>& user);
+    QWidget* buildScreen(const Route& route, HomeKind kind, const std::optional<QJsonObject>& user);
+    void updateHeader();
+    void placeAssistant();
+    bool isOnline() const;
+    std::optional<QString> redirectFor(const Route& route) const;
+
+    runtime::AppContext& m_context;
+    FrameServices m_services;
+    ScreenRegistry* m_registry;
+    QString m_databaseError;
+    Router* m_router;
+
+    QStackedLayout* m_modes = nullptr;
+    QPointer<QWidget> m_desk;
+    QPointer<Sidebar> m_sidebar;
+    QPointer<FrameHeader> m_header;
+    QPointer<QWidget> m_main;
+    QVBoxLayout* m_screenLayout = nullptr;
+    QPointer<QWidget> m_screen;
+    QPointer<QToolButton> m_assistant;
+    QPointer<PortalScreen> m_portal;
+    QString m_screenKey;
+    // The return path given for one portal address (a web-only menu item's).
+    std::optional<std::pair<QString, QString>> m_portalReturn;
+
+    int m_refreshVersion = 0;
+    bool m_refreshing = false;
+    QString m_refreshMessage;
+    quint64 m_messageTicket = 0;
+};
+
+} // namespace brevaro::shell

@@ -1,0 +1,232 @@
+#include "ui/shell/frame/StaffHome.h"
+
+#include "ui/kit/Icon.h"
+#include "ui/runtime/AppContext.h"
+#include "ui/runtime/Clock.h"
+#include "ui/runtime/NetworkFlag.h"
+#include "ui/runtime/Timers.h"
+#include "ui/shell/frame/FrameIcons.h"
+#include "ui/shell/frame/ScreenRegistry.h"
+#include "ui/store/DbService.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace brevaro::shell {
+
+namespace {
+
+struct ActionCard {
+    QString title;
+    QString text;
+    QString route;
+    QString icon;
+};
+
+QList<ActionCard> cardsFor(StaffHome::Kind kind, bool showSlotRollCall) {
+    const ActionCard diagnostic{QStringLiteral("Diagnostic sync"),
+                                QStringLiteral("Vérifier la file hors-ligne"), QStringLiteral("/sync-status"),
+                                icons::refresh};
+    if (kind == StaffHome::Kind::SchoolLife) {
+        return {
+            {QStringLiteral("Appel journalier"), QStringLiteral("Marquer les présences par classe"),
+             QStringLiteral("/appel"), icons::clipboardCheck},
+            {QStringLiteral("Justifier une absence"), QStringLiteral("Enregistrer un motif d’absence"),
+             QStringLiteral("/justifications"), icons::fileCheck},
+            {QStringLiteral("Sorties anticipées"), QStringLiteral("Autoriser une sortie exceptionnelle"),
+             QStringLiteral("/sorties-anticipees"), icons::doorOpen},
+            {QStringLiteral("Infirmerie"), QStringLiteral("Saisir une visite ou un soin"),
+             QStringLiteral("/infirmerie"), icons::heartPulse},
+            diagnostic,
+        };
+    }
+    QList<ActionCard> cards;
+    if (showSlotRollCall)
+        cards.append({QStringLiteral("Appel par créneau"), QStringLiteral("Faire l’appel de votre séance"),
+                      QStringLiteral("/appel-creneau"), icons::clipboardCheck});
+    cards.append({QStringLiteral("Grille de notes"), QStringLiteral("Saisir ou corriger des notes"),
+                  QStringLiteral("/pedagogie"), icons::penLine});
+    cards.append({QStringLiteral("Emploi du temps"), QStringLiteral("Consulter votre EDT"),
+                  QStringLiteral("/emploi-du-temps"), icons::calendarDays});
+    cards.append({QStringLiteral("Cahier de textes"), QStringLiteral("Publier devoirs et leçons"),
+                  QStringLiteral("/cahier-texte"), icons::bookmarkBook});
+    cards.append(diagnostic);
+    return cards;
+}
+
+QLabel* counterTile(const QString& label, QWidget* parent, QHBoxLayout* row) {
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("homeCounter"));
+    auto* layout = new QVBoxLayout(tile);
+    layout->setContentsMargins(18, 14, 18, 14);
+    layout->setSpacing(4);
+    auto* caption = new QLabel(label, tile);
+    caption->setObjectName(QStringLiteral("homeCounterLabel"));
+    auto* value = new QLabel(tile);
+    value->setObjectName(QStringLiteral("homeCounterValue"));
+    value->setAccessibleDescription(label);
+    layout->addWidget(caption);
+    layout->addWidget(value);
+    row->addWidget(tile, 1);
+    return value;
+}
+
+} // namespace
+
+StaffHome::StaffHome(Kind kind, runtime::AppContext& context, bool showSlotRollCall, QWidget* parent)
+    : QWidget(parent)
+    , m_kind(kind)
+    , m_context(context) {
+    setObjectName(kind == Kind::Teacher ? QStringLiteral("teacherHome") : QStringLiteral("schoolLifeHome"));
+    setStyleSheet(QStringLiteral(
+        "#homeTitle { font-family: 'Lora'; font-size: 24px; font-weight: 700; color: #10151b; }"
+        "#homeLine { color: #4f5b68; }"
+        "#homeCounter { background: #fdfcfa; border: 1px solid #e6e0d5; border-radius: 14px; }"
+        "#homeCounterLabel { color: #8b95a1; font-size: 11px; font-weight: 600; }"
+        "#homeCounterValue { font-family: 'IBM Plex Mono'; font-size: 24px; font-weight: 600; color: "
+        "#10151b; }"
+        "#homeCounterValue[tone=\"gold\"] { color: #8e6822; }"
+        "#homeCounterValue[tone=\"green\"] { color: #1f5f4a; }"
+        "#homeCounterValue[tone=\"red\"] { color: #b1503a; }"
+        "QPushButton#homeCard { background: #fdfcfa; border: 1px solid #e6e0d5; border-radius: 14px;"
+        "  text-align: left; }"
+        "QPushButton#homeCard:hover { border-color: #b8892f; }"
+        "QPushButton#homeCard[pale=\"true\"] { background: #f5f2ec; }"
+        "#homeCardTitle { font-weight: 700; color: #10151b; }"
+        "#homeCardText { color: #4f5b68; font-size: 12px; }"));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 24, 28, 24);
+    column->setSpacing(16);
+    auto* title = new QLabel(kind == Kind::Teacher ? QStringLiteral("Accueil enseignant")
+                                                   : QStringLiteral("Accueil vie scolaire"),
+                             this);
+    title->setObjectName(QStringLiteral("homeTitle"));
+    auto* line = new QLabel(kind == Kind::Teacher
+                                ? QStringLiteral("Choisissez une action pour commencer votre journée.")
+                                : QStringLiteral("Gérer les présences et la sécurité des élèves."),
+                            this);
+    line->setObjectName(QStringLiteral("homeLine"));
+    column->addWidget(title);
+    column->addWidget(line);
+
+    auto* counters = new QHBoxLayout;
+    counters->setSpacing(12);
+    m_absencesValue = counterTile(QStringLiteral("Absences du jour"), this, counters);
+    m_pendingValue = counterTile(QStringLiteral("Sync en attente"), this, counters);
+    m_networkValue = counterTile(QStringLiteral("Réseau"), this, counters);
+    column->addLayout(counters);
+
+    auto* grid = new QGridLayout;
+    grid->setSpacing(12);
+    const QList<ActionCard> cards = cardsFor(kind, showSlotRollCall);
+    for (int i = 0; i < cards.size(); ++i) {
+        const ActionCard& c = cards[i];
+        auto* card = new QPushButton(this);
+        card->setObjectName(QStringLiteral("homeCard"));
+        card->setAccessibleName(c.title);
+        card->setAccessibleDescription(c.text);
+        card->setCursor(Qt::PointingHandCursor);
+        card->setMinimumHeight(72);
+        card->setProperty("route", c.route);
+        card->setProperty("pale", i == cards.size() - 1);
+        auto* cardLayout = new QHBoxLayout(card);
+        cardLayout->setContentsMargins(16, 12, 16, 12);
+        cardLayout->setSpacing(12);
+        auto* icon = new kit::IconView(QString(), 24, card);
+        icon->setPathData(c.icon);
+        icon->setStyleSheet(QStringLiteral("color: #1f5f4a;"));
+        cardLayout->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* t = new QLabel(c.title, card);
+        t->setObjectName(QStringLiteral("homeCardTitle"));
+        auto* d = new QLabel(c.text, card);
+        d->setObjectName(QStringLiteral("homeCardText"));
+        texts->addWidget(t);
+        texts->addWidget(d);
+        cardLayout->addLayout(texts, 1);
+        for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(t), static_cast<QWidget*>(d)})
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const QString route = c.route;
+        connect(card, &QPushButton::clicked, this, [this, route] { navigateFrom(this, route); });
+        grid->addWidget(card, i / 2, i % 2);
+    }
+    column->addLayout(grid);
+    column->addStretch();
+
+    if (m_context.network) {
+        connect(m_context.network, &runtime::NetworkFlag::onlineChanged, this, &StaffHome::showNetwork);
+        showNetwork(m_context.network->isOnline());
+    } else {
+        showNetwork(true);
+    }
+    showCounts();
+}
+
+StaffHome::~StaffHome() = default;
+
+bool StaffHome::isPolling() const {
+    return m_poll && m_poll->isActive();
+}
+
+void StaffHome::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    readCounts();
+    if (!m_poll && m_context.timers)
+        m_poll = m_context.timers->repeating(pollIntervalMs, [this] { readCounts(); });
+}
+
+void StaffHome::hideEvent(QHideEvent* event) {
+    m_poll.reset();
+    QWidget::hideEvent(event);
+}
+
+void StaffHome::readCounts() {
+    const char* tag = m_kind == Kind::Teacher ? "Accueil enseignant:" : "Accueil vie scolaire:";
+    if (!m_context.db) {
+        qWarning().noquote() << tag << "base de données locale indisponible";
+        return;
+    }
+    try {
+        const QString today = m_context.clock ? m_context.clock->today()
+                                              : QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+        const QList<QJsonObject> absent = m_context.db->select(
+            QStringLiteral("SELECT COUNT(*) as count FROM attendances WHERE date = $1 AND status = $2"),
+            QJsonArray{today, QStringLiteral("absent")});
+        const QList<QJsonObject> pending = m_context.db->select(
+            QStringLiteral("SELECT COUNT(*) as count FROM offline_mutations WHERE status = $1"),
+            QJsonArray{QStringLiteral("PENDING")});
+        // Both reads succeeded: only then do the shown values change.
+        m_absences = absent.isEmpty() ? 0 : absent.first().value(QLatin1String("count")).toInteger();
+        m_pending = pending.isEmpty() ? 0 : pending.first().value(QLatin1String("count")).toInteger();
+        showCounts();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << tag << e.what();
+    }
+}
+
+void StaffHome::showCounts() {
+    m_absencesValue->setText(QString::number(m_absences));
+    m_pendingValue->setText(QString::number(m_pending));
+    m_pendingValue->setProperty("tone", m_pending > 0 ? "gold" : "green");
+    m_pendingValue->style()->unpolish(m_pendingValue);
+    m_pendingValue->style()->polish(m_pendingValue);
+}
+
+void StaffHome::showNetwork(bool online) {
+    m_networkValue->setText(online ? QStringLiteral("En ligne") : QStringLiteral("Hors-ligne"));
+    m_networkValue->setProperty("tone", online ? "green" : "red");
+    m_networkValue->style()->unpolish(m_networkValue);
+    m_networkValue->style()->polish(m_networkValue);
+}
+
+} // namespace brevaro::shell

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+
+namespace brevaro::runtime {
+struct AppContext;
+class Timer;
+} // namespace brevaro::runtime
+
+namespace brevaro::shell {
+
+// The home of the teaching staff (home kind `enseignant`) and of the
+// school-life staff (`vie_scolaire`): three counters and action cards. The two
+// counts are read when the screen appears and every 8 seconds while it is
+// shown; the polling stops as soon as it is hidden or left.
+class StaffHome : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { Teacher, SchoolLife };
+    static constexpr int pollIntervalMs = 8000;
+
+    // showSlotRollCall: the teacher's "Appel par créneau" card, for a teacher with a profile.
+    StaffHome(Kind kind, runtime::AppContext& context, bool showSlotRollCall, QWidget* parent = nullptr);
+    ~StaffHome() override;
+
+    qint64 absences() const { return m_absences; }
+    qint64 pending() const { return m_pending; }
+    bool isPolling() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void readCounts();
+    void showCounts();
+    void showNetwork(bool online);
+
+    Kind m_kind;
+    runtime::AppContext& m_context;
+    std::unique_ptr<runtime::Timer> m_poll;
+    qint64 m_absences = 0;
+    qint64 m_pending = 0;
+    QLabel* m_absencesValue = nullptr;
+    QLabel* m_pendingValue = nullptr;
+    QLabel* m_networkValue = nullptr;
+};
+
+} // namespace brevaro::shell
