@@ -1,0 +1,142 @@
+#include "ui/kit/Kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace brevaro::kit;
+
+TEST(DataTable, ShowsTheEmptyRowOnlyWithoutDataRows) {
+    DataTable table({QStringLiteral("Élève"), QStringLiteral("Pointage"), QStringLiteral("Statut")});
+    table.setEmptyText(QStringLiteral("Aucun élève pour cette classe. Synchronisez si besoin."));
+    EXPECT_EQ(table.rowCount(), 0);
+    ASSERT_TRUE(table.isShowingEmptyRow());
+    EXPECT_EQ(table.table()->rowCount(), 1);
+    EXPECT_EQ(table.table()->item(0, 0)->text(),
+              QStringLiteral("Aucun élève pour cette classe. Synchronisez si besoin."));
+    EXPECT_EQ(table.table()->columnSpan(0, 0), 3);
+    EXPECT_FALSE(table.table()->item(0, 0)->flags() & Qt::ItemIsSelectable);
+
+    table.addRow({QStringLiteral("KONÉ Aïcha"), QString(), QStringLiteral("absent")});
+    table.addRow({QStringLiteral("TRAORÉ Moussa")});
+    EXPECT_FALSE(table.isShowingEmptyRow());
+    EXPECT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.table()->rowCount(), 2);
+    EXPECT_EQ(table.table()->columnSpan(0, 0), 1);
+    EXPECT_EQ(table.cellText(0, 2), QStringLiteral("absent"));
+    EXPECT_EQ(table.cellText(1, 2), QString());
+    auto* pill = new Badge(QStringLiteral("present"), Tone::Green);
+    table.setCellWidget(1, 2, pill);
+    EXPECT_EQ(table.cellWidget(1, 2), pill);
+    auto* marks = new QWidget;
+    auto* buttons = new QHBoxLayout(marks);
+    for (const char* label : {"Présent", "Absent", "Retard", "Excusé"})
+        buttons->addWidget(makeButton(QString::fromUtf8(label)));
+    table.setCellWidget(0, 1, marks);
+    // Cell widgets are shown whole: the column makes room for them.
+    table.setColumnStretch(0);
+    table.resize(900, 300);
+    table.show();
+    QTRY_VERIFY(pill->isVisible());
+    QTRY_VERIFY(pill->width() >= pill->sizeHint().width());
+    QTRY_VERIFY(marks->width() >= marks->sizeHint().width());
+
+    table.clearRows();
+    EXPECT_TRUE(table.isShowingEmptyRow());
+    EXPECT_EQ(table.rowCount(), 0);
+    table.setRows({{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}});
+    EXPECT_EQ(table.rowCount(), 3);
+    EXPECT_EQ(table.cellText(2, 0), QStringLiteral("c"));
+    EXPECT_EQ(table.table()->horizontalHeaderItem(1)->text(), QStringLiteral("Pointage"));
+}
+
+TEST(PageHeader, OfflineBadgeComesAndGoes) {
+    PageHeader header(QStringLiteral("Feuille d'appel — 6e A"), QStringLiteral("Étape 2/2 · 2025-09-15"));
+    header.show();
+    EXPECT_FALSE(header.isOfflineShown());
+    header.setOffline(true);
+    header.setOffline(true);
+    ASSERT_TRUE(header.isOfflineShown());
+    auto badges = header.findChildren<Badge*>();
+    ASSERT_EQ(badges.size(), 1);
+    EXPECT_EQ(badges.first()->text(), QStringLiteral("Mode hors-ligne actif"));
+    QTRY_VERIFY(badges.first()->isVisible());
+    header.setOffline(false);
+    EXPECT_FALSE(header.isOfflineShown());
+    EXPECT_TRUE(header.findChildren<Badge*>().isEmpty());
+}
+
+TEST(PrintablePanel, MarksItselfForThePrinter) {
+    PrintablePanel panel;
+    EXPECT_TRUE(panel.property("brevaroPrintable").toBool());
+    QLabel* value = panel.addLine(QStringLiteral("N° Reçu :"), QStringLiteral("REC-LOCAL"));
+    EXPECT_EQ(value->text(), QStringLiteral("REC-LOCAL"));
+    panel.setReceiptStyle(true);
+    EXPECT_TRUE(panel.isReceiptStyle());
+}
+
+TEST(Overlay, EscapeClosesFromInsideAndFocusReturns) {
+    QWidget window;
+    window.resize(800, 600);
+    auto* before = new QLineEdit(&window);
+    before->setAccessibleName(QStringLiteral("Avant"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+
+    Overlay overlay(&window, QStringLiteral("Recherche rapide"));
+    auto* search = new QLineEdit;
+    search->setAccessibleName(QStringLiteral("Recherche"));
+    overlay.body()->addWidget(search);
+    QSignalSpy dismissed(&overlay, &Overlay::dismissed);
+    overlay.open();
+    EXPECT_TRUE(overlay.isOpen());
+    EXPECT_EQ(overlay.geometry(), window.rect());
+    EXPECT_TRUE(search->hasFocus());
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_FALSE(overlay.isOpen());
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_TRUE(before->hasFocus());
+
+    // A click on the dimmed backdrop closes too; one on the panel does not.
+    overlay.open();
+    QTest::mouseClick(&overlay, Qt::LeftButton, {}, overlay.panel()->geometry().center());
+    EXPECT_TRUE(overlay.isOpen());
+    QTest::mouseClick(&overlay, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(overlay.isOpen());
+    window.resize(900, 700);
+    overlay.open();
+    EXPECT_EQ(overlay.geometry(), window.rect());
+}
+
+TEST(Spinner, TurnsOnlyWhileShown) {
+    SpinningRing ring(48);
+    ring.show();
+    const qreal start = ring.angle();
+    QTRY_VERIFY_WITH_TIMEOUT(ring.angle() != start, 3000);
+    ring.hide();
+    const qreal stopped = ring.angle();
+    QTest::qWait(100);
+    EXPECT_EQ(ring.angle(), stopped);
+    ring.show();
+    ring.stop();
+    QTest::qWait(100);
+    EXPECT_EQ(ring.angle(), stopped);
+    EXPECT_FALSE(ring.isSpinning());
+}
+
+TEST(Counter, GroupsDigitsTheFrenchWay) {
+    Counter counter(QStringLiteral("Sync en attente"));
+    EXPECT_EQ(counter.value(), QStringLiteral("0"));
+    counter.setCount(1250000);
+    EXPECT_EQ(counter.value(), QStringLiteral("1\u202F250\u202F000"));
+    counter.setCount(-3);
+    EXPECT_EQ(counter.value(), QStringLiteral("-3"));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFrame>
+#include <QTimer>
+
+class QLabel;
+class QToolButton;
+
+namespace brevaro::kit {
+
+class IconView;
+
+// A message band across a screen. Hidden while empty. A success message
+// clears itself after autoClearDelay(); the others stay until replaced or
+// dismissed with the close button.
+class Banner : public QFrame {
+    Q_OBJECT
+public:
+    enum class Kind { Error, Warning, Info, Success };
+    static constexpr int kDefaultAutoClearMs = 4000;
+
+    explicit Banner(QWidget* parent = nullptr);
+
+    void showMessage(Kind kind, const QString& text);
+    void showError(const QString& text) { showMessage(Kind::Error, text); }
+    void showWarning(const QString& text) { showMessage(Kind::Warning, text); }
+    void showInfo(const QString& text) { showMessage(Kind::Info, text); }
+    void showSuccess(const QString& text) { showMessage(Kind::Success, text); }
+    void clear();
+
+    QString text() const;
+    Kind kind() const { return m_kind; }
+    bool isEmpty() const { return text().isEmpty(); }
+
+    void setAutoClearDelay(int milliseconds) { m_delay = milliseconds; }
+    int autoClearDelay() const { return m_delay; }
+    // Also lets other kinds clear themselves (off by default).
+    void setAutoClearAll(bool on) { m_clearAll = on; }
+
+signals:
+    void cleared();
+
+private:
+    IconView* m_icon;
+    QLabel* m_text;
+    QToolButton* m_close;
+    QTimer m_timer;
+    Kind m_kind = Kind::Info;
+    int m_delay = kDefaultAutoClearMs;
+    bool m_clearAll = false;
+};
+
+} // namespace brevaro::kit

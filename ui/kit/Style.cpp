@@ -1,0 +1,142 @@
+#include "ui/kit/Style.h"
+
+#include "ui/resources/Resources.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyle>
+#include <QWidget>
+
+namespace brevaro::kit {
+
+QString toneName(Tone tone) {
+    switch (tone) {
+    case Tone::Green:
+        return QStringLiteral("green");
+    case Tone::Red:
+        return QStringLiteral("red");
+    case Tone::Amber:
+        return QStringLiteral("amber");
+    case Tone::Gold:
+        return QStringLiteral("gold");
+    case Tone::Neutral:
+        break;
+    }
+    return QStringLiteral("neutral");
+}
+
+QRgb toneColor(Tone tone) {
+    switch (tone) {
+    case Tone::Green:
+        return color::green;
+    case Tone::Red:
+        return color::danger;
+    case Tone::Amber:
+        return color::warning;
+    case Tone::Gold:
+        return color::gold;
+    case Tone::Neutral:
+        break;
+    }
+    return color::tertiary;
+}
+
+bool loadFonts() {
+    // Registering twice would add duplicate faces, so remember the outcome.
+    static const bool loaded = [] {
+        bool ok = true;
+        for (const QString& file : resources::fontFiles()) {
+            if (QFontDatabase::addApplicationFont(file) < 0)
+                ok = false;
+        }
+        // Titles and labels carry emoji; let every family reach the colour font.
+        for (const QString& family : {kBodyFamily, kDisplayFamily, kMonoFamily})
+            QFont::insertSubstitution(family, kEmojiFamily);
+        return ok;
+    }();
+    return loaded;
+}
+
+QString styleSheet() {
+    QFile file(resources::kStyleSheet);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+static QPalette brandPalette() {
+    QPalette p;
+    const QColor ink(color::ink);
+    p.setColor(QPalette::Window, QColor(color::paper));
+    p.setColor(QPalette::WindowText, ink);
+    p.setColor(QPalette::Base, QColor(color::card));
+    p.setColor(QPalette::AlternateBase, QColor(color::sunken));
+    p.setColor(QPalette::Text, ink);
+    p.setColor(QPalette::Button, QColor(color::card));
+    p.setColor(QPalette::ButtonText, ink);
+    p.setColor(QPalette::BrightText, QColor(color::card));
+    p.setColor(QPalette::Highlight, QColor(color::green));
+    p.setColor(QPalette::HighlightedText, QColor(color::card));
+    p.setColor(QPalette::Link, QColor(color::green));
+    p.setColor(QPalette::LinkVisited, QColor(color::greenDark));
+    p.setColor(QPalette::ToolTipBase, ink);
+    p.setColor(QPalette::ToolTipText, QColor(color::paper));
+    p.setColor(QPalette::PlaceholderText, QColor(color::tertiary));
+    p.setColor(QPalette::Mid, QColor(color::line));
+    p.setColor(QPalette::Midlight, QColor(color::sunken));
+    p.setColor(QPalette::Light, QColor(color::card));
+    p.setColor(QPalette::Dark, QColor(color::tertiary));
+    p.setColor(QPalette::Shadow, QColor(0x10, 0x15, 0x1b, 60));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(color::tertiary));
+    return p;
+}
+
+void applyStyle(QApplication& app) {
+    loadFonts();
+    QFont font = bodyFont(14);
+    app.setFont(font);
+    app.setPalette(brandPalette());
+    app.setStyleSheet(styleSheet());
+}
+
+static QFont familyFont(const QString& family, int pixelSize, QFont::Weight weight) {
+    QFont font;
+    font.setFamilies({family, kEmojiFamily});
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QFont bodyFont(int pixelSize, QFont::Weight weight) {
+    return familyFont(kBodyFamily, pixelSize, weight);
+}
+
+QFont displayFont(int pixelSize, QFont::Weight weight) {
+    return familyFont(kDisplayFamily, pixelSize, weight);
+}
+
+QFont monoFont(int pixelSize, QFont::Weight weight) {
+    QFont font = familyFont(kMonoFamily, pixelSize, weight);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+void setStyleProperty(QWidget* widget, const char* name, const QVariant& value) {
+    if (!widget || widget->property(name) == value)
+        return;
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    // Children selected through this widget's property need the same.
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        child->style()->unpolish(child);
+        child->style()->polish(child);
+    }
+    widget->update();
+}
+
+} // namespace brevaro::kit
