@@ -186,3 +186,25 @@ TEST(SessionStorageTest, WithoutASecretStoreEverythingStaysInThePlainStorage) {
     storage.remove(keys::authToken);
     EXPECT_FALSE(plain.contains(keys::authToken));
 }
+
+TEST(KeychainSecretStoreTest, AnswersOrGivesUpWithoutHanging) {
+    // Its own service name, so a developer's real session is never touched.
+    KeychainSecretStore store(1500, QStringLiteral("Brevaro Desktop Tests"));
+    const QString key = QStringLiteral("brevaro_test_entry");
+    if (store.probe()) {
+        ASSERT_TRUE(store.write(key, "valeur"));
+        EXPECT_EQ(store.read(key), QStringLiteral("valeur"));
+        EXPECT_TRUE(store.remove(key));
+        EXPECT_FALSE(store.read(key).has_value());
+    } else {
+        // No secret store on this machine (no session bus): every call ends
+        // at once with nothing, and the session falls back to the plain file.
+        EXPECT_FALSE(store.read(key).has_value());
+        EXPECT_FALSE(store.write(key, "valeur"));
+        runtime::MemoryKeyValueStore plain;
+        auto storage = makeSessionStorage(plain, 1500);
+        EXPECT_FALSE(storage->usesSecretStore());
+        storage->write(keys::authToken, "tok");
+        EXPECT_EQ(plain.read(keys::authToken), QStringLiteral("tok"));
+    }
+}

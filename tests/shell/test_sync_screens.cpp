@@ -346,3 +346,40 @@ TEST_F(SyncScreensTest, TablesAreEmptiedChildrenFirst) {
     }
     EXPECT_GT(checked, 20);
 }
+
+namespace {
+QStringList* capturedWarnings = nullptr;
+void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (capturedWarnings && type == QtWarningMsg)
+        capturedWarnings->append(message);
+}
+} // namespace
+
+TEST_F(SyncScreensTest, ALoadFailureIsLoggedAndKeepsWhatWasShown) {
+    queue(3, "PENDING");
+    exec("INSERT INTO students (id, first_name, last_name) VALUES ('s1', 'Awa', 'Diop')");
+    SyncStatusScreen diagnostic(ctx);
+    LocalSettingsScreen settings(ctx);
+    ASSERT_EQ(diagnostic.pendingRows().size(), 3);
+    ASSERT_EQ(settings.stats().pending, 3);
+
+    // The outbox disappears under the screens: both queries that need it fail.
+    exec("DROP TABLE offline_mutations");
+    QStringList warnings;
+    capturedWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+    diagnostic.reload();
+    settings.reload();
+    qInstallMessageHandler(previous);
+    capturedWarnings = nullptr;
+
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings.at(0).startsWith(QStringLiteral("Erreur diagnostic sync:")))
+        << warnings.at(0).toStdString();
+    EXPECT_TRUE(warnings.at(1).startsWith(QStringLiteral("Erreur chargement stats:")))
+        << warnings.at(1).toStdString();
+    EXPECT_EQ(diagnostic.pendingRows().size(), 3);
+    EXPECT_EQ(child<kit::Counter>(diagnostic, "syncStatusPendingCard")->count(), 3);
+    EXPECT_EQ(settings.stats().pending, 3);
+    EXPECT_EQ(settings.stats().students, 1);
+}
