@@ -1,5 +1,6 @@
 #include "ui/kit/Kit.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,4 +140,17 @@ TEST(Counter, GroupsDigitsTheFrenchWay) {
     EXPECT_EQ(counter.value(), QStringLiteral("1\u202F250\u202F000"));
     counter.setCount(-3);
     EXPECT_EQ(counter.value(), QStringLiteral("-3"));
+}
+
+TEST(Button, AmpersandInALabelShowsAsWritten) {
+    QPushButton* button = makeButton(QStringLiteral("Encaisser & Imprimer"), ButtonKind::Primary);
+    std::unique_ptr<QPushButton> owner(button);
+    EXPECT_EQ(buttonText(button), QStringLiteral("Encaisser & Imprimer"));
+    // No shortcut was made of it, and a screen reader reads the label as is.
+    EXPECT_TRUE(button->shortcut().isEmpty());
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Encaisser & Imprimer"));
+    setButtonText(button, QStringLiteral("Enregistrement..."));
+    EXPECT_EQ(buttonText(button), QStringLiteral("Enregistrement..."));
 }

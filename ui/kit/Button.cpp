@@ -37,8 +37,21 @@ QColor textColorFor(const QString& kind) {
 
 } // namespace
 
+void setButtonText(QAbstractButton* button, const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    button->setText(escaped);
+}
+
+QString buttonText(const QAbstractButton* button) {
+    QString text = button->text();
+    text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return text;
+}
+
 QPushButton* makeButton(const QString& text, ButtonKind kind, const QString& iconName, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(parent);
+    setButtonText(button, text);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
     setButtonKind(button, kind);

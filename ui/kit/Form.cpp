@@ -196,7 +196,7 @@ QPair<FormRow*, FormRow*> Form::addRowPair(const QString& leftLabel, QWidget* le
 }
 
 void Form::addWidget(QWidget* widget) {
-    m_layout->addWidget(widget);
+    insertItem(widget, nullptr);
     if (widget->focusPolicy() & Qt::TabFocus) {
         if (m_lastFocus)
             QWidget::setTabOrder(m_lastFocus, widget);
