@@ -1,4 +1,5 @@
 #include "host/database/SqliteBridge.h"
+#include "ui/kit/Card.h"
 #include "ui/runtime/testing/TestContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/StaffHome.h"
@@ -115,9 +116,9 @@ QStringList cardTitles(QWidget* home) {
 }
 
 QString counter(QWidget* home, const QString& label) {
-    for (QLabel* v : home->findChildren<QLabel*>(QStringLiteral("homeCounterValue")))
-        if (v->accessibleDescription() == label)
-            return v->text();
+    for (kit::StatTile* tile : home->findChildren<kit::StatTile*>())
+        if (tile->label() == label)
+            return tile->value();
     return QStringLiteral("?");
 }
 
@@ -191,6 +192,11 @@ TEST(StaffHomes, CountersArePolledEvery8sOnlyWhileShown) {
     EXPECT_EQ(fx.counting.counts, first + 2);
     EXPECT_EQ(counter(home, QStringLiteral("Absences du jour")), QStringLiteral("2"));
     EXPECT_EQ(counter(home, QStringLiteral("Sync en attente")), QStringLiteral("2"));
+    kit::StatTile* pending = nullptr;
+    for (kit::StatTile* tile : home->findChildren<kit::StatTile*>())
+        if (tile->label() == QLatin1String("Sync en attente"))
+            pending = tile;
+    EXPECT_EQ(pending->tone(), kit::Tone::Gold);
 
     // A failed read logs and keeps the previous values.
     warnings.clear();

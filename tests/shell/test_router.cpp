@@ -19,6 +19,8 @@ struct MatchCase {
     QMap<QString, QString> params;
 };
 
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.address; }
+
 class RouteTableMatch : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(RouteTableMatch, FirstMatchingRowWins) {

@@ -1,5 +1,6 @@
 #include "ui/shell/frame/StaffHome.h"
 
+#include "ui/kit/Card.h"
 #include "ui/kit/Icon.h"
 #include "ui/runtime/AppContext.h"
 #include "ui/runtime/Clock.h"
@@ -62,23 +63,6 @@ QList<ActionCard> cardsFor(StaffHome::Kind kind, bool showSlotRollCall) {
     return cards;
 }
 
-QLabel* counterTile(const QString& label, QWidget* parent, QHBoxLayout* row) {
-    auto* tile = new QFrame(parent);
-    tile->setObjectName(QStringLiteral("homeCounter"));
-    auto* layout = new QVBoxLayout(tile);
-    layout->setContentsMargins(18, 14, 18, 14);
-    layout->setSpacing(4);
-    auto* caption = new QLabel(label, tile);
-    caption->setObjectName(QStringLiteral("homeCounterLabel"));
-    auto* value = new QLabel(tile);
-    value->setObjectName(QStringLiteral("homeCounterValue"));
-    value->setAccessibleDescription(label);
-    layout->addWidget(caption);
-    layout->addWidget(value);
-    row->addWidget(tile, 1);
-    return value;
-}
-
 } // namespace
 
 StaffHome::StaffHome(Kind kind, runtime::AppContext& context, bool showSlotRollCall, QWidget* parent)
@@ -120,9 +104,11 @@ StaffHome::StaffHome(Kind kind, runtime::AppContext& context, bool showSlotRollC
 
     auto* counters = new QHBoxLayout;
     counters->setSpacing(12);
-    m_absencesValue = counterTile(QStringLiteral("Absences du jour"), this, counters);
-    m_pendingValue = counterTile(QStringLiteral("Sync en attente"), this, counters);
-    m_networkValue = counterTile(QStringLiteral("Réseau"), this, counters);
+    m_absencesTile = new kit::StatTile(QStringLiteral("Absences du jour"), QString(), this);
+    m_pendingTile = new kit::StatTile(QStringLiteral("Sync en attente"), QString(), this);
+    m_networkTile = new kit::StatTile(QStringLiteral("Réseau"), QString(), this);
+    for (kit::StatTile* tile : {m_absencesTile, m_pendingTile, m_networkTile})
+        counters->addWidget(tile, 1);
     column->addLayout(counters);
 
     auto* grid = new QGridLayout;
@@ -215,18 +201,14 @@ void StaffHome::readCounts() {
 }
 
 void StaffHome::showCounts() {
-    m_absencesValue->setText(QString::number(m_absences));
-    m_pendingValue->setText(QString::number(m_pending));
-    m_pendingValue->setProperty("tone", m_pending > 0 ? "gold" : "green");
-    m_pendingValue->style()->unpolish(m_pendingValue);
-    m_pendingValue->style()->polish(m_pendingValue);
+    m_absencesTile->setValue(QString::number(m_absences));
+    m_pendingTile->setValue(QString::number(m_pending));
+    m_pendingTile->setTone(m_pending > 0 ? kit::Tone::Gold : kit::Tone::Green);
 }
 
 void StaffHome::showNetwork(bool online) {
-    m_networkValue->setText(online ? QStringLiteral("En ligne") : QStringLiteral("Hors-ligne"));
-    m_networkValue->setProperty("tone", online ? "green" : "red");
-    m_networkValue->style()->unpolish(m_networkValue);
-    m_networkValue->style()->polish(m_networkValue);
+    m_networkTile->setValue(online ? QStringLiteral("En ligne") : QStringLiteral("Hors-ligne"));
+    m_networkTile->setTone(online ? kit::Tone::Green : kit::Tone::Red);
 }
 
 } // namespace brevaro::shell

@@ -3,8 +3,9 @@
 #include <QWidget>
 #include <memory>
 
-class QLabel;
-
+namespace brevaro::kit {
+class StatTile;
+}
 namespace brevaro::runtime {
 struct AppContext;
 class Timer;
@@ -44,9 +45,9 @@ private:
     std::unique_ptr<runtime::Timer> m_poll;
     qint64 m_absences = 0;
     qint64 m_pending = 0;
-    QLabel* m_absencesValue = nullptr;
-    QLabel* m_pendingValue = nullptr;
-    QLabel* m_networkValue = nullptr;
+    kit::StatTile* m_absencesTile = nullptr;
+    kit::StatTile* m_pendingTile = nullptr;
+    kit::StatTile* m_networkTile = nullptr;
 };
 
 } // namespace brevaro::shell

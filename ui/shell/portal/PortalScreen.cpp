@@ -2,6 +2,7 @@
 
 #include "host/api/Opener.h"
 #include "ui/kit/Button.h"
+#include "ui/kit/Spinner.h"
 #include "ui/resources/Resources.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/shell/frame/FrameServices.h"
@@ -9,12 +10,10 @@
 
 #include <QDebug>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QSvgWidget>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -25,39 +24,6 @@
 namespace brevaro::shell {
 
 namespace {
-
-// A ring turning while the portal connects.
-class Ring : public QWidget {
-public:
-    explicit Ring(QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(36, 36);
-        auto* spin = new QVariantAnimation(this);
-        spin->setStartValue(0.0);
-        spin->setEndValue(360.0);
-        spin->setDuration(900);
-        spin->setLoopCount(-1);
-        connect(spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_angle = v.toDouble();
-            update();
-        });
-        spin->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
-        p.setPen(QPen(QColor(0xe2, 0xef, 0xe9), 3));
-        p.drawEllipse(r);
-        p.setPen(QPen(QColor(0x1f, 0x5f, 0x4a), 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(r, int(-m_angle * 16), 100 * 16);
-    }
-
-private:
-    double m_angle = 0;
-};
 
 QWidget* logo(QWidget* parent) {
     auto* svg = new QSvgWidget(resources::kLogo, parent);
@@ -159,7 +125,7 @@ PortalScreen::PortalScreen(FrameServices& services, runtime::NetworkFlag* networ
         l->addStretch();
         l->addWidget(logo(m_connecting), 0, Qt::AlignHCenter);
         l->addSpacing(12);
-        l->addWidget(new Ring(m_connecting), 0, Qt::AlignHCenter);
+        l->addWidget(new kit::SpinningRing(40, m_connecting), 0, Qt::AlignHCenter);
         auto* text = new QLabel(QStringLiteral("Connexion à votre espace..."), m_connecting);
         text->setObjectName(QStringLiteral("portalConnecting"));
         l->addWidget(text, 0, Qt::AlignHCenter);
