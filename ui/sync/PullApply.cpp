@@ -392,21 +392,20 @@ const std::vector<Section>& sectionsAfterMetadata() {
 const QString kMetadataUpsert = QStringLiteral("INSERT INTO sync_metadata (key, value) VALUES ($1, $2) ON "
                                                "CONFLICT(key) DO UPDATE SET value = excluded.value");
 
-// Applies one section; returns the error text of a failed transaction.
-std::optional<QString> applySection(const store::DbService& db, const Section& section,
-                                    const QJsonObject& data) {
+// Turns one section into its statements.
+void planSection(PullPlan& plan, const Section& section, const QJsonObject& data) {
     const QJsonValue raw = data.value(section.key);
     if (raw.isUndefined() || raw.isNull())
-        return std::nullopt;
+        return;
+    PullPlan::Step step;
+    step.key = section.key;
     if (!raw.isArray()) {
-        qCWarning(runtime::logPull).noquote()
-            << QStringLiteral("Section « %1 » ignorée : ce n'est pas une liste.").arg(section.key);
-        return std::nullopt;
+        step.notAList = true;
+        plan.steps.push_back(std::move(step));
+        return;
     }
     const QJsonArray items = raw.toArray();
-    QList<host::SqlStatement> statements;
-    statements.reserve(items.size());
-    qsizetype skipped = 0;
+    step.statements.reserve(items.size());
     for (const QJsonValue& entry : items) {
         bool countSkip = true;
         std::optional<QJsonArray> values;
@@ -416,40 +415,26 @@ std::optional<QString> applySection(const store::DbService& db, const Section& s
         }
         if (!values) {
             if (countSkip)
-                ++skipped;
+                ++step.skipped;
             continue;
         }
-        statements.append({section.sql, *values});
-    }
-    if (skipped > 0) {
-        qCWarning(runtime::logPull).noquote()
-            << QStringLiteral("%1 élément(s) invalide(s) ignoré(s) dans la section « %2 ».")
-                   .arg(skipped)
-                   .arg(section.key);
-    }
-    if (!statements.isEmpty()) {
-        try {
-            db.executeBatch(statements);
-        } catch (const host::HostError& e) {
-            return QStringLiteral("%1 : %2").arg(section.key, e.message());
-        }
+        step.statements.append({section.sql, *values});
     }
     if (!section.logSuffix.isEmpty())
-        qCInfo(runtime::logPull).noquote() << QString::number(items.size()) + section.logSuffix;
-    return std::nullopt;
+        step.logLine = QString::number(items.size()) + section.logSuffix;
+    plan.steps.push_back(std::move(step));
 }
 
-std::optional<QString> writeMetadata(const store::DbService& db, const QString& key,
-                                     const QJsonValue& value) {
+void planMetadata(PullPlan& plan, const QString& key, const QJsonValue& value) {
+    if (absent(value, false))
+        return;
     const QJsonValue text = convert(value, Kind::Text);
     if (!text.isString())
-        return std::nullopt;
-    try {
-        db.execute(kMetadataUpsert, QJsonArray{key, text});
-    } catch (const host::HostError& e) {
-        return QStringLiteral("%1 : %2").arg(key, e.message());
-    }
-    return std::nullopt;
+        return;
+    PullPlan::Step step;
+    step.key = key;
+    step.statements.append({kMetadataUpsert, QJsonArray{key, text}});
+    plan.steps.push_back(std::move(step));
 }
 
 bool isRevoked(const QJsonValue& v) {
@@ -458,46 +443,75 @@ bool isRevoked(const QJsonValue& v) {
 
 } // namespace
 
-PullOutcome applyPullAnswer(const store::DbService& db, const QByteArray& body) {
+PullPlan planPullAnswer(const QByteArray& body) {
+    PullPlan plan;
     QString parseError;
     const auto parsed = parseJsonText(body, &parseError);
-    if (!parsed)
-        return {PullOutcome::Kind::Failed,
-                QStringLiteral("Réponse du serveur illisible : %1").arg(parseError)};
-    if (!parsed->isObject())
-        return {PullOutcome::Kind::Failed, QStringLiteral("Réponse de synchronisation invalide.")};
+    if (!parsed) {
+        plan.kind = PullOutcome::Kind::Failed;
+        plan.error = QStringLiteral("Réponse du serveur illisible : %1").arg(parseError);
+        return plan;
+    }
+    if (!parsed->isObject()) {
+        plan.kind = PullOutcome::Kind::Failed;
+        plan.error = QStringLiteral("Réponse de synchronisation invalide.");
+        return plan;
+    }
     const QJsonObject answer = parsed->toObject();
     const QJsonValue dataValue = answer.value(QLatin1String("data"));
     const QJsonObject data = dataValue.toObject();
     if (isRevoked(answer.value(QLatin1String("terminal_status"))) ||
-        isRevoked(data.value(QLatin1String("terminal_status"))))
-        return {PullOutcome::Kind::Revoked, {}};
+        isRevoked(data.value(QLatin1String("terminal_status")))) {
+        plan.kind = PullOutcome::Kind::Revoked;
+        return plan;
+    }
     if (!dataValue.isObject()) {
-        if (!dataValue.isUndefined() && !dataValue.isNull())
-            qCWarning(runtime::logPull).noquote() << "Champ « data » ignoré : ce n'est pas un objet.";
-        return {};
+        plan.dataIgnored = !dataValue.isUndefined() && !dataValue.isNull();
+        return plan;
     }
+    for (const Section& section : sectionsBeforeMetadata())
+        planSection(plan, section, data);
+    planMetadata(
+        plan, QStringLiteral("edt_annee_scolaire_id"),
+        data.value(QLatin1String("edt_context")).toObject().value(QLatin1String("annee_scolaire_id")));
+    planMetadata(plan, QStringLiteral("last_pull_at"), answer.value(QLatin1String("server_time")));
+    for (const Section& section : sectionsAfterMetadata())
+        planSection(plan, section, data);
+    return plan;
+}
 
-    for (const Section& section : sectionsBeforeMetadata()) {
-        if (auto error = applySection(db, section, data))
-            return {PullOutcome::Kind::Failed, *error};
-    }
-    const QJsonValue schoolYear =
-        data.value(QLatin1String("edt_context")).toObject().value(QLatin1String("annee_scolaire_id"));
-    if (!absent(schoolYear, false)) {
-        if (auto error = writeMetadata(db, QStringLiteral("edt_annee_scolaire_id"), schoolYear))
-            return {PullOutcome::Kind::Failed, *error};
-    }
-    const QJsonValue serverTime = answer.value(QLatin1String("server_time"));
-    if (!absent(serverTime, false)) {
-        if (auto error = writeMetadata(db, QStringLiteral("last_pull_at"), serverTime))
-            return {PullOutcome::Kind::Failed, *error};
-    }
-    for (const Section& section : sectionsAfterMetadata()) {
-        if (auto error = applySection(db, section, data))
-            return {PullOutcome::Kind::Failed, *error};
+PullOutcome applyPullPlan(const store::DbService& db, const PullPlan& plan) {
+    if (plan.kind != PullOutcome::Kind::Applied)
+        return {plan.kind, plan.error};
+    if (plan.dataIgnored)
+        qCWarning(runtime::logPull).noquote() << "Champ « data » ignoré : ce n'est pas un objet.";
+    for (const PullPlan::Step& step : plan.steps) {
+        if (step.notAList) {
+            qCWarning(runtime::logPull).noquote()
+                << QStringLiteral("Section « %1 » ignorée : ce n'est pas une liste.").arg(step.key);
+            continue;
+        }
+        if (step.skipped > 0) {
+            qCWarning(runtime::logPull).noquote()
+                << QStringLiteral("%1 élément(s) invalide(s) ignoré(s) dans la section « %2 ».")
+                       .arg(step.skipped)
+                       .arg(step.key);
+        }
+        if (!step.statements.isEmpty()) {
+            try {
+                db.executeBatch(step.statements);
+            } catch (const host::HostError& e) {
+                return {PullOutcome::Kind::Failed, QStringLiteral("%1 : %2").arg(step.key, e.message())};
+            }
+        }
+        if (!step.logLine.isEmpty())
+            qCInfo(runtime::logPull).noquote() << step.logLine;
     }
     return {};
+}
+
+PullOutcome applyPullAnswer(const store::DbService& db, const QByteArray& body) {
+    return applyPullPlan(db, planPullAnswer(body));
 }
 
 } // namespace brevaro::sync

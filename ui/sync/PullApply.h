@@ -1,7 +1,11 @@
 #pragma once
 
+#include "host/api/LocalDatabase.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <vector>
 
 namespace brevaro::store {
 class DbService;
@@ -14,6 +18,26 @@ struct PullOutcome {
     Kind kind = Kind::Applied;
     QString error; // Failed: the message of the run's failure
 };
+
+// The statements a pull answer turns into, section by section in the order
+// they are applied. Building it touches no database.
+struct PullPlan {
+    struct Step {
+        QString key;
+        QList<host::SqlStatement> statements;
+        QString logLine;       // "[PULL]" line of the section, empty when it has none
+        qsizetype skipped = 0; // items left out as unusable
+        bool notAList = false;
+    };
+    PullOutcome::Kind kind = PullOutcome::Kind::Applied;
+    QString error;
+    bool dataIgnored = false;
+    std::vector<Step> steps;
+};
+
+PullPlan planPullAnswer(const QByteArray& body);
+// Runs the plan's steps, one transaction each.
+PullOutcome applyPullPlan(const store::DbService& db, const PullPlan& plan);
 
 // Parses a pull answer and writes it into the local tables. Runs on any
 // thread (it only uses the database service), so the engine calls it on a
