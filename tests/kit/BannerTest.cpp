@@ -7,7 +7,7 @@
 
 using brevaro::kit::Banner;
 
-TEST(Banner, SuccessClearsItselfAfterItsDelay) {
+TEST(KitBanner, SuccessClearsItselfAfterItsDelay) {
     Banner banner;
     EXPECT_EQ(banner.autoClearDelay(), 4000);
     banner.setAutoClearDelay(60);
@@ -21,7 +21,7 @@ TEST(Banner, SuccessClearsItselfAfterItsDelay) {
     EXPECT_EQ(cleared.count(), 1);
 }
 
-TEST(Banner, OtherKindsStayAndANewMessageRestartsTheDelay) {
+TEST(KitBanner, OtherKindsStayAndANewMessageRestartsTheDelay) {
     Banner banner;
     banner.setAutoClearDelay(60);
     banner.show();
@@ -51,7 +51,7 @@ TEST(Banner, OtherKindsStayAndANewMessageRestartsTheDelay) {
     EXPECT_TRUE(banner.text().isEmpty());
 }
 
-TEST(Banner, EmptyTextHidesTheBand) {
+TEST(KitBanner, EmptyTextHidesTheBand) {
     Banner banner;
     banner.show();
     banner.showError(QString());

@@ -29,7 +29,7 @@ QStringList shownIds(const StudentPicker& picker) {
 
 } // namespace
 
-TEST(StudentPicker, SearchAsYouTypeFiltersByEveryWordIgnoringCaseAndAccents) {
+TEST(KitStudentPicker, SearchAsYouTypeFiltersByEveryWordIgnoringCaseAndAccents) {
     StudentPicker picker;
     picker.setStudents(students());
     const struct {
@@ -59,7 +59,7 @@ TEST(StudentPicker, SearchAsYouTypeFiltersByEveryWordIgnoringCaseAndAccents) {
     }
 }
 
-TEST(StudentPicker, KeepsTheChoiceWhileItStaysVisibleAndPicksALoneMatch) {
+TEST(KitStudentPicker, KeepsTheChoiceWhileItStaysVisibleAndPicksALoneMatch) {
     StudentPicker picker;
     picker.setStudents(students());
     QSignalSpy changed(&picker, &StudentPicker::studentChanged);
@@ -84,7 +84,7 @@ TEST(StudentPicker, KeepsTheChoiceWhileItStaysVisibleAndPicksALoneMatch) {
     EXPECT_EQ(picker.list()->currentText(), QStringLiteral("Ibrahim"));
 }
 
-TEST(ClassPicker, ListsClassesAfterThePlaceholderWithIdsAsText) {
+TEST(KitClassPicker, ListsClassesAfterThePlaceholderWithIdsAsText) {
     ClassPicker picker;
     QSignalSpy changed(&picker, &ClassPicker::classChanged);
     picker.setClasses({QJsonObject{{"id", "c1"}, {"name", "6e A"}},
@@ -106,7 +106,7 @@ TEST(ClassPicker, ListsClassesAfterThePlaceholderWithIdsAsText) {
     EXPECT_EQ(changed.count(), 3);
 }
 
-TEST(DateField, ReadsAndWritesIsoDates) {
+TEST(KitDateField, ReadsAndWritesIsoDates) {
     DateField field(QStringLiteral("Date"));
     EXPECT_TRUE(field.calendarPopup());
     ASSERT_TRUE(field.setIsoValue(QStringLiteral("2025-09-15")));

@@ -39,7 +39,7 @@ struct PaymentForm {
 
 } // namespace
 
-TEST(Form, RequiredEmptyRowRefusesAndEnterSubmitsOnceFilled) {
+TEST(KitForm, RequiredEmptyRowRefusesAndEnterSubmitsOnceFilled) {
     PaymentForm f;
     QSignalSpy submitted(&f.form, &Form::submitted);
 
@@ -82,7 +82,7 @@ TEST(Form, RequiredEmptyRowRefusesAndEnterSubmitsOnceFilled) {
     EXPECT_EQ(f.note->toPlainText(), QStringLiteral("\n"));
 }
 
-TEST(Form, BusyFormDoesNotSubmitTwice) {
+TEST(KitForm, BusyFormDoesNotSubmitTwice) {
     PaymentForm f;
     f.name->setText(QStringLiteral("Awa"));
     f.classes->selectFirstClass();
@@ -96,7 +96,7 @@ TEST(Form, BusyFormDoesNotSubmitTwice) {
     EXPECT_EQ(submitted.count(), 1);
 }
 
-TEST(Form, ValidatorRefusesAmountsThatAreNotWholePositiveFrancs) {
+TEST(KitForm, ValidatorRefusesAmountsThatAreNotWholePositiveFrancs) {
     Form form;
     auto* amount = new QLineEdit;
     FormRow* row = form.addRow(QStringLiteral("Montant (FCFA)"), amount, true);
@@ -117,7 +117,7 @@ TEST(Form, ValidatorRefusesAmountsThatAreNotWholePositiveFrancs) {
     }
 }
 
-TEST(Form, FieldValueReadsEachKindOfField) {
+TEST(KitForm, FieldValueReadsEachKindOfField) {
     QLineEdit edit(QStringLiteral("  Koné  "));
     EXPECT_EQ(fieldValue(&edit), QStringLiteral("Koné"));
     Selector selector;
@@ -148,7 +148,7 @@ TEST(Form, FieldValueReadsEachKindOfField) {
     EXPECT_EQ(fieldValue(&spin), QStringLiteral("7"));
 }
 
-TEST(Form, RowsAreLabelledAndTabInOrder) {
+TEST(KitForm, RowsAreLabelledAndTabInOrder) {
     PaymentForm f;
     EXPECT_EQ(f.name->accessibleName(), QStringLiteral("Nom"));
     EXPECT_EQ(f.date->accessibleName(), QStringLiteral("Date"));

@@ -39,7 +39,7 @@ bool isInteractive(QWidget* w) {
 
 } // namespace
 
-TEST(Gallery, RendersEveryPageToPng) {
+TEST(KitGallery, RendersEveryPageToPng) {
     const QDir dir = outputDir();
     const QList<gallery::Section> sections = gallery::buildSections();
     ASSERT_GE(sections.size(), 12);
@@ -63,7 +63,7 @@ TEST(Gallery, RendersEveryPageToPng) {
     }
 }
 
-TEST(Gallery, EveryInteractiveWidgetHasAnAccessibleName) {
+TEST(KitGallery, EveryInteractiveWidgetHasAnAccessibleName) {
     int checked = 0;
     for (const gallery::Section& section : gallery::buildSections()) {
         std::unique_ptr<QWidget> page(section.widget);

@@ -40,7 +40,7 @@ QImage grabIcon(QWidget* holder, IconView* icon) {
 
 } // namespace
 
-TEST(Icon, IconViewStrokesInItsPaletteTextColourAndFollowsChanges) {
+TEST(KitIcon, IconViewStrokesInItsPaletteTextColourAndFollowsChanges) {
     QWidget holder;
     auto* layout = new QVBoxLayout(&holder);
     auto* icon = new IconView(QStringLiteral("users"), 24);
@@ -73,7 +73,7 @@ TEST(Icon, IconViewStrokesInItsPaletteTextColourAndFollowsChanges) {
     EXPECT_TRUE(allNear(strokePixels(grabIcon(&holder, icon)), QColor(0x8b, 0x95, 0xa1)));
 }
 
-TEST(Icon, StrokeIsTwoPixelsWithRoundCaps) {
+TEST(KitIcon, StrokeIsTwoPixelsWithRoundCaps) {
     const QImage image = renderIconPixmap(QStringLiteral("M4 12h16"), Qt::black, 24).toImage();
     int covered = 0;
     for (int y = 0; y < 24; ++y)
@@ -89,7 +89,7 @@ TEST(Icon, StrokeIsTwoPixelsWithRoundCaps) {
     EXPECT_GT(square.pixelColor(4, 12).alpha(), 128);
 }
 
-TEST(Icon, PathDataCannotAddAttributesOrElements) {
+TEST(KitIcon, PathDataCannotAddAttributesOrElements) {
     // Server data that tries to break out of the d attribute.
     const QString hostile = QStringLiteral("M4 12h16\" stroke=\"#ff0000\" stroke-width=\"8");
     const QImage image = renderIconPixmap(hostile, QColor(0, 0, 255), 24).toImage();
@@ -100,7 +100,7 @@ TEST(Icon, PathDataCannotAddAttributesOrElements) {
     EXPECT_EQ(strokePixels(broken).size(), 0);
 }
 
-TEST(Icon, EveryBuiltinIconDraws) {
+TEST(KitIcon, EveryBuiltinIconDraws) {
     const QStringList required = {"home",    "users",   "calendar", "cash", "receipt",
                                   "printer", "refresh", "search",   "wifi", "wifi-off",
                                   "logout",  "chevron", "check",    "x",    "alert"};

@@ -27,7 +27,7 @@ QColor centrePixel(QWidget* w) {
 
 } // namespace
 
-TEST(Style, CompiledInFontsResolveWithTheirWeights) {
+TEST(KitStyle, CompiledInFontsResolveWithTheirWeights) {
     ASSERT_TRUE(loadFonts());
     struct Case {
         QString family;
@@ -50,7 +50,7 @@ TEST(Style, CompiledInFontsResolveWithTheirWeights) {
     EXPECT_EQ(QFontInfo(qApp->font()).family(), kBodyFamily);
 }
 
-TEST(Style, EmojiInBodyTextRenderInColour) {
+TEST(KitStyle, EmojiInBodyTextRenderInColour) {
     QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -65,7 +65,7 @@ TEST(Style, EmojiInBodyTextRenderInColour) {
     EXPECT_GT(coloured, 40) << "the emoji came out as a monochrome glyph or a box";
 }
 
-TEST(Style, SheetGivesKitWidgetsTheirColours) {
+TEST(KitStyle, SheetGivesKitWidgetsTheirColours) {
     struct Case {
         const char* what;
         std::function<QWidget*()> make;
@@ -91,7 +91,7 @@ TEST(Style, SheetGivesKitWidgetsTheirColours) {
     EXPECT_TRUE(near(centrePixel(&badge), QColor(0xf7, 0xe5, 0xe0)));
 }
 
-TEST(Style, ScrollBarsAreSixPixels) {
+TEST(KitStyle, ScrollBarsAreSixPixels) {
     QScrollBar vertical(Qt::Vertical);
     vertical.ensurePolished();
     EXPECT_EQ(vertical.sizeHint().width(), 6);

@@ -13,7 +13,7 @@
 
 using namespace brevaro::kit;
 
-TEST(DataTable, ShowsTheEmptyRowOnlyWithoutDataRows) {
+TEST(KitDataTable, ShowsTheEmptyRowOnlyWithoutDataRows) {
     DataTable table({QStringLiteral("Élève"), QStringLiteral("Pointage"), QStringLiteral("Statut")});
     table.setEmptyText(QStringLiteral("Aucun élève pour cette classe. Synchronisez si besoin."));
     EXPECT_EQ(table.rowCount(), 0);
@@ -57,7 +57,7 @@ TEST(DataTable, ShowsTheEmptyRowOnlyWithoutDataRows) {
     EXPECT_EQ(table.table()->horizontalHeaderItem(1)->text(), QStringLiteral("Pointage"));
 }
 
-TEST(PageHeader, OfflineBadgeComesAndGoes) {
+TEST(KitPageHeader, OfflineBadgeComesAndGoes) {
     PageHeader header(QStringLiteral("Feuille d'appel — 6e A"), QStringLiteral("Étape 2/2 · 2025-09-15"));
     header.show();
     EXPECT_FALSE(header.isOfflineShown());
@@ -73,7 +73,7 @@ TEST(PageHeader, OfflineBadgeComesAndGoes) {
     EXPECT_TRUE(header.findChildren<Badge*>().isEmpty());
 }
 
-TEST(PrintablePanel, MarksItselfForThePrinter) {
+TEST(KitPrintablePanel, MarksItselfForThePrinter) {
     PrintablePanel panel;
     EXPECT_TRUE(panel.property("brevaroPrintable").toBool());
     QLabel* value = panel.addLine(QStringLiteral("N° Reçu :"), QStringLiteral("REC-LOCAL"));
@@ -82,7 +82,7 @@ TEST(PrintablePanel, MarksItselfForThePrinter) {
     EXPECT_TRUE(panel.isReceiptStyle());
 }
 
-TEST(Overlay, EscapeClosesFromInsideAndFocusReturns) {
+TEST(KitOverlay, EscapeClosesFromInsideAndFocusReturns) {
     QWidget window;
     window.resize(800, 600);
     auto* before = new QLineEdit(&window);
@@ -117,7 +117,7 @@ TEST(Overlay, EscapeClosesFromInsideAndFocusReturns) {
     EXPECT_EQ(overlay.geometry(), window.rect());
 }
 
-TEST(Spinner, TurnsOnlyWhileShown) {
+TEST(KitSpinner, TurnsOnlyWhileShown) {
     SpinningRing ring(48);
     ring.show();
     const qreal start = ring.angle();
@@ -133,7 +133,7 @@ TEST(Spinner, TurnsOnlyWhileShown) {
     EXPECT_FALSE(ring.isSpinning());
 }
 
-TEST(Counter, GroupsDigitsTheFrenchWay) {
+TEST(KitCounter, GroupsDigitsTheFrenchWay) {
     Counter counter(QStringLiteral("Sync en attente"));
     EXPECT_EQ(counter.value(), QStringLiteral("0"));
     counter.setCount(1250000);
@@ -142,7 +142,7 @@ TEST(Counter, GroupsDigitsTheFrenchWay) {
     EXPECT_EQ(counter.value(), QStringLiteral("-3"));
 }
 
-TEST(Button, AmpersandInALabelShowsAsWritten) {
+TEST(KitButton, AmpersandInALabelShowsAsWritten) {
     QPushButton* button = makeButton(QStringLiteral("Encaisser & Imprimer"), ButtonKind::Primary);
     std::unique_ptr<QPushButton> owner(button);
     EXPECT_EQ(buttonText(button), QStringLiteral("Encaisser & Imprimer"));
