@@ -272,7 +272,10 @@ QCoro::Task<QString> SelfUpdater::download(UpdateInfo update, DownloadHandler on
         throw HostError(raw->errorString());
     if (!transfer->started && !transfer->begin(raw))
         throw HostError(transfer->error);
-    if (transfer->announced && transfer->received != *transfer->announced)
+    // With a content coding the announced length is that of the coded body,
+    // which Qt decodes; the signature still covers what was received.
+    if (transfer->announced && !raw->hasRawHeader("Content-Encoding") &&
+        transfer->received != *transfer->announced)
         throw HostError(QStringLiteral("the download ended after %1 of %2 bytes")
                             .arg(transfer->received)
                             .arg(*transfer->announced));

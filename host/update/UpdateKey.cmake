@@ -32,5 +32,6 @@ if(BREVARO_UPDATE_KEY STREQUAL "")
   endif()
 endif()
 
+set(BREVARO_UPDATE_KEY_EFFECTIVE "${BREVARO_UPDATE_KEY}" CACHE INTERNAL "The update public key compiled in")
 # Config.h.in reads this name; the cache entry keeps what the user gave.
 set(BREVARO_UPDATE_PUBKEY "${BREVARO_UPDATE_KEY}")

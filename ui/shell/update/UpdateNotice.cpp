@@ -7,6 +7,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaEnum>
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -204,6 +205,7 @@ void UpdateNotice::apply(const host::DownloadEvent& event) {
             m_progress = int(std::min(100.0, percent));
         }
         render();
+        qCDebug(runtime::logUpdate).noquote() << "Notice :" << m_status->text();
         break;
     case host::DownloadEvent::Kind::Finished:
         m_progress = 100;
@@ -215,6 +217,10 @@ void UpdateNotice::apply(const host::DownloadEvent& event) {
 void UpdateNotice::setState(State state) {
     m_state = state;
     render();
+    // Lets a test that drives the real program follow the notice.
+    qCDebug(runtime::logUpdate).noquote()
+        << "Notice :" << QString::fromLatin1(QMetaEnum::fromType<State>().valueToKey(int(state)))
+        << m_status->text();
     emit stateChanged(state);
 }
 
