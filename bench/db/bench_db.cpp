@@ -145,14 +145,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_samples[run.run_name.function_name].push_back(run.real_accumulated_time /
-                                                                static_cast<double>(run.iterations));
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
+                continue;
+            const auto iterations = static_cast<double>(run.iterations);
+            m_real[run.run_name.function_name].push_back(run.real_accumulated_time / iterations);
+            m_cpu[run.run_name.function_name].push_back(run.cpu_accumulated_time / iterations);
+        }
     }
-    double median(const std::string& name) const {
-        const auto it = m_samples.find(name);
-        if (it == m_samples.end())
+    double median(const std::string& name, bool cpu = false) const {
+        const auto& samples = cpu ? m_cpu : m_real;
+        const auto it = samples.find(name);
+        if (it == samples.end())
             return 0;
         std::vector<double> sorted = it->second;
         std::sort(sorted.begin(), sorted.end());
@@ -160,23 +164,39 @@ public:
     }
 
 private:
-    std::map<std::string, std::vector<double>> m_samples;
+    std::map<std::string, std::vector<double>> m_real;
+    std::map<std::string, std::vector<double>> m_cpu;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // On a shared machine single runs drift: by default each benchmark runs
+    // five times, interleaved, and the medians are compared. Flags given on
+    // the command line come later and win.
+    std::vector<char*> args{argv[0]};
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(repetitions.data());
+    args.push_back(interleave.data());
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Real time is what a caller waits (an insert mostly waits for the disk);
+    // CPU time shows the layers' own cost.
     for (const char* name : {"Select", "Insert"}) {
-        const double raw = reporter.median(std::string("BM_") + name + "Raw");
-        const double service = reporter.median(std::string("BM_") + name + "Service");
-        if (raw <= 0 || service <= 0)
+        const std::string raw = std::string("BM_") + name + "Raw";
+        const std::string service = std::string("BM_") + name + "Service";
+        if (reporter.median(raw) <= 0 || reporter.median(raw, true) <= 0)
             continue;
         std::printf(
-            "%s through the service: %.2fx the raw prepared statement (%.2f us vs %.2f us; target <= 2x)\n",
-            name, service / raw, service * 1e6, raw * 1e6);
+            "%s through the service: %.2fx the raw prepared statement in real time (%.2f us vs %.2f us), "
+            "%.2fx in CPU time; target <= 2x\n",
+            name, reporter.median(service) / reporter.median(raw), reporter.median(service) * 1e6,
+            reporter.median(raw) * 1e6, reporter.median(service, true) / reporter.median(raw, true));
     }
     benchmark::Shutdown();
     return 0;
