@@ -584,7 +584,7 @@ QString SqliteBridge::filePathFor(const QString& address) const {
         return {};
     const QString name = address.mid(colon + 1);
     // The name must stay a plain file inside the configuration directory:
-    // no separators, no parent references, no SQLite special names.
+    // no separators, no parent references, no names SQLite reserves.
     static const QString forbidden = QStringLiteral("/\\:");
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QChar(u'\0')) ||

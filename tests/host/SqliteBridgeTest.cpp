@@ -166,10 +166,11 @@ TEST_P(MigrationErrorTest, FailsTheLoadAndLeavesTheSchemaUntouched) {
     // A failed load keeps its migrations: a retry checks them again.
     EXPECT_EQ(errorOf([&] { bridge->load(kAddress); }), c.error);
 
-    auto inspect = rawBridge();
-    EXPECT_EQ(tables(*inspect), QStringList{"_schema_migrations"});
+    auto reopened = rawBridge();
+    EXPECT_EQ(tables(*reopened), QStringList{"_schema_migrations"});
     EXPECT_EQ(
-        inspect->select(kAddress, "SELECT count(*) AS n FROM _schema_migrations", {}).value(0).value("n"), 1);
+        reopened->select(kAddress, "SELECT count(*) AS n FROM _schema_migrations", {}).value(0).value("n"),
+        1);
 }
 
 const Migration kSmall{1, "create_initial_tables",
@@ -211,9 +212,9 @@ TEST_F(BridgeTest, FailingMigrationIsRolledBackWhole) {
     auto bridge = bridgeWith({broken});
     EXPECT_EQ(errorOf([&] { bridge->load(kAddress); }),
               "error returned from database: (code: 1) near \";\": syntax error");
-    auto inspect = rawBridge();
-    EXPECT_EQ(tables(*inspect), QStringList{"_schema_migrations"});
-    EXPECT_TRUE(inspect->select(kAddress, "SELECT * FROM _schema_migrations", {}).isEmpty());
+    auto reopened = rawBridge();
+    EXPECT_EQ(tables(*reopened), QStringList{"_schema_migrations"});
+    EXPECT_TRUE(reopened->select(kAddress, "SELECT * FROM _schema_migrations", {}).isEmpty());
 }
 
 TEST_F(BridgeTest, AddressesThatAreNotAPlainFileInTheDirectoryAreRefused) {
