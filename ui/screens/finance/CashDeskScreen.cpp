@@ -194,7 +194,7 @@ QString CashDeskScreen::emptyListText() const {
 void CashDeskScreen::setRecording(bool recording) {
     m_recording = recording;
     m_form->setBusy(recording);
-    m_submit->setText(recording ? kBusyText : kSubmitText);
+    kit::setButtonText(m_submit, recording ? kBusyText : kSubmitText);
 }
 
 QCoro::Task<> CashDeskScreen::record() {

@@ -1,0 +1,173 @@
+#include "tests/screens/ScreenFixture.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/PageHeader.h"
+#include "ui/kit/PrintablePanel.h"
+#include "ui/runtime/French.h"
+#include "ui/screens/finance/DuplicatesScreen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace brevaro;
+using namespace brevaro::screens::finance;
+using brevaro::screens::testing::ScreenRig;
+
+namespace {
+
+struct DuplicatesTest : ::testing::Test {
+    ScreenRig rig;
+    void SetUp() override {
+        rig.addClass("c1", "6e A");
+        rig.addStudent("s1", "Awa", "Diop", "c1");
+        rig.addStudent("s2", "Moussa", "Ba", "c1");
+        rig.addStudent("s5", "Ama", "Kone10", "c1");
+    }
+    void pay(qint64 number, const QString& student, double amount, const QString& method,
+             const QString& at) const {
+        rig.local.exec(
+            "INSERT INTO offline_payments (receipt_number, student_id, amount, method, created_at) "
+            "VALUES ($1, $2, $3, $4, $5)",
+            {number, student, amount, method, at});
+    }
+    static QStringList numbers(const QList<ReceiptEntry*>& entries) {
+        QStringList n;
+        for (ReceiptEntry* e : entries)
+            n << e->findChild<QLabel*>("entryNumber")->text();
+        return n;
+    }
+    static QStringList panelTexts(kit::PrintablePanel* panel) {
+        QStringList texts;
+        for (QLabel* l : panel->findChildren<QLabel*>())
+            texts << l->text();
+        return texts;
+    }
+};
+
+TEST_F(DuplicatesTest, ListsTheLatestReceiptsAndShowsTheNewestAsADuplicate) {
+    pay(7, "s2", 2500, "cheque", "2025-09-10 10:00:00");
+    pay(10, "s1", 15000, "MOBILE_MONEY", "2025-09-12 14:05:09");
+    DuplicatesScreen screen(rig.ctx);
+    EXPECT_EQ(screen.header()->title(), QStringLiteral("🧾 Duplicatas de Reçus de Caisse"));
+    EXPECT_EQ(
+        screen.header()->subtitle(),
+        QStringLiteral(
+            "Recherche et réimpression officielle de reçus d'encaissement délivrés en mode hors-ligne."));
+    EXPECT_EQ(screen.searchField()->placeholderText(), QStringLiteral("Rechercher par n° reçu ou élève..."));
+    ASSERT_EQ(numbers(screen.entries()), (QStringList{"10", "7"}));
+
+    ReceiptEntry* older = screen.entries()[1];
+    EXPECT_EQ(older->findChild<QLabel*>("entryAmount")->text(),
+              runtime::formatAmount(2500, runtime::Suffix::F));
+    EXPECT_EQ(older->findChild<QLabel*>("entryName")->text(), QStringLiteral("Ba Moussa"));
+    const QDateTime olderAt = runtime::parseStoredTimestamp("2025-09-10 10:00:00").toLocalTime();
+    EXPECT_EQ(older->findChild<QLabel*>("entryWhen")->text(),
+              runtime::formatShortDate(olderAt.date()) + " - CHEQUE");
+
+    ASSERT_EQ(screen.selectedEntry(), screen.entries()[0]);
+    EXPECT_TRUE(screen.entries()[0]->isSelected());
+    EXPECT_FALSE(older->isSelected());
+    EXPECT_FALSE(screen.printButton()->isHidden());
+    EXPECT_EQ(kit::buttonText(screen.printButton()), QStringLiteral("🖨️ Imprimer le Duplicata"));
+    ASSERT_NE(screen.duplicate(), nullptr);
+    EXPECT_TRUE(screen.duplicate()->isReceiptStyle());
+    const QDateTime at = runtime::parseStoredTimestamp("2025-09-12 14:05:09").toLocalTime();
+    EXPECT_EQ(panelTexts(screen.duplicate()),
+              (QStringList{"BREVARO", "Système Autonome de Caisse Scolaire",
+                           "*** DUPLICATA OFFICIEL HORS-LIGNE ***", "N° Reçu :", "10",
+                           "Date d'émission :", runtime::formatDateTime(at, runtime::TimePrecision::Seconds),
+                           "Élève :", "DIOP AWA", "Mode de règlement :", "MOBILE_MONEY", "MONTANT ENCAISSÉ :",
+                           runtime::formatAmount(15000), "Authentifié par signature cryptographique locale.",
+                           "Ce duplicata certifie le paiement enregistré en caisse."}));
+
+    QTest::mouseClick(older, Qt::LeftButton);
+    EXPECT_EQ(screen.selectedEntry(), older);
+    EXPECT_TRUE(older->isSelected());
+    EXPECT_FALSE(screen.entries()[0]->isSelected());
+    EXPECT_TRUE(panelTexts(screen.duplicate()).contains("BA MOUSSA"));
+    EXPECT_TRUE(panelTexts(screen.duplicate()).contains("CHEQUE"));
+}
+
+TEST_F(DuplicatesTest, SearchByNumberTextOrNameWhateverTheCase) {
+    pay(10, "s1", 100, "ESPECES", "2025-09-01 08:00:00");
+    pay(100, "s2", 100, "ESPECES", "2025-09-02 08:00:00");
+    pay(2105, "s2", 100, "ESPECES", "2025-09-03 08:00:00");
+    pay(55, "s5", 100, "ESPECES", "2025-09-04 08:00:00");
+    pay(1, "s1", 100, "ESPECES", "2025-09-05 08:00:00");
+    pay(0, "s1", 100, "ESPECES", "2025-09-06 08:00:00");
+    DuplicatesScreen screen(rig.ctx);
+    EXPECT_EQ(numbers(screen.visibleEntries()), (QStringList{"REC-LOCAL", "1", "55", "2105", "100", "10"}));
+    const struct {
+        const char* search;
+        QStringList shown;
+    } cases[] = {
+        {"10", {"55", "2105", "100", "10"}}, // 55 by its student's name
+        {"DIOP", {"REC-LOCAL", "1", "10"}},
+        {"moussa", {"2105", "100"}},
+        {"ba m", {"2105", "100"}},
+        {"0", {"REC-LOCAL", "55", "2105", "100", "10"}},
+        {"", {"REC-LOCAL", "1", "55", "2105", "100", "10"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.search);
+        screen.searchField()->setText(QString::fromUtf8(c.search));
+        EXPECT_EQ(numbers(screen.visibleEntries()), c.shown);
+        EXPECT_FALSE(screen.isNoMatchShown());
+    }
+    screen.searchField()->setText("zzz");
+    EXPECT_TRUE(screen.visibleEntries().isEmpty());
+    EXPECT_TRUE(screen.isNoMatchShown());
+
+    // A receipt numbered 0 reads REC-LOCAL on its duplicate too.
+    screen.select(screen.entries().first());
+    EXPECT_TRUE(panelTexts(screen.duplicate()).contains("REC-LOCAL"));
+}
+
+TEST_F(DuplicatesTest, OnlyTheFiftyLatestAreListed) {
+    for (int i = 1; i <= 55; ++i)
+        pay(i, "s1", 100, "ESPECES", QStringLiteral("2025-09-15 08:%1:00").arg(i, 2, 10, QLatin1Char('0')));
+    DuplicatesScreen screen(rig.ctx);
+    ASSERT_EQ(screen.entries().size(), 50);
+    EXPECT_EQ(numbers(screen.entries()).first(), QStringLiteral("55"));
+    EXPECT_EQ(numbers(screen.entries()).last(), QStringLiteral("6"));
+}
+
+TEST_F(DuplicatesTest, WithoutReceiptsNothingIsSelectedAndNothingPrints) {
+    DuplicatesScreen screen(rig.ctx);
+    EXPECT_TRUE(screen.isNoMatchShown());
+    EXPECT_EQ(screen.placeholderText(), QStringLiteral("Sélectionnez un reçu pour afficher le duplicata."));
+    EXPECT_TRUE(screen.printButton()->isHidden());
+    EXPECT_EQ(screen.duplicate(), nullptr);
+    screen.print();
+    EXPECT_EQ(rig.t.printer.printCount(), 0);
+}
+
+TEST_F(DuplicatesTest, ThePrintedDuplicateHoldsTheReceiptAndNothingElse) {
+    if (!runtime::testing::pdfToTextAvailable())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
+    pay(4242, "s1", 15000, "ESPECES", "2025-09-12 14:05:09");
+    pay(3131, "s2", 7700, "CHEQUE", "2025-09-11 09:00:00");
+    DuplicatesScreen screen(rig.ctx);
+    screen.resize(1200, 900);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    screen.printButton()->click();
+    ASSERT_EQ(rig.t.printer.printCount(), 1);
+    std::optional<QString> text = rig.t.printer.lastText();
+    ASSERT_TRUE(text.has_value());
+    // pdftotext gives ligatures back as single characters.
+    text->replace(QChar(0xFB01), QStringLiteral("fi")).replace(QChar(0xFB02), QStringLiteral("fl"));
+    for (const char* expected :
+         {"BREVARO", "DUPLICATA OFFICIEL HORS-LIGNE", "N° Reçu :", "4242", "Date d'émission :", "DIOP AWA",
+          "Mode de règlement :", "ESPECES", "MONTANT ENCAISSÉ :", "FCFA",
+          "Authentifié par signature cryptographique locale.",
+          "Ce duplicata certifie le paiement enregistré en caisse."})
+        EXPECT_TRUE(text->contains(QString::fromUtf8(expected))) << expected << "\n" << text->toStdString();
+    // Nothing of the title, the button, the search or the list.
+    for (const char* absent :
+         {"Duplicatas de Reçus", "Imprimer", "Rechercher", "3131", "Ba Moussa", "Diop Awa"})
+        EXPECT_FALSE(text->contains(QString::fromUtf8(absent))) << absent << "\n" << text->toStdString();
+}
+
+} // namespace
