@@ -3,9 +3,12 @@
 #include "ui/kit/Icon.h"
 #include "ui/kit/Style.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace brevaro::kit {
@@ -20,6 +23,38 @@ QString foldForSearch(const QString& text) {
         folded.append(c.toCaseFolded());
     }
     return folded.simplified();
+}
+
+void setUpCalendar(QCalendarWidget* calendar, const QString& accessibleName) {
+    calendar->setLocale(QLocale(QLocale::French, QLocale::France));
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setAccessibleName(accessibleName);
+    for (QAbstractItemView* view : calendar->findChildren<QAbstractItemView*>())
+        view->setAccessibleName(accessibleName);
+    // Weekends in a quieter ink rather than the default red; the header row
+    // of day names small and secondary.
+    QTextCharFormat weekend;
+    weekend.setForeground(QColor(color::secondary));
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    QTextCharFormat header;
+    header.setForeground(QColor(color::tertiary));
+    header.setFontWeight(QFont::DemiBold);
+    calendar->setHeaderTextFormat(header);
+    const struct {
+        const char* object;
+        const char* icon;
+        const char* name;
+    } arrows[] = {{"qt_calendar_prevmonth", "chevron-left", "Mois précédent"},
+                  {"qt_calendar_nextmonth", "chevron", "Mois suivant"}};
+    for (const auto& arrow : arrows) {
+        if (auto* button = calendar->findChild<QToolButton*>(QLatin1String(arrow.object))) {
+            button->setIcon(builtinIcon(QLatin1String(arrow.icon), QColor(color::ink)));
+            button->setAccessibleName(QString::fromUtf8(arrow.name));
+        }
+    }
 }
 
 QString idText(const QJsonValue& value) {
@@ -108,12 +143,7 @@ DateField::DateField(const QString& accessibleName, QWidget* parent)
     setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     const QLocale french(QLocale::French, QLocale::France);
     setLocale(french);
-    calendarWidget()->setLocale(french);
-    calendarWidget()->setFirstDayOfWeek(Qt::Monday);
-    calendarWidget()->setGridVisible(false);
-    calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendarWidget()->setAccessibleName(accessibleName.isEmpty() ? QStringLiteral("Calendrier")
-                                                                 : accessibleName);
+    setUpCalendar(calendarWidget(), accessibleName.isEmpty() ? QStringLiteral("Calendrier") : accessibleName);
     setDate(QDate::currentDate());
     connect(this, &QDateEdit::dateChanged, this, [this] { emit isoValueChanged(isoValue()); });
 }

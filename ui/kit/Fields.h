@@ -6,6 +6,7 @@
 #include <QList>
 #include <functional>
 
+class QCalendarWidget;
 class QLineEdit;
 
 namespace brevaro::kit {
@@ -105,6 +106,10 @@ private:
     QStringList m_keys; // folded label per row, for the filter
     LabelFunction m_label;
 };
+
+// Sets up a calendar the kit's way (French, weeks from Monday, no week
+// numbers) and names it and its inner day grid for screen readers.
+void setUpCalendar(QCalendarWidget* calendar, const QString& accessibleName);
 
 // Text folded for searching: lower case, accents removed.
 QString foldForSearch(const QString& text);

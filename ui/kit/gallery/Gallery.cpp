@@ -2,12 +2,14 @@
 
 #include "ui/kit/Kit.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -394,6 +396,46 @@ QWidget* formsPage() {
     return w;
 }
 
+QWidget* pickersPage() {
+    QVBoxLayout* layout;
+    QWidget* w = page(layout);
+    auto* columns = row(20);
+
+    auto* calendarCard = new Card(QStringLiteral("Calendrier du champ date"));
+    // The same set-up as the popup of a DateField, shown open.
+    auto* calendar = new QCalendarWidget;
+    setUpCalendar(calendar, QStringLiteral("Calendrier"));
+    calendar->setSelectedDate(QDate(2025, 9, 15));
+    calendar->setMinimumSize(360, 260);
+    calendarCard->addWidget(calendar);
+    columns->addWidget(calendarCard, 1);
+
+    auto* pickers = new Card(QStringLiteral("Sélecteurs partagés"));
+    auto* form = new Form;
+    auto* classes = new ClassPicker;
+    classes->setClasses(demoClasses());
+    form->addRow(QStringLiteral("Classe"), classes);
+    auto* students = new StudentPicker;
+    students->setStudents(demoStudents());
+    students->setFilterText(QStringLiteral("moussa"));
+    form->addRow(QStringLiteral("Élève"), students);
+    auto* disabled = new Selector(QStringLiteral("Moyen de paiement"));
+    disabled->addOption(QStringLiteral("Espèces"), QStringLiteral("ESPECES"));
+    disabled->setEnabled(false);
+    form->addRow(QStringLiteral("Moyen de paiement (verrouillé)"), disabled);
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 100);
+    progress->setValue(62);
+    progress->setAccessibleName(QStringLiteral("Synchronisation"));
+    form->addRow(QStringLiteral("Synchronisation"), progress);
+    pickers->addWidget(form);
+    columns->addWidget(pickers, 1);
+
+    layout->addLayout(columns);
+    layout->addStretch(1);
+    return w;
+}
+
 QWidget* tablesPage() {
     QVBoxLayout* layout;
     QWidget* w = page(layout);
@@ -644,6 +686,7 @@ QList<Section> buildSections() {
         {QStringLiteral("10-recu"), QStringLiteral("Panneau imprimable"), receiptPage()},
         {QStringLiteral("11-icones"), QStringLiteral("Icônes"), iconsPage()},
         {QStringLiteral("12-superposition"), QStringLiteral("Superposition"), overlayPage()},
+        {QStringLiteral("13-selecteurs"), QStringLiteral("Calendrier et sélecteurs"), pickersPage()},
     };
 }
 
