@@ -1,6 +1,29 @@
 #pragma once
 
-// Everything a screen builds with.
+// Everything a screen builds with. Screens compose these widgets and do not
+// restyle them; the look lives in ui/resources/style.qss.
+//
+//   PageHeader      title, subtitle, actions on the right, setOffline(bool)
+//   Card            paper surface with an optional title; put content in body()
+//   Badge / Pill    tones Green, Red, Amber, Gold, Neutral; optional (pulsing) dot
+//   StatTile        label over a big figure; Counter counts in French grouping
+//   Banner          error / warning / info stay; success clears after 4000 ms
+//   Form, FormRow   label, "*" when required, inline error; Enter submits
+//   Selector        drop-down of (label, value) with an empty placeholder first
+//   DateField       calendar popup, isoValue() as YYYY-MM-DD
+//   ClassPicker     setClasses({id, name}); StudentPicker setStudents({id,
+//                   first_name, last_name}) with search-as-you-type
+//   DataTable       header labels, text or widget cells, empty-state row
+//   EmptyState      icon, title, text, optional action
+//   Spinner, SpinningRing   waiting indicators
+//   PrintablePanel  the part of a view that goes to paper (receipt look)
+//   IconView, iconFromPath  24 x 24 outline icons in the current text colour
+//   Overlay         dims the window, Escape or a click outside closes it
+//   makeButton      ButtonKind Primary (forest green), Secondary, Gold, Danger, Ghost
+//
+// A label that needs a role of the sheet takes setProperty("kitRole", ...):
+// "display" (Lora), "sectionTitle", "secondary", "tertiary", "mono" (IBM Plex
+// Mono), "eyebrow". Change such a property later with setStyleProperty().
 #include "ui/kit/Badge.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
