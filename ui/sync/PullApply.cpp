@@ -389,6 +389,8 @@ const std::vector<Section>& sectionsAfterMetadata() {
     return s;
 }
 
+constexpr qsizetype kStatementsPerTransaction = 5000;
+
 const QString kMetadataUpsert = QStringLiteral("INSERT INTO sync_metadata (key, value) VALUES ($1, $2) ON "
                                                "CONFLICT(key) DO UPDATE SET value = excluded.value");
 
@@ -497,9 +499,12 @@ PullOutcome applyPullPlan(const store::DbService& db, const PullPlan& plan) {
                        .arg(step.skipped)
                        .arg(step.key);
         }
-        if (!step.statements.isEmpty()) {
+        // Large sections go in slices so that the write lock is never held for
+        // long: a screen that records something meanwhile waits a few
+        // milliseconds, not the whole section.
+        for (qsizetype from = 0; from < step.statements.size(); from += kStatementsPerTransaction) {
             try {
-                db.executeBatch(step.statements);
+                db.executeBatch(step.statements.mid(from, kStatementsPerTransaction));
             } catch (const host::HostError& e) {
                 return {PullOutcome::Kind::Failed, QStringLiteral("%1 : %2").arg(step.key, e.message())};
             }

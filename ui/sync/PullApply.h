@@ -36,16 +36,16 @@ struct PullPlan {
 };
 
 PullPlan planPullAnswer(const QByteArray& body);
-// Runs the plan's steps, one transaction each.
+// Runs the plan's steps in order, in transactions of at most 5,000 statements.
 PullOutcome applyPullPlan(const store::DbService& db, const PullPlan& plan);
 
 // Parses a pull answer and writes it into the local tables. Runs on any
 // thread (it only uses the database service), so the engine calls it on a
 // worker thread and the window keeps painting while thousands of rows land.
 //
-// Sections are applied in the fixed parent-before-child order, each in one
-// transaction: a section either lands whole or not at all, and sections
-// applied before a failure stay applied. Items that lack a required field or
+// Sections are applied in the fixed parent-before-child order, in short
+// transactions; what was applied before a failure stays applied, and the
+// next pull converges since every row is an upsert. Items that lack a required field or
 // carry an unusable type are left out with a warning instead of sinking the
 // whole answer; a section that is not a list is skipped the same way.
 PullOutcome applyPullAnswer(const store::DbService& db, const QByteArray& body);

@@ -83,7 +83,11 @@ SyncEngine::SyncEngine(store::DbService* db, ApiClient* api, runtime::KeyValueSt
     qRegisterMetaType<SyncResult>();
 }
 
-SyncEngine::~SyncEngine() = default;
+SyncEngine::~SyncEngine() {
+    // A worker may still be writing through the database service, which
+    // outlives the engine only by the owner's care: let it finish first.
+    m_work.waitForFinished();
+}
 
 host::SqlStatement SyncEngine::outboxInsert(const QString& clientMutationId, const QString& entityType,
                                             const QString& action, const std::optional<QString>& entityId,
@@ -163,8 +167,11 @@ QCoro::Task<SyncResult> SyncEngine::triggerSync() {
 QCoro::Task<SyncResult> SyncEngine::run() {
     QString message;
     try {
+        QPointer<SyncEngine> self(this);
         auto pushing = push();
         co_await std::move(pushing);
+        if (!self)
+            co_return SyncResult::failed(kDefaultFailure);
         auto pulling = pull();
         co_await std::move(pulling);
         co_return SyncResult::synced();
@@ -186,6 +193,7 @@ QCoro::Task<void> SyncEngine::push() {
     // Every awaited task or future is built in its own statement: GCC 12
     // destroys the temporaries of a co_await full-expression twice.
     QFuture<PreparedPush> reading = QtConcurrent::run([db] { return preparePush(*db); });
+    m_work = reading;
     PreparedPush prepared = co_await reading;
     if (!self)
         co_return;
@@ -227,6 +235,7 @@ QCoro::Task<void> SyncEngine::push() {
     QList<SentRow> rows = std::move(prepared.rows);
     QFuture<std::optional<QString>> marking =
         QtConcurrent::run([db, rows, answer] { return completePush(*db, rows, answer); });
+    m_work = marking;
     std::optional<QString> error = co_await marking;
     if (!self)
         co_return;
@@ -254,6 +263,7 @@ QCoro::Task<void> SyncEngine::pull() {
     // thread only waits for the result.
     const store::DbService* db = m_db;
     QFuture<PullOutcome> applying = QtConcurrent::run([db, body] { return applyPullAnswer(*db, body); });
+    m_work = applying;
     PullOutcome outcome = co_await applying;
     if (!self)
         co_return;

@@ -3,6 +3,7 @@
 #include "host/api/LocalDatabase.h"
 #include "ui/sync/SyncResult.h"
 
+#include <QFuture>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
@@ -83,6 +84,8 @@ private:
     struct RunState;
     struct JoinRun;
     std::shared_ptr<RunState> m_current;
+    // The latest worker-thread task, waited for on destruction.
+    QFuture<void> m_work;
 };
 
 } // namespace brevaro::sync
