@@ -1,5 +1,7 @@
 #include "ui/shell/update/UpdateNotice.h"
 
+#include "ui/kit/Icon.h"
+#include "ui/kit/Spinner.h"
 #include "ui/runtime/Log.h"
 
 #include <QCoroTask>
@@ -8,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaEnum>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStyle>
@@ -24,6 +25,10 @@ namespace {
 bool s_started = false;
 
 constexpr int kMargin = 24;
+
+// A cloud with an arrow coming down out of it, 24 x 24, outline.
+const char kCloudDownload[] = "M7 17.5h-.5a4.5 4.5 0 0 1-.6-8.96A6 6 0 0 1 17.6 8.05a4.5 4.5 0 0 1-.1 9.45H17"
+                              "M12 11.5v9M9 17.5l3 3 3-3";
 
 QString errorText(const std::exception& e) {
     if (const auto* host = dynamic_cast<const host::HostError*>(&e))
@@ -97,12 +102,16 @@ UpdateNotice::UpdateNotice(Services services, QString rootAddress, QWidget* pare
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setFixedWidth(360);
-    setStyleSheet(QStringLiteral("#updateNotice { background: #10151b; border-radius: 12px; }"
-                                 "#updateNotice QLabel { color: #fdfcfa; }"
-                                 "#updateNotice QLabel#updateFailure { color: #b8892f; }"));
+    setStyleSheet(
+        QStringLiteral("#updateNotice { background: #10151b; border-radius: 12px; }"
+                       "#updateNotice QLabel, #updateNotice QWidget#updateSpinner { color: #fdfcfa; }"
+                       "#updateNotice QWidget#updateIcon { color: #b8892f; }"
+                       "#updateNotice QLabel#updateTitle { font-weight: 700; }"
+                       "#updateNotice QLabel#updateFailure { color: #b8892f; }"));
 
-    m_icon = new QLabel(QStringLiteral("☁"), this);
+    m_icon = new kit::IconView(QString(), 24, this);
     m_icon->setObjectName(QStringLiteral("updateIcon"));
+    m_icon->setPathData(QString::fromLatin1(kCloudDownload));
     auto* opacity = new QGraphicsOpacityEffect(m_icon);
     m_icon->setGraphicsEffect(opacity);
     m_pulse = new QPropertyAnimation(opacity, "opacity", this);
@@ -120,11 +129,8 @@ UpdateNotice::UpdateNotice(Services services, QString rootAddress, QWidget* pare
     m_notesLabel->setWordWrap(true);
 
     m_statusRow = new QWidget(this);
-    m_spinner = new QProgressBar(m_statusRow);
+    m_spinner = new kit::Spinner(16, m_statusRow);
     m_spinner->setObjectName(QStringLiteral("updateSpinner"));
-    m_spinner->setRange(0, 0); // turning, not a measure
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(18, 6);
     m_status = new QLabel(m_statusRow);
     m_status->setObjectName(QStringLiteral("updateStatus"));
     auto* statusLayout = new QHBoxLayout(m_statusRow);
@@ -249,6 +255,10 @@ void UpdateNotice::render() {
     const bool working =
         m_state == State::Downloading || m_state == State::Installing || m_state == State::Restarting;
     m_statusRow->setVisible(working);
+    if (working)
+        m_spinner->start();
+    else
+        m_spinner->stop();
     m_failure->setVisible(failed);
     m_manual->setVisible(failed);
     m_title->setAccessibleName(m_title->text());

@@ -10,9 +10,13 @@
 #include <QPointer>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QPropertyAnimation;
+
+namespace brevaro::kit {
+class IconView;
+class Spinner;
+} // namespace brevaro::kit
 
 namespace brevaro::shell {
 
@@ -75,11 +79,11 @@ private:
     QString m_version;
     QString m_notes;
 
-    QLabel* m_icon;
+    kit::IconView* m_icon;
     QLabel* m_title;
     QLabel* m_notesLabel;
     QWidget* m_statusRow;
-    QProgressBar* m_spinner;
+    kit::Spinner* m_spinner;
     QLabel* m_status;
     QLabel* m_failure;
     QPushButton* m_manual;
