@@ -82,8 +82,10 @@ QWidget* identityPage() {
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
     names->addWidget(textLabel(QStringLiteral("Brevaro"), QStringLiteral("display")));
-    names->addWidget(
-        textLabel(QStringLiteral("Gestion scolaire, même sans réseau"), QStringLiteral("secondary")));
+    auto* tagline =
+        textLabel(QStringLiteral("Gestion scolaire, même sans réseau"), QStringLiteral("secondary"));
+    tagline->setWordWrap(false);
+    names->addWidget(tagline);
     brand->addLayout(names);
     brand->addStretch(1);
     layout->addLayout(brand);
@@ -230,8 +232,8 @@ QWidget* buttonsPage() {
     auto* icons = row();
     icons->addWidget(
         makeButton(QStringLiteral("Actualiser"), ButtonKind::Secondary, QStringLiteral("refresh")));
-    icons->addWidget(makeButton(QStringLiteral("🖨️ Imprimer le Duplicata"), ButtonKind::Primary,
-                                QStringLiteral("printer")));
+    icons->addWidget(makeButton(QStringLiteral("Imprimer"), ButtonKind::Primary, QStringLiteral("printer")));
+    icons->addWidget(makeButton(QStringLiteral("🖨️ Imprimer le Duplicata"), ButtonKind::Primary));
     icons->addWidget(
         makeButton(QStringLiteral("Se déconnecter"), ButtonKind::Ghost, QStringLiteral("logout")));
     icons->addWidget(makeIconButton(QStringLiteral("search"), QStringLiteral("Rechercher")));
