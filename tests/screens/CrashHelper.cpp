@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
                                QStringLiteral("s4")};
     const QStringList statuses{QStringLiteral("present"), QStringLiteral("absent"), QStringLiteral("retard"),
                                QStringLiteral("excuse")};
-    const QStringList methods{QStringLiteral("ESPECES"), QStringLiteral("MOBILE_MONEY"), QStringLiteral("CHEQUE")};
+    const QStringList methods{QStringLiteral("ESPECES"), QStringLiteral("MOBILE_MONEY"),
+                              QStringLiteral("CHEQUE")};
     for (int i = 0; i < 1000000; ++i) {
         const QString student = students.at(random.bounded(int(students.size())));
         if (i % 2 == 0) {
@@ -42,9 +43,10 @@ int main(int argc, char** argv) {
                 {student, qint64(random.bounded(1, 5000)), methods.at(random.bounded(int(methods.size())))},
                 QDateTime::currentDateTimeUtc());
         } else {
-            const QString date = QStringLiteral("2025-09-%1").arg(random.bounded(1, 4), 2, 10, QLatin1Char('0'));
-            screens::school::recordMark(db, engine,
-                                        {student, QStringLiteral("c1"), date, statuses.at(random.bounded(4))});
+            const QString date =
+                QStringLiteral("2025-09-%1").arg(random.bounded(1, 4), 2, 10, QLatin1Char('0'));
+            screens::school::recordMark(
+                db, engine, {student, QStringLiteral("c1"), date, statuses.at(random.bounded(4))});
         }
         if (i == 1) {
             std::fputs("ready\n", stdout);

@@ -24,12 +24,15 @@ TEST(CrashSafety, NoNumberTwiceAndNothingHalfWrittenAfterSigkill) {
         db.init();
         db.execute("INSERT INTO classes (id, name, school_year) VALUES ('c1', '6e A', '2025-2026')");
         for (auto it = initial.begin(); it != initial.end(); ++it) {
-            db.execute("INSERT INTO students (id, first_name, last_name, class_id) VALUES ($1, 'Prénom', $1, 'c1')",
-                       {it.key()});
-            db.execute("INSERT INTO student_balances (student_id, balance) VALUES ($1, $2)", {it.key(), it.value()});
+            db.execute(
+                "INSERT INTO students (id, first_name, last_name, class_id) VALUES ($1, 'Prénom', $1, 'c1')",
+                {it.key()});
+            db.execute("INSERT INTO student_balances (student_id, balance) VALUES ($1, $2)",
+                       {it.key(), it.value()});
         }
-        for (const auto& [key, value] : {std::pair{"receipt_start", "1"}, std::pair{"receipt_current", "1"},
-                                         std::pair{"receipt_end", "1000000000"}, std::pair{"receipt_signature", "sig-C"}})
+        for (const auto& [key, value] :
+             {std::pair{"receipt_start", "1"}, std::pair{"receipt_current", "1"},
+              std::pair{"receipt_end", "1000000000"}, std::pair{"receipt_signature", "sig-C"}})
             db.execute("INSERT INTO sync_metadata (key, value) VALUES ($1, $2)",
                        {QString::fromUtf8(key), QString::fromUtf8(value)});
     }
@@ -64,7 +67,8 @@ TEST(CrashSafety, NoNumberTwiceAndNothingHalfWrittenAfterSigkill) {
         QMap<qint64, int> fromPayments, fromOutbox;
         QHash<QString, double> paid;
         qint64 highest = 0;
-        for (const QJsonObject& p : db.select("SELECT receipt_number, student_id, amount FROM offline_payments")) {
+        for (const QJsonObject& p :
+             db.select("SELECT receipt_number, student_id, amount FROM offline_payments")) {
             const qint64 n = p.value("receipt_number").toInteger();
             ++fromPayments[n];
             highest = std::max(highest, n);
@@ -85,14 +89,16 @@ TEST(CrashSafety, NoNumberTwiceAndNothingHalfWrittenAfterSigkill) {
                     .toDouble();
             EXPECT_DOUBLE_EQ(balance, it.value() + paid.value(it.key())) << it.key().toStdString();
         }
-        const QString current =
-            db.select("SELECT value FROM sync_metadata WHERE key = 'receipt_current'").value(0).value("value").toString();
+        const QString current = db.select("SELECT value FROM sync_metadata WHERE key = 'receipt_current'")
+                                    .value(0)
+                                    .value("value")
+                                    .toString();
         EXPECT_EQ(current, QString::number(highest + 1));
 
         // Every stored mark is the last one queued for its student and date.
         QHash<QString, QString> lastQueued;
-        for (const QJsonObject& m : db.select(
-                 "SELECT entity_id, payload FROM offline_mutations WHERE action = 'MARK_ATTENDANCE' ORDER BY id")) {
+        for (const QJsonObject& m : db.select("SELECT entity_id, payload FROM offline_mutations WHERE action "
+                                              "= 'MARK_ATTENDANCE' ORDER BY id")) {
             const QJsonObject payload = screens::testing::payloadOf(m);
             lastQueued[m.value("entity_id").toString() + '|' + payload.value("date").toString()] =
                 payload.value("statut").toString();

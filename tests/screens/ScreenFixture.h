@@ -73,13 +73,15 @@ struct ScreenRig {
     std::unique_ptr<shell::AuthSession> auth;
     runtime::AppContext ctx;
 
-    explicit ScreenRig(bool online = false) {
+    // serverUrl: a real server to talk to instead of the scripted one.
+    explicit ScreenRig(bool online = false, const QString& serverUrl = {}) {
         server.listen();
         // Pushes fail quietly unless a test says otherwise: the rows stay PENDING.
         server.setHandler([](const sync::testing::ScriptedServer::Request&) {
             return sync::testing::ScriptedServer::Reply::json(503, R"({"message":"indisponible"})");
         });
-        api = std::make_unique<sync::ApiClient>(&t.storage, &appInfo, *sync::makeServerAddress(server.url()));
+        api = std::make_unique<sync::ApiClient>(
+            &t.storage, &appInfo, *sync::makeServerAddress(serverUrl.isEmpty() ? server.url() : serverUrl));
         engine = std::make_unique<sync::SyncEngine>(&local.db, api.get(), &t.storage, &t.network);
         auth = std::make_unique<shell::AuthSession>(t.storage);
         t.network.setOnline(online);
