@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
@@ -44,6 +45,10 @@ QRgb toneColor(Tone tone) {
 }
 
 bool loadFonts() {
+    // The font database needs the application object; before it exists
+    // nothing is registered and a later call tries again.
+    if (!QGuiApplication::instance())
+        return false;
     // Registering twice would add duplicate faces, so remember the outcome.
     static const bool loaded = [] {
         bool ok = true;
