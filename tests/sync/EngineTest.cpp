@@ -201,6 +201,10 @@ struct FailureCase {
     const char* message; // empty: any message
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PushFailureTest : public EngineTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PushFailureTest, RunFailsWithTheMessageAndTheNextRunDeliversEverything) {
