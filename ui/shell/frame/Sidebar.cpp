@@ -1,5 +1,6 @@
 #include "ui/shell/frame/Sidebar.h"
 
+#include "ui/kit/Button.h"
 #include "ui/resources/Resources.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/shell/frame/FrameIcons.h"
@@ -343,14 +344,9 @@ Sidebar::Sidebar(FrameServices& services, runtime::NetworkFlag* network, QWidget
             [this] { emit navigateRequested(QStringLiteral("/profil")); });
     profileLine->addWidget(profile, 1);
 
-    auto* signOut = new QToolButton(this);
+    QToolButton* signOut = kit::makeIconButton(QStringLiteral("logout"), QStringLiteral("Déconnexion"), this);
     signOut->setObjectName(QStringLiteral("signOut"));
-    signOut->setIcon(icons::icon(icons::logout, inkSecondary));
-    signOut->setIconSize(QSize(kIconPx, kIconPx));
     signOut->setToolTip(QStringLiteral("Déconnexion"));
-    signOut->setAccessibleName(QStringLiteral("Déconnexion"));
-    signOut->setCursor(Qt::PointingHandCursor);
-    signOut->setFixedSize(36, 36);
     // No confirmation: the session ends at once.
     connect(signOut, &QToolButton::clicked, this, &Sidebar::signOutRequested);
     profileLine->addWidget(signOut);

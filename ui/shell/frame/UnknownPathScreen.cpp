@@ -34,7 +34,7 @@ UnknownPathScreen::UnknownPathScreen(const QString& path, QWidget* parent)
     card->setObjectName(QStringLiteral("unknownPathCard"));
     card->setStyleSheet(QStringLiteral("#unknownPathCard { background: #fdfcfa; border: 1px solid #e6e0d5;"
                                        " border-radius: 16px; }"));
-    card->setMaximumWidth(520);
+    card->setFixedWidth(520); // wrapped text in a centred card needs a settled width
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(32, 28, 32, 28);
     layout->setSpacing(12);
@@ -62,6 +62,7 @@ UnknownPathScreen::UnknownPathScreen(const QString& path, QWidget* parent)
                   QStringLiteral("<span style=\"font-family:'%1'; color:#10151b;\">").arg(kit::kMonoFamily) +
                   path.toHtmlEscaped() + QStringLiteral("</span>") + after.toHtmlEscaped());
     text->setAccessibleName(message(path));
+    text->setMinimumHeight(text->heightForWidth(520 - 64));
     layout->addWidget(text);
 
     QPushButton* home =

@@ -148,7 +148,9 @@ PortalScreen::PortalScreen(FrameServices& services, runtime::NetworkFlag* networ
         text->setObjectName(QStringLiteral("portalText"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
-        text->setMaximumWidth(460);
+        // A wrapped label in a centred row is laid out at its own size: fix both.
+        text->setFixedWidth(460);
+        text->setMinimumHeight(text->heightForWidth(460));
         l->addWidget(text, 0, Qt::AlignHCenter);
         QPushButton* back =
             kit::makeButton(QStringLiteral("Revenir à mon espace"), kit::ButtonKind::Primary, {}, m_offline);
