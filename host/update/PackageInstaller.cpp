@@ -208,8 +208,9 @@ void unpackPackage(const QString& archivePath, const QString& destination) {
         refuse(QStringLiteral("the package is empty"));
 }
 
-void replaceInstallation(const QString& archivePath, const QString& installRoot,
-                         const QString& requiredEntry) {
+void replaceInstallation(const QString& archivePath, const QString& installRoot, const QString& requiredEntry,
+                         const RenameFunction& rename) {
+    const RenameFunction move = rename ? rename : RenameFunction(&renamePath);
     const QFileInfo current(installRoot);
     if (installRoot.isEmpty() || !current.isDir())
         throw HostError(QStringLiteral("the installed application could not be found"));
@@ -232,7 +233,7 @@ void replaceInstallation(const QString& archivePath, const QString& installRoot,
         throw HostError(QStringLiteral("invalid update package: %1 is missing").arg(requiredEntry));
     QFile::setPermissions(fresh, current.permissions());
 
-    if (!renamePath(target, backup)) {
+    if (!move(target, backup)) {
 #if defined(Q_OS_MACOS)
         if (errno == EACCES || errno == EPERM) {
             if (!replaceWithAdministratorRights(target, fresh))
@@ -244,9 +245,9 @@ void replaceInstallation(const QString& archivePath, const QString& installRoot,
         throw HostError(
             QStringLiteral("could not move the current installation aside: %1").arg(nativeError()));
     }
-    if (!renamePath(fresh, target)) {
+    if (!move(fresh, target)) {
         const QString why = nativeError();
-        if (!renamePath(backup, target)) {
+        if (!move(backup, target)) {
             // Removing the stage now would delete the only working copy.
             stage.setAutoRemove(false);
             throw HostError(QStringLiteral("Failed to move the new app into place (%1); the previous "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace brevaro::host::update {
 
@@ -17,7 +18,10 @@ void unpackPackage(const QString& archivePath, const QString& destination);
 // one into place and removes the old one only once that succeeded. If the
 // second move fails the old tree is put back. Throws HostError; on failure the
 // installation is as it was, unless the message says where it was kept.
-void replaceInstallation(const QString& archivePath, const QString& installRoot,
-                         const QString& requiredEntry);
+// `rename` moves a path in one step and reports success; the default is the
+// system's rename(2). Tests pass one that fails on purpose.
+using RenameFunction = std::function<bool(const QString& from, const QString& to)>;
+void replaceInstallation(const QString& archivePath, const QString& installRoot, const QString& requiredEntry,
+                         const RenameFunction& rename = {});
 
 } // namespace brevaro::host::update

@@ -1,6 +1,7 @@
 #include "RunTask.h"
 #include "TinyHttpServer.h"
 #include "UpdateFixtures.h"
+#include "host/update/PackageInstaller.h"
 #include "host/update/SelfUpdater.h"
 
 #include <QJsonDocument>
@@ -157,7 +158,9 @@ struct Refusal {
     const char* message; // part of the failure text
 };
 
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class Refused : public Install, public ::testing::WithParamInterface<Refusal> {
 public:
@@ -353,6 +356,74 @@ TEST(InstallRoot, OnlyAnInstalledTreeCounts) {
               "bin/brevaro-desktop");
     EXPECT_EQ(SelfUpdater::installRootFor(tmp.filePath("build/host/brevaro-desktop")), "");
     EXPECT_EQ(SelfUpdater::installRootFor(tmp.filePath("missing/bin/brevaro-desktop")), "");
+}
+
+} // namespace
+
+namespace {
+
+// The moves of an install, where the calls with the given numbers fail.
+struct FailingMoves {
+    QList<int> failing;
+    int calls = 0;
+    bool operator()(const QString& from, const QString& to) {
+        if (failing.contains(++calls))
+            return false;
+        return QDir().rename(from, to);
+    }
+};
+
+class Swap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = m_tmp.filePath("opt/brevaro-desktop");
+        writeFile(m_root + "/bin/brevaro-desktop", "old program");
+        m_before = snapshot(m_root);
+        m_package = m_tmp.filePath("p.tar.gz");
+        writeTarGz(m_package, appTree("new program"));
+    }
+    QString install(FailingMoves& moves) {
+        try {
+            brevaro::host::update::replaceInstallation(m_package, m_root, "bin/brevaro-desktop",
+                                                       std::ref(moves));
+            return {};
+        } catch (const HostError& e) {
+            return e.message();
+        }
+    }
+    QStringList besideTheInstallation() const {
+        return QDir(m_tmp.filePath("opt")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QTemporaryDir m_tmp;
+    QString m_root, m_package;
+    QMap<QString, QByteArray> m_before;
+};
+
+TEST_F(Swap, FailedMoveIntoPlacePutsThePreviousTreeBack) {
+    FailingMoves moves{{2}}; // moving aside works, moving the new tree in does not
+    const QString failure = install(moves);
+    EXPECT_TRUE(failure.startsWith("Failed to move the new app into place")) << failure.toStdString();
+    EXPECT_EQ(moves.calls, 3); // aside, in (refused), back
+    EXPECT_EQ(snapshot(m_root), m_before);
+    EXPECT_EQ(besideTheInstallation(), QStringList{"brevaro-desktop"});
+}
+
+TEST_F(Swap, PreviousTreeIsKeptWhenItCannotBePutBack) {
+    FailingMoves moves{{2, 3}}; // the move back fails too
+    const QString failure = install(moves);
+    ASSERT_TRUE(failure.contains("the previous installation is kept at ")) << failure.toStdString();
+    const QString kept = failure.mid(failure.indexOf(" kept at ") + 9);
+    // Nothing is deleted: the only working copy stays where the message says.
+    EXPECT_EQ(snapshot(kept), m_before);
+    EXPECT_FALSE(QFileInfo::exists(m_root));
+}
+
+TEST_F(Swap, FailedMoveAsideChangesNothing) {
+    FailingMoves moves{{1}};
+    EXPECT_TRUE(install(moves).contains("could not move the current installation aside"));
+    EXPECT_EQ(snapshot(m_root), m_before);
+    EXPECT_EQ(besideTheInstallation(), QStringList{"brevaro-desktop"});
 }
 
 } // namespace
