@@ -61,6 +61,16 @@ TEST(ServerAddressTest, AcceptsHttpsAndLoopbackOnly) {
     }
 }
 
+TEST(ServerAddressTest, EnvironmentOverridesTheBuildDefault) {
+    // Read once per process: this is the first and only reader in these tests.
+    qputenv("BREVARO_SERVER_URL", "http://127.0.0.1:9999/");
+    EXPECT_EQ(defaultServerAddress().apiBase, QStringLiteral("http://127.0.0.1:9999/api/v1"));
+    EXPECT_EQ(defaultServerAddress().root, QStringLiteral("http://127.0.0.1:9999"));
+    qputenv("BREVARO_SERVER_URL", "http://127.0.0.1:1/");
+    EXPECT_EQ(defaultServerAddress().apiBase, QStringLiteral("http://127.0.0.1:9999/api/v1"));
+    qunsetenv("BREVARO_SERVER_URL");
+}
+
 TEST(JsonTextTest, IdentifiersKeepTheirIntegerForm) {
     EXPECT_EQ(idText(QJsonValue(812)).value(), QStringLiteral("812"));
     EXPECT_EQ(idText(QJsonValue(812.0)).value(), QStringLiteral("812"));
