@@ -6,7 +6,7 @@
 #include "ui/runtime/AppContext.h"
 #include "ui/runtime/KeyValueStore.h"
 #include "ui/runtime/NetworkFlag.h"
-#include "ui/shell/session/AppOrigin.h"
+#include "ui/shell/portal/PortalBridge.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/sync/ApiClient.h"
 
@@ -384,7 +384,7 @@ void SignInScreen::markClient(const QString& token) {
     // network manager and therefore its cookie jar.
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Automatic);
     request.setTransferTimeout(15000);
-    const QJsonObject body{{QStringLiteral("return_url"), interfaceOrigin + QStringLiteral("/finances")}};
+    const QJsonObject body{{QStringLiteral("return_url"), appAddress(QStringLiteral("/finances"))}};
     QNetworkReply* reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     // The answer is not read and a failure changes nothing.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
