@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -169,6 +170,8 @@ TEST_F(UpdateEndToEnd, InstallsTheSignedReleaseAndRestartsIntoIt) {
     EXPECT_EQ(fileHash(m_program), fileHash(m_newProgram));
     // The first program showed the notice through download and install, then asked for the restart.
     EXPECT_TRUE(m_output.contains("Notice : Downloading")) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(QRegularExpression("Notice : Téléchargement et installation… [0-9]+%")))
+        << m_output.toStdString();
     EXPECT_TRUE(m_output.contains("Notice : Installing")) << m_output.toStdString();
     EXPECT_TRUE(m_output.contains("Notice : Restarting")) << m_output.toStdString();
     EXPECT_TRUE(waitFor([&] { return m_app.state() == QProcess::NotRunning; }, 20000));
