@@ -99,6 +99,7 @@ public:
 #include "ui/runtime/testing/TestContext.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/shell/session/LocalCredential.h"
+#include "ui/shell/session/SecretStore.h"
 #include "ui/shell/session/SignInScreen.h"
 #include "ui/sync/ApiClient.h"
 
@@ -463,4 +464,56 @@ TEST_F(SignInTest, TheSubmissionFollowsTheConnectivityAtThatMoment) {
     t.network.setOnline(true);
     EXPECT_EQ(signIn(*screen, "awa", "pw"), QString());
     EXPECT_EQ(server.count("/auth/login"), before + 1);
+}
+
+namespace {
+
+// A system secret store that keeps the token but refuses the credential.
+class CredentialRefusingStore final : public SecretStore {
+public:
+    std::optional<QString> read(const QString& key) override {
+        if (!values.contains(key))
+            return std::nullopt;
+        return values.value(key);
+    }
+    bool write(const QString& key, const QString& value) override {
+        if (key == keys::localSecret)
+            return false;
+        values.insert(key, value);
+        return true;
+    }
+    bool remove(const QString& key) override {
+        values.remove(key);
+        return true;
+    }
+    QHash<QString, QString> values;
+};
+
+} // namespace
+
+TEST_F(SignInTest, ACredentialThatCannotBeKeptLeavesTheNewTokenAndRefusesOfflineLater) {
+    // The screens see the storage as the application builds it: secrets
+    // routed to the system store, the rest in the plain file.
+    SessionStorage storage(t.storage, std::make_unique<CredentialRefusingStore>());
+    sync::ApiClient routedApi(&storage, &appInfo, *sync::makeServerAddress(server.url()));
+    AuthSession routedAuth(storage);
+    ctx.storage = &storage;
+    ctx.api = &routedApi;
+    ctx.auth = &routedAuth;
+    QSignalSpy signedIn(&routedAuth, &AuthSession::signedIn);
+    auto screen = makeScreen();
+
+    const QString error = signIn(*screen, "awa", "pw");
+
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Erreur de connexion : "))) << error.toStdString();
+    EXPECT_EQ(signedIn.count(), 0);
+    EXPECT_EQ(storage.read(keys::authToken), QStringLiteral("tok-1"));
+    EXPECT_FALSE(t.storage.contains(keys::authToken)); // never in the plain file
+    EXPECT_FALSE(storage.read(keys::localSecret).has_value());
+    EXPECT_EQ(server.count("/mark-client"), 0);
+
+    // With the token still stored but no credential, offline is refused.
+    t.network.setOnline(false);
+    EXPECT_EQ(signIn(*screen, "awa", "pw"), noCachedProfile);
+    EXPECT_EQ(signedIn.count(), 0);
 }
