@@ -371,6 +371,20 @@ TEST(FramePortalPaths, OfflinePortalScreenWithoutWebEngine) {
     EXPECT_EQ(frame->portal()->target(), QStringLiteral("/marketing/organizations"));
 }
 
+TEST(FrameScreens, RegistryTakesOnlyRowsOfTheTableAndKeepsScreensAlreadyThere) {
+    ScreenRegistry registry;
+    Built built;
+    EXPECT_FALSE(registry.add(QStringLiteral("/pas-une-route"), counting(&built, QStringLiteral("x"))));
+    EXPECT_FALSE(registry.add(QStringLiteral("/appel/:id"), counting(&built, QStringLiteral("x"))));
+    EXPECT_TRUE(registry.add(QStringLiteral("/parametres"), counting(&built, QStringLiteral("mine"))));
+    registerShellScreens(registry);
+    EXPECT_TRUE(registry.contains(QStringLiteral("/sync-status")));
+    runtime::testing::TestContext t;
+    runtime::AppContext ctx = t.context();
+    std::unique_ptr<QWidget> screen(registry.find(QStringLiteral("/parametres"))(ctx, Route{}));
+    EXPECT_EQ(qobject_cast<QLabel*>(screen.get())->text(), QStringLiteral("mine"));
+}
+
 // The menu through the real cached view and database: offline, the snapshot
 // kept on this machine is drawn.
 TEST(FrameMenu, OfflineMenuComesFromTheSnapshot) {

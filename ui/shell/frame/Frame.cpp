@@ -88,12 +88,21 @@ Frame::Frame(runtime::AppContext& context, const QString& databaseError, QWidget
     : Frame(context, databaseError, frameServicesFor(context), &ScreenRegistry::global(), QStringLiteral("/"),
             parent) {}
 
+namespace {
+// The application's registry always holds the shell's own screens.
+ScreenRegistry* withShellScreens(ScreenRegistry* registry) {
+    if (registry == &ScreenRegistry::global())
+        registerShellScreens(*registry);
+    return registry;
+}
+} // namespace
+
 Frame::Frame(runtime::AppContext& context, const QString& databaseError, FrameServices services,
              ScreenRegistry* registry, const QString& initialAddress, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
     , m_services(std::move(services))
-    , m_registry(registry ? registry : &ScreenRegistry::global())
+    , m_registry(withShellScreens(registry ? registry : &ScreenRegistry::global()))
     , m_databaseError(databaseError)
     , m_router(new Router(QStringLiteral("/"), this)) {
     setObjectName(QStringLiteral("frame"));

@@ -1,6 +1,8 @@
 #include "ui/shell/frame/ScreenRegistry.h"
 
 #include "ui/shell/frame/Router.h"
+#include "ui/sync/screens/LocalSettingsScreen.h"
+#include "ui/sync/screens/SyncStatusScreen.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -20,6 +22,19 @@ bool ScreenRegistry::add(const QString& pattern, ScreenFactory factory) {
     }
     m_factories.insert(pattern, std::move(factory));
     return true;
+}
+
+void registerShellScreens(ScreenRegistry& registry) {
+    if (!registry.contains(QStringLiteral("/sync-status")))
+        registry.add(QStringLiteral("/sync-status"),
+                     [](runtime::AppContext& context, const Route&) -> QWidget* {
+                         return new sync::SyncStatusScreen(context);
+                     });
+    if (!registry.contains(QStringLiteral("/parametres")))
+        registry.add(QStringLiteral("/parametres"),
+                     [](runtime::AppContext& context, const Route&) -> QWidget* {
+                         return new sync::LocalSettingsScreen(context);
+                     });
 }
 
 Router* routerFor(const QWidget* widget) {

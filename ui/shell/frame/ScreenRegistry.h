@@ -37,6 +37,10 @@ private:
     QHash<QString, ScreenFactory> m_factories;
 };
 
+// Registers the screens the shell itself provides (sync diagnostics, local
+// settings) for the patterns that have none yet.
+void registerShellScreens(ScreenRegistry& registry);
+
 // The router of the frame that shows this widget, or null outside a frame.
 Router* routerFor(const QWidget* widget);
 // Opens an address from inside a screen; false when the widget is not in a frame.
