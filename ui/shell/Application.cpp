@@ -1,8 +1,11 @@
 #include "ui/shell/Application.h"
 
 #include "ui/runtime/SystemNetworkFlag.h"
+#include "ui/screens/finance/FinanceScreens.h"
+#include "ui/screens/school/RollCallScreens.h"
 #include "ui/shell/StartupGate.h"
 #include "ui/shell/frame/Frame.h"
+#include "ui/shell/frame/ScreenRegistry.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/shell/session/SecretStore.h"
 #include "ui/shell/session/SignInScreen.h"
@@ -46,13 +49,16 @@ Application::Application(const host::HostServices& host, const QString& configDi
     m_context.sync = m_sync.get();
     m_context.auth = m_auth.get();
 
-    StartupGate::Screens screens;
-    screens.hasSession = [this] { return m_auth->hasToken(); };
-    screens.signIn = [](runtime::AppContext& context) -> QWidget* { return new SignInScreen(context); };
-    screens.frame = [](runtime::AppContext& context, const QString& databaseError) -> QWidget* {
+    screens::school::registerSchoolScreens(ScreenRegistry::global());
+    screens::finance::registerFinanceScreens(ScreenRegistry::global());
+
+    StartupGate::Screens gateScreens;
+    gateScreens.hasSession = [this] { return m_auth->hasToken(); };
+    gateScreens.signIn = [](runtime::AppContext& context) -> QWidget* { return new SignInScreen(context); };
+    gateScreens.frame = [](runtime::AppContext& context, const QString& databaseError) -> QWidget* {
         return new Frame(context, databaseError);
     };
-    m_gate = new StartupGate(m_context, std::move(screens));
+    m_gate = new StartupGate(m_context, std::move(gateScreens));
     QObject::connect(m_gate, &StartupGate::databaseStepFinished, m_gate, [this] { onDatabaseReady(); });
 
     // Sign-in and sign-out swap the screen without reloading anything else;
