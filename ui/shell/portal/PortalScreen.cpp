@@ -88,6 +88,11 @@ QWebEnginePage* PortalPage::createWindow(WebWindowType) {
     return nullptr;
 }
 
+void PortalPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                          const QString&) {
+    // Not forwarded to the log: the portal's addresses carry the session token.
+}
+
 void PortalPage::onNewWindow(QWebEngineNewWindowRequest& request) {
     openOutside(request.requestedUrl());
 }
