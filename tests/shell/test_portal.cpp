@@ -128,10 +128,12 @@ TEST(PortalWebEngineChild, BridgeRoundTrip) {
     QList<QUrlQuery> requests;
     server.route(QStringLiteral("/desktop-bridge"), [&requests](const QHttpServerRequest& request) {
         requests.append(request.query());
-        // The portal opens a help page in a new window, then goes back to the desktop.
+        // The portal logs its own address, opens a help page in a new window, then
+        // goes back to the desktop.
         return QHttpServerResponse(
             "text/html", QByteArrayLiteral(
                              "<html><body>Portail<script>"
+                             "console.error('adresse : ' + location.href);"
                              "window.open('https://aide.example/guide', '_blank');"
                              "setTimeout(function(){ location.href = 'brevaro://app/appel?classe=6A'; }, 50);"
                              "</script></body></html>"));
