@@ -269,7 +269,7 @@ void BM_PushBuildAndMark(benchmark::State& state) {
     const auto resetRows = [&] {
         sqlite3_exec(raw, "UPDATE offline_mutations SET status = 'PENDING'", nullptr, nullptr, nullptr);
     };
-    double floorTotal = 0, pushTotal = 0;
+    double floorTotal = 0, pushTotal = 0, buildTotal = 0;
     for (auto _ : state) {
         resetRows();
         auto t0 = std::chrono::steady_clock::now();
@@ -310,9 +310,11 @@ void BM_PushBuildAndMark(benchmark::State& state) {
         resetRows();
         t0 = std::chrono::steady_clock::now();
         const sync::PreparedPush prepared = sync::preparePush(opened.db);
+        const auto t1 = std::chrono::steady_clock::now();
         const auto error =
             sync::completePush(opened.db, prepared.rows, QByteArray("{\"mutation_results\":{}}"));
         const double push = seconds(std::chrono::steady_clock::now() - t0);
+        buildTotal += seconds(t1 - t0);
         if (error || prepared.rows.size() != kPushRows)
             state.SkipWithError("push preparation failed");
         state.SetIterationTime(push);
@@ -323,6 +325,7 @@ void BM_PushBuildAndMark(benchmark::State& state) {
     state.counters["rows"] = kPushRows;
     state.counters["floor_ms"] = benchmark::Counter(floorTotal * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["push_ms"] = benchmark::Counter(pushTotal * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["build_ms"] = benchmark::Counter(buildTotal * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = pushTotal / floorTotal;
 }
 BENCHMARK(BM_PushBuildAndMark)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

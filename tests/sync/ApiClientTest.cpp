@@ -84,6 +84,25 @@ TEST(JsonTextTest, IdentifiersKeepTheirIntegerForm) {
     EXPECT_FALSE(parseJsonText("").has_value());
 }
 
+TEST(JsonTextTest, HandWrittenValuesParseBackUnchanged) {
+    const QJsonValue values[] = {QStringLiteral("guillemet \" barre \\ fin"),
+                                 QStringLiteral("ligne\nretour\r\ttab\x01\x1f"),
+                                 QStringLiteral("élève 😀 — ok"),
+                                 QStringLiteral(R"({"score":12,"note":"a\"b"})"),
+                                 QJsonValue(812),
+                                 QJsonValue(-3.25),
+                                 QJsonValue(QJsonValue::Null),
+                                 QJsonValue(true),
+                                 QJsonValue(QString())};
+    for (const QJsonValue& v : values) {
+        QByteArray text;
+        appendJsonValue(text, v);
+        const auto back = parseJsonText(text);
+        ASSERT_TRUE(back.has_value()) << text.constData();
+        EXPECT_EQ(*back, v) << text.constData();
+    }
+}
+
 TEST(ApiClientTest, SendsTheStandardHeadersAndKeepsOneDeviceId) {
     ClientRig rig;
     sync::testing::awaitTask(rig.api->get(QStringLiteral("/ping")));

@@ -161,7 +161,6 @@ QCoro::Task<QByteArray> ApiClient::send(QString path, RequestOptions options, QH
         throw NetworkError(QStringLiteral("Requête interrompue."));
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray body = reply->readAll();
     if (!statusAttr.isValid() || statusAttr.toInt() == 0) {
         if (reply->error() == QNetworkReply::OperationCanceledError ||
             reply->error() == QNetworkReply::TimeoutError)
@@ -170,6 +169,7 @@ QCoro::Task<QByteArray> ApiClient::send(QString path, RequestOptions options, QH
         throw NetworkError(reply->errorString());
     }
     const int status = statusAttr.toInt();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     if (status < 200 || status > 299)
         throw ApiError(status, apiErrorMessage(status, body));
     if (reply->error() != QNetworkReply::NoError) {

@@ -18,6 +18,57 @@ QByteArray toJsonText(const QJsonValue& value) {
     return wrapped.mid(1, wrapped.size() - 2);
 }
 
+void appendJsonValue(QByteArray& out, const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String: {
+        static const char hex[] = "0123456789abcdef";
+        const QByteArray utf8 = value.toString().toUtf8();
+        out += '"';
+        for (const char ch : utf8) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += char(c);
+            } else if (c < 0x20) {
+                switch (c) {
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                default:
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 0xf];
+                }
+            } else {
+                out += char(c);
+            }
+        }
+        out += '"';
+        return;
+    }
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.007199254740992e15)
+            out += QByteArray::number(static_cast<qint64>(d));
+        else
+            out += toJsonText(value);
+        return;
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        out += "null";
+        return;
+    default:
+        out += toJsonText(value);
+    }
+}
+
 std::optional<QJsonValue> parseJsonText(const QByteArray& text, QString* error) {
     QJsonParseError parseError{};
     QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);

@@ -11,6 +11,10 @@ namespace brevaro::sync {
 // writes objects and arrays).
 QByteArray toJsonText(const QJsonValue& value);
 
+// Appends the JSON text of a value to out; strings are escaped by hand,
+// which is much cheaper than a document per value.
+void appendJsonValue(QByteArray& out, const QJsonValue& value);
+
 // Parses any JSON text, scalars included. nullopt when the text is not JSON;
 // the error text is then put in *error when given.
 std::optional<QJsonValue> parseJsonText(const QByteArray& text, QString* error = nullptr);

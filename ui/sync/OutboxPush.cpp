@@ -102,23 +102,45 @@ QList<host::SqlStatement> reconcileStatements(const QString& localId, const QStr
 }
 
 PreparedPush preparePush(const store::DbService& db) {
+    static const char* const columns[] = {
+        "id", "client_mutation_id", "entity_type", "entity_id", "action", "payload", "created_at", "status"};
     PreparedPush prepared;
     try {
         const QList<QJsonObject> rows = db.select(QStringLiteral(
             "SELECT id, client_mutation_id, entity_type, entity_id, action, payload, created_at, "
             "status FROM offline_mutations WHERE status = 'PENDING' ORDER BY created_at ASC, id ASC"));
-        QJsonArray array;
+        if (rows.isEmpty())
+            return prepared;
+        // The body is written straight from the rows, in column order: the
+        // largest pushes are thousands of rows and this keeps them cheap.
+        QByteArray& body = prepared.body;
+        body.reserve(rows.size() * 256);
+        body += '[';
         prepared.rows.reserve(rows.size());
+        bool firstRow = true;
         for (const QJsonObject& row : rows) {
-            array.append(row);
+            body += firstRow ? "{" : ",{";
+            firstRow = false;
+            bool firstColumn = true;
+            for (const char* column : columns) {
+                if (!firstColumn)
+                    body += ',';
+                firstColumn = false;
+                body += '"';
+                body += column;
+                body += "\":";
+                appendJsonValue(body, row.value(QLatin1String(column)));
+            }
+            body += '}';
             prepared.rows.append({row.value(QLatin1String("client_mutation_id")).toString(),
                                   row.value(QLatin1String("entity_type")).toString(),
                                   row.value(QLatin1String("entity_id")).toString()});
         }
-        if (!rows.isEmpty())
-            prepared.body = QJsonDocument(array).toJson(QJsonDocument::Compact);
+        body += ']';
     } catch (const host::HostError& e) {
         prepared.error = e.message();
+        prepared.body.clear();
+        prepared.rows.clear();
     }
     return prepared;
 }
