@@ -130,9 +130,11 @@ Frame::Frame(runtime::AppContext& context, const QString& databaseError, FrameSe
 
 Frame::~Frame() {
     qApp->removeEventFilter(this);
-    // The screens go first: they may still reach the frame's services while they close.
-    if (m_screen)
-        delete m_screen.data();
+    // Everything that uses the frame's services goes while they still exist:
+    // the members are destroyed before the base class deletes the children.
+    delete m_screen.data();
+    delete m_desk.data();
+    delete m_portal.data();
 }
 
 bool Frame::eventFilter(QObject* watched, QEvent* event) {
