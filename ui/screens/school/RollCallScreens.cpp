@@ -225,6 +225,9 @@ void RollCallSheet::refreshRow(int row) {
     for (const AttendanceStatus& s : attendanceStatuses()) {
         if (QPushButton* button = markButton(studentId, s.code)) {
             const bool chosen = s.code == current;
+            // Re-styling is the costly part of a row: only for buttons that change.
+            if (button->isChecked() == chosen)
+                continue;
             button->setChecked(chosen);
             kit::setButtonKind(button, chosen ? kit::ButtonKind::Primary : kit::ButtonKind::Secondary);
         }

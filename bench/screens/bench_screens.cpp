@@ -1,0 +1,294 @@
+// Opening the roll-call sheet of a 60-student class and recording one mark,
+// through the real screen on the database service, against the same
+// statements on a raw prepared SQLite handle (the floor). Each side has its
+// own file in a temporary directory with the same schema and settings.
+
+#include "host/database/SqliteBridge.h"
+#include "ui/kit/DataTable.h"
+#include "ui/runtime/testing/TestContext.h"
+#include "ui/screens/school/Attendance.h"
+#include "ui/screens/school/RollCallScreens.h"
+#include "ui/shell/session/AuthSession.h"
+#include "ui/store/DbService.h"
+#include "ui/sync/SyncEngine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+using namespace brevaro;
+namespace sql = brevaro::screens::school::sql;
+
+namespace {
+
+constexpr int kClassSize = 60;
+const QString kClass = QStringLiteral("c-bench");
+const QString kDate = QStringLiteral("2025-09-15");
+
+QString studentId(int i) {
+    return QStringLiteral("student-%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+// Ten classes of sixty, half of the bench class already marked that day.
+QList<host::SqlStatement> seedStatements() {
+    QList<host::SqlStatement> rows;
+    for (int c = 0; c < 10; ++c) {
+        const QString cls = c == 0 ? kClass : QStringLiteral("c-%1").arg(c);
+        rows.append({"INSERT INTO classes (id, name, school_year) VALUES ($1, $2, '2025-2026')",
+                     {cls, QStringLiteral("Classe %1").arg(c)}});
+        for (int i = 0; i < kClassSize; ++i) {
+            const QString id = studentId(c * kClassSize + i);
+            rows.append({"INSERT INTO students (id, first_name, last_name, class_id) VALUES ($1, $2, $3, $4)",
+                         {id, QStringLiteral("Prénom%1").arg(i), QStringLiteral("Nom%1").arg(i % 17), cls}});
+            if (i % 2 == 0)
+                rows.append(
+                    {"INSERT INTO attendances (id, student_id, class_id, date, status, is_synced) VALUES "
+                     "($1, $2, $3, $4, 'present', 1)",
+                     {QStringLiteral("a-") + id, id, cls, kDate}});
+        }
+    }
+    return rows;
+}
+
+struct ScreenFixture {
+    QTemporaryDir dir;
+    host::SqliteBridge bridge{dir.filePath("service"),
+                              {{store::DbService::address, {store::initialMigration()}}}};
+    store::DbService db{&bridge};
+    runtime::testing::TestContext t;
+    std::unique_ptr<sync::SyncEngine> engine;
+    std::unique_ptr<shell::AuthSession> auth;
+    runtime::AppContext ctx;
+
+    ScreenFixture() {
+        db.init();
+        db.executeBatch(seedStatements());
+        t.network.setOnline(false);
+        engine = std::make_unique<sync::SyncEngine>(&db, nullptr, &t.storage, &t.network);
+        auth = std::make_unique<shell::AuthSession>(t.storage);
+        t.storage.write(shell::keys::user, QStringLiteral(R"({"id":7,"role":"educateur"})"));
+        ctx = t.context();
+        ctx.db = &db;
+        ctx.sync = engine.get();
+        ctx.auth = auth.get();
+    }
+};
+
+struct RawFixture {
+    QTemporaryDir dir;
+    sqlite3* db = nullptr;
+    std::map<QString, sqlite3_stmt*> statements;
+
+    RawFixture() {
+        const QByteArray path = QDir(dir.path()).filePath("raw.db").toUtf8();
+        sqlite3_open_v2(path.constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
+        const QByteArray schema = store::initialMigration().sql.toUtf8();
+        sqlite3_exec(db, schema.constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const host::SqlStatement& s : seedStatements()) {
+            sqlite3_stmt* st = prepare(s.sql);
+            bindAll(st, s.values);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ~RawFixture() {
+        for (auto& [sql, st] : statements)
+            sqlite3_finalize(st);
+        sqlite3_close_v2(db);
+    }
+    sqlite3_stmt* prepare(const QString& sql) {
+        auto it = statements.find(sql);
+        if (it != statements.end())
+            return it->second;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr);
+        statements[sql] = st;
+        return st;
+    }
+    static void bindAll(sqlite3_stmt* st, const QJsonArray& values) {
+        for (int i = 0; i < values.size(); ++i) {
+            const QByteArray v = values.at(i).toString().toUtf8();
+            if (values.at(i).isDouble())
+                sqlite3_bind_int64(st, i + 1, values.at(i).toInteger());
+            else
+                sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+    }
+    // Steps a query and reads every column, as the service does, without building JSON.
+    int query(const QString& sql, const QJsonArray& values) {
+        sqlite3_stmt* st = prepare(sql);
+        bindAll(st, values);
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            ++rows;
+        }
+        sqlite3_reset(st);
+        return rows;
+    }
+    bool write(const QString& sql, const QJsonArray& values) {
+        sqlite3_stmt* st = prepare(sql);
+        bindAll(st, values);
+        const bool ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        return ok;
+    }
+};
+
+void BM_OpenSheetRaw(benchmark::State& state) {
+    RawFixture raw;
+    for (auto _ : state) {
+        raw.query(sql::className, {kClass});
+        const int students = raw.query(sql::students, {kClass});
+        raw.query(sql::marks, {kDate, kClass, screens::school::kWholeDay});
+        if (students != kClassSize)
+            state.SkipWithError("class not found");
+    }
+}
+
+// The sheet's statements through the database service, without widgets: the
+// split between the store and building the rows.
+void BM_OpenSheetService(benchmark::State& state) {
+    ScreenFixture f;
+    for (auto _ : state) {
+        f.db.select(sql::className, {kClass});
+        const auto students = f.db.select(sql::students, {kClass});
+        const auto marks = f.db.select(sql::marks, {kDate, kClass, screens::school::kWholeDay});
+        if (students.size() != kClassSize)
+            state.SkipWithError("class not found");
+        benchmark::DoNotOptimize(marks);
+    }
+}
+
+void BM_OpenSheetScreen(benchmark::State& state) {
+    ScreenFixture f;
+    for (auto _ : state) {
+        screens::school::RollCallSheet sheet(f.ctx, kClass, kDate);
+        if (sheet.table()->rowCount() != kClassSize)
+            state.SkipWithError("class not found");
+        benchmark::DoNotOptimize(sheet.marks().size());
+    }
+}
+
+void BM_MarkRaw(benchmark::State& state) {
+    RawFixture raw;
+    const QString outbox = QStringLiteral(
+        "INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, action, payload, "
+        "status) VALUES ($1, $2, $3, $4, $5, 'PENDING')");
+    int n = 0;
+    for (auto _ : state) {
+        const QString student = studentId(n % kClassSize);
+        const QString status = n % 2 ? QStringLiteral("absent") : QStringLiteral("retard");
+        raw.query(sql::rowId, {student, kDate, screens::school::kWholeDay});
+        const QByteArray payload =
+            QJsonDocument(QJsonObject{{"date", kDate}, {"classe_id", kClass}, {"statut", status}})
+                .toJson(QJsonDocument::Compact);
+        sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
+        const bool ok = raw.write(sql::upsert, {QStringLiteral("new-") + student, student, kClass,
+                                                screens::school::kWholeDay, kDate, status}) &&
+                        raw.write(outbox, {QStringLiteral("m-%1").arg(n), "attendance", student,
+                                           "MARK_ATTENDANCE", QString::fromUtf8(payload)});
+        sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
+        if (!ok)
+            state.SkipWithError(sqlite3_errmsg(raw.db));
+        ++n;
+    }
+}
+
+void BM_MarkScreen(benchmark::State& state) {
+    ScreenFixture f;
+    screens::school::RollCallSheet sheet(f.ctx, kClass, kDate);
+    int n = 0;
+    for (auto _ : state) {
+        sheet.mark(studentId(n % kClassSize), n % 2 ? QStringLiteral("absent") : QStringLiteral("retard"));
+        ++n;
+    }
+    if (f.db.select("SELECT COUNT(*) AS n FROM offline_mutations").value(0).value("n").toInteger() != n)
+        state.SkipWithError("a mark was not queued");
+}
+
+BENCHMARK(BM_OpenSheetRaw);
+BENCHMARK(BM_OpenSheetService);
+BENCHMARK(BM_OpenSheetScreen);
+BENCHMARK(BM_MarkRaw);
+BENCHMARK(BM_MarkScreen);
+
+// Keeps each run's time per iteration; with repetitions the median stands
+// for the benchmark in the printed ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
+                continue;
+            m_real[run.run_name.function_name].push_back(run.real_accumulated_time / double(run.iterations));
+        }
+    }
+    double median(const std::string& name) const {
+        const auto it = m_real.find(name);
+        if (it == m_real.end())
+            return 0;
+        std::vector<double> sorted = it->second;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_real;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The outbox's own log line would otherwise flood the console.
+    QLoggingCategory::setFilterRules(QStringLiteral("brevaro.*.info=false"));
+    std::vector<char*> args{argv[0]};
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(repetitions.data());
+    args.push_back(interleave.data());
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const struct {
+        const char* what;
+        const char* screen;
+        const char* raw;
+    } figures[] = {
+        {"Opening the sheet of a 60-student class", "BM_OpenSheetScreen", "BM_OpenSheetRaw"},
+        {"The sheet's statements through the database service", "BM_OpenSheetService", "BM_OpenSheetRaw"},
+        {"Recording one mark", "BM_MarkScreen", "BM_MarkRaw"},
+    };
+    for (const auto& f : figures) {
+        const double screen = reporter.median(f.screen), raw = reporter.median(f.raw);
+        if (screen > 0 && raw > 0)
+            std::printf("%s: %.2f ms against %.3f ms for the same statements raw (%.1fx)\n", f.what,
+                        screen * 1e3, raw * 1e3, screen / raw);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
