@@ -19,7 +19,9 @@ struct MatchCase {
     QMap<QString, QString> params;
 };
 
-void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.address; }
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.address;
+}
 
 class RouteTableMatch : public ::testing::TestWithParam<MatchCase> {};
 
