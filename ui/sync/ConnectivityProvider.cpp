@@ -3,7 +3,6 @@
 #include "ui/runtime/Log.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/sync/SyncEngine.h"
-#include "ui/sync/SyncLog.h"
 
 namespace brevaro::sync {
 
@@ -20,7 +19,7 @@ ConnectivityProvider::ConnectivityProvider(runtime::NetworkFlag* network, SyncEn
 
 void ConnectivityProvider::handleFlag(bool online) {
     if (online) {
-        qCInfo(lcNetwork).noquote() << "Réseau rétabli ! Déclenchement de la synchronisation...";
+        qInfo().noquote() << "Réseau rétabli ! Déclenchement de la synchronisation...";
         const bool changed = !m_online;
         m_online = true;
         trigger();
@@ -30,7 +29,7 @@ void ConnectivityProvider::handleFlag(bool online) {
             trigger();
         }
     } else {
-        qCInfo(lcNetwork).noquote() << "Connexion perdue. Passage en mode Hors-Ligne (Phase 2A active).";
+        qInfo().noquote() << "Connexion perdue. Passage en mode Hors-Ligne (Phase 2A active).";
         if (m_online) {
             m_online = false;
             emit onlineChanged(false);

@@ -4,7 +4,6 @@
 #include "ui/runtime/Log.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/JsonText.h"
-#include "ui/sync/SyncLog.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

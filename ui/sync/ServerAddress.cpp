@@ -1,7 +1,6 @@
 #include "ui/sync/ServerAddress.h"
 
 #include "ui/runtime/Log.h"
-#include "ui/sync/SyncLog.h"
 
 #include <QHostAddress>
 #include <QUrl>

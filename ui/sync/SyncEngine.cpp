@@ -9,7 +9,6 @@
 #include "ui/sync/JsonText.h"
 #include "ui/sync/OutboxPush.h"
 #include "ui/sync/PullApply.h"
-#include "ui/sync/SyncLog.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
