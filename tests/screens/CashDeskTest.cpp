@@ -356,3 +356,31 @@ TEST_F(CashDeskTest, TheTenLatestReceiptsNewestFirst) {
 }
 
 } // namespace
+
+namespace {
+
+// The number comes from the store at the moment of writing: a desk whose
+// copy of the book is stale (another desk issued meanwhile) never repeats one.
+TEST_F(CashDeskTest, TwoDesksOnOneBookNeverIssueTheSameNumber) {
+    setBook(1049, 1050);
+    auto first = openDesk();
+    auto second = openDesk();
+    ASSERT_EQ(second->book()->current, 1049);
+    fill(*first, "s1", "100");
+    submit(*first);
+    fill(*second, "s2", "100");
+    submit(*second);
+    fill(*first, "s1", "100"); // the book is used up now
+    submit(*first);
+    const QList<QJsonObject> numbers =
+        rig->local.rows("SELECT receipt_number FROM offline_payments ORDER BY id");
+    ASSERT_EQ(numbers.size(), 2);
+    EXPECT_EQ(numbers[0].value("receipt_number").toInteger(), 1049);
+    EXPECT_EQ(numbers[1].value("receipt_number").toInteger(), 1050);
+    EXPECT_EQ(rig->t.dialogs.alerts(),
+              (QStringList{CashDeskScreen::recordedMessage(1049), CashDeskScreen::recordedMessage(1050),
+                           CashDeskScreen::kBlockedMessage}));
+    EXPECT_EQ(rig->meta("receipt_current"), QStringLiteral("1051"));
+}
+
+} // namespace

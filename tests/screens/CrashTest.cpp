@@ -48,7 +48,13 @@ TEST(CrashSafety, NoNumberTwiceAndNothingHalfWrittenAfterSigkill) {
         helper.setArguments({dir.path(), QString::number(random.generate())});
         helper.start();
         ASSERT_TRUE(helper.waitForStarted(20000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return helper.readAllStandardOutput().contains("ready"); }, 30000))
+        QByteArray out;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                out += helper.readAllStandardOutput();
+                return out.contains("ready");
+            },
+            30000))
             << helper.readAllStandardError().toStdString();
         QTest::qWait(int(random.bounded(20, 300)));
         helper.kill(); // SIGKILL: no handler, no flush, no clean close
