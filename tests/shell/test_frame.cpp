@@ -189,6 +189,16 @@ TEST(FrameRefresh, ALaterMessageIsNotClearedByAnEarlierTimer) {
     EXPECT_TRUE(frame->refreshMessage().isEmpty());
 }
 
+TEST(FrameRefresh, AnAnswerAfterTheFrameClosedIsDropped) {
+    FrameFixture fx;
+    fx.sync.gated = true;
+    auto frame = fx.frame();
+    frame->header()->refreshButton()->click();
+    frame.reset(); // signed out while the run was going
+    release(fx.sync);
+    EXPECT_EQ(fx.t.timers.pendingCount(), 0); // no message timer for a frame that is gone
+}
+
 TEST(FrameHeaderTest, GreetingSchoolDateAndConnectivity) {
     FrameFixture fx;
     fx.t.network.setOnline(false);

@@ -10,6 +10,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QTest>
@@ -160,6 +161,8 @@ TEST(PortalWebEngineChild, BridgeRoundTrip) {
     ASSERT_NE(frame.portal(), nullptr);
     EXPECT_EQ(frame.portal()->state(), PortalScreen::State::Connecting);
     EXPECT_TRUE(frame.portal()->hasWebView());
+    EXPECT_EQ(frame.portal()->findChild<QLabel*>(QStringLiteral("portalConnecting"))->text(),
+              QStringLiteral("Connexion à votre espace..."));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 1; }, 30000));
     EXPECT_EQ(requests[0].queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded),
