@@ -19,7 +19,7 @@ namespace {
 const QString kPushPath = QStringLiteral("/api/v1/desktop/sync/push");
 const QString kPullPath = QStringLiteral("/api/v1/desktop/sync/pull");
 
-class ReferenceServerTest : public ::testing::Test {
+class SyncReferenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         rig = std::make_unique<sync::testing::EngineRig>(ref.url(), &local.db);
@@ -67,7 +67,7 @@ protected:
     std::unique_ptr<sync::testing::EngineRig> rig;
 };
 
-TEST_F(ReferenceServerTest, RunPullsTheSchoolAndDeliversChangesOnce) {
+TEST_F(SyncReferenceTest, RunPullsTheSchoolAndDeliversChangesOnce) {
     ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
     const qint64 students = local.count(QStringLiteral("students"));
     EXPECT_GT(students, 0);
@@ -105,7 +105,7 @@ TEST_F(ReferenceServerTest, RunPullsTheSchoolAndDeliversChangesOnce) {
     EXPECT_EQ(local.count(QStringLiteral("students")), students);
 }
 
-TEST_F(ReferenceServerTest, LostAnswerLeavesRowsPendingAndTheResendIsAppliedOnce) {
+TEST_F(SyncReferenceTest, LostAnswerLeavesRowsPendingAndTheResendIsAppliedOnce) {
     const QStringList ids = queueChanges(3);
     // The server answers (and applies) after the client has given up.
     rig->api->setInactivityTimeout(std::chrono::milliseconds(300));
@@ -128,7 +128,7 @@ TEST_F(ReferenceServerTest, LostAnswerLeavesRowsPendingAndTheResendIsAppliedOnce
         EXPECT_EQ(counts.value(id), 1) << id.toStdString();
 }
 
-TEST_F(ReferenceServerTest, FailedPushesKeepEveryRowForTheNextRun) {
+TEST_F(SyncReferenceTest, FailedPushesKeepEveryRowForTheNextRun) {
     const struct {
         const char* name;
         QJsonObject rule;
@@ -181,7 +181,7 @@ TEST_F(ReferenceServerTest, FailedPushesKeepEveryRowForTheNextRun) {
     }
 }
 
-TEST_F(ReferenceServerTest, ThreeTriggersDuringOneRunShareIt) {
+TEST_F(SyncReferenceTest, ThreeTriggersDuringOneRunShareIt) {
     queueChanges(1);
     ref.reset();
     ref.fail({{QStringLiteral("path"), kPushPath},
@@ -201,7 +201,7 @@ TEST_F(ReferenceServerTest, ThreeTriggersDuringOneRunShareIt) {
     EXPECT_EQ(ref.requestsTo(QStringLiteral("/desktop/sync/pull")), 1);
 }
 
-TEST_F(ReferenceServerTest, RevokedTerminalIsPurgedFromThePushOrThePull) {
+TEST_F(SyncReferenceTest, RevokedTerminalIsPurgedFromThePushOrThePull) {
     for (const bool withPending : {true, false}) {
         SCOPED_TRACE(withPending ? "push" : "pull");
         ref.signIn(*rig);
@@ -227,7 +227,7 @@ TEST_F(ReferenceServerTest, RevokedTerminalIsPurgedFromThePushOrThePull) {
     }
 }
 
-TEST_F(ReferenceServerTest, CachedNavigationOnlineThenOffline) {
+TEST_F(SyncReferenceTest, CachedNavigationOnlineThenOffline) {
     CachedViews views(&local.db, rig->api.get(), &rig->storage);
     const DisplayResult online = awaitTask(views.navigation.loadForDisplay(true));
     ASSERT_FALSE(online.error.has_value()) << online.error->toStdString();
@@ -251,7 +251,7 @@ TEST_F(ReferenceServerTest, CachedNavigationOnlineThenOffline) {
     EXPECT_EQ(without.error.value(), QStringLiteral("Navigation indisponible"));
 }
 
-TEST_F(ReferenceServerTest, ReceiptBookFromTheServer) {
+TEST_F(SyncReferenceTest, ReceiptBookFromTheServer) {
     rig->network.setOnline(true);
     ASSERT_TRUE(awaitTask(rig->engine->allocateReceiptBook()));
     const auto meta = [&](const char* key) {
@@ -267,7 +267,7 @@ TEST_F(ReferenceServerTest, ReceiptBookFromTheServer) {
 
 // The process is killed while its push is on the wire; a new process on the
 // same database resends, and the server keeps each change once.
-TEST_F(ReferenceServerTest, KilledBetweenSendingAndMarkingResendsOnce) {
+TEST_F(SyncReferenceTest, KilledBetweenSendingAndMarkingResendsOnce) {
     const QStringList ids = queueChanges(4);
     ref.reset();
     ref.fail({{QStringLiteral("path"), kPushPath},
