@@ -112,7 +112,11 @@ protected:
         env.insert("ASAN_OPTIONS", "new_delete_type_mismatch=0:detect_leaks=0");
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         m_app.setProcessEnvironment(env);
+        // To a file, not a pipe: the restarted program inherits it and must
+        // still be able to write once this side is done with the first one.
         m_app.setProcessChannelMode(QProcess::MergedChannels);
+        m_logFile = m_tmp.filePath("app.log");
+        m_app.setStandardOutputFile(m_logFile);
         m_app.start(m_program, {});
         ASSERT_TRUE(m_app.waitForStarted(10000));
     }
@@ -143,8 +147,8 @@ protected:
         while (!condition()) {
             if (t.elapsed() > timeoutMs)
                 return false;
-            m_app.waitForReadyRead(100);
-            m_output += QString::fromUtf8(m_app.readAll());
+            QThread::msleep(100);
+            m_output = QString::fromUtf8(readAll(m_logFile));
             QCoreApplication::processEvents();
         }
         return true;
@@ -155,6 +159,7 @@ protected:
     QByteArray m_oldHash;
     std::unique_ptr<devserver::DevServerThread> m_server;
     QProcess m_app;
+    QString m_logFile;
     QString m_output;
 };
 
