@@ -21,8 +21,9 @@
 using namespace brevaro;
 
 int main(int argc, char** argv) {
-    // The web portal's return address must be a known scheme before Qt starts.
-    shell::registerAppScheme();
+    // The portal's web engine is loaded later, on first use; what it needs
+    // from the application object is set before that object exists.
+    shell::preparePortalBeforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevaro Desktop"));
     QApplication::setApplicationVersion(QString::fromLatin1(config::version));

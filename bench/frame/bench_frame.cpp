@@ -114,7 +114,8 @@ BENCHMARK(BM_FrameMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    shell::registerAppScheme();
+    shell::preparePortalBeforeApplication();
+    shell::setPortalModulePath(QStringLiteral(BREVARO_PORTAL_MODULE));
     // The web engine refuses its sandbox as root; this measuring tool turns it off then, as the tests do.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -7,14 +7,18 @@
 #include "ui/shell/session/AuthSession.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QUrlQuery>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,9 +32,18 @@ using namespace brevaro::shell;
 
 namespace {
 
-// The scheme must be known to the web engine before the application object
-// exists, as main() does in the application.
-const bool schemeRegistered = (registerAppScheme(), true);
+// As main() does in the application: set before the application object exists.
+const bool portalPrepared = (preparePortalBeforeApplication(), true);
+
+// Whether a library whose file name contains this text is mapped into this process.
+bool libraryMapped(const QByteArray& name) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
+QString builtPortalModule() {
+    return qEnvironmentVariable("BREVARO_BUILD_DIR") + QStringLiteral("/host/plugins/libbrevaro_portal.so");
+}
 
 TEST(PortalBridge, Address) {
     struct Case {
@@ -108,6 +121,34 @@ TEST(PortalBridge, OwnOriginIsTurnedIntoADesktopAddress) {
     EXPECT_FALSE(nativeAddressOf(QUrl(QStringLiteral("https://app/appel"))).has_value());
 }
 
+TEST(PortalBridge, WhatThePortalMayOpen) {
+    struct Case {
+        const char* address;
+        bool isMainFrame;
+        PortalNavigation expected;
+    };
+    const QList<Case> cases = {
+        {"https://ecole.example/today", true, PortalNavigation::Load},
+        {"http://127.0.0.1:8000/x", false, PortalNavigation::Load},
+        {"about:blank", true, PortalNavigation::Load},
+        {"brevaro://app/appel?classe=6A", true, PortalNavigation::OpenNative},
+        {"brevaro://app/appel", false, PortalNavigation::Refuse},
+        {"brevaro://autre/appel", true, PortalNavigation::Refuse},
+        {"data:text/html,<b>x</b>", true, PortalNavigation::Refuse},
+        {"data:text/html,<b>x</b>", false, PortalNavigation::Load},
+        {"blob:https://ecole.example/1", true, PortalNavigation::Refuse},
+        {"mailto:secretariat@ecole.example", true, PortalNavigation::OpenOutside},
+        {"tel:+221770000000", true, PortalNavigation::OpenOutside},
+        {"tel:+221770000000", false, PortalNavigation::Refuse},
+        {"file:///etc/passwd", true, PortalNavigation::Refuse},
+        {"javascript:alert(1)", true, PortalNavigation::Refuse},
+        {"ftp://ecole.example/f", true, PortalNavigation::Refuse},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(portalNavigationFor(QUrl(QString::fromUtf8(c.address)), c.isMainFrame), c.expected)
+            << c.address << (c.isMainFrame ? " (window)" : " (frame)");
+}
+
 class RecordingOpener : public host::Opener {
 public:
     QStringList opened;
@@ -124,6 +165,10 @@ QCoro::Task<NavigationLoad> noMenu(bool) {
 TEST(PortalWebEngineChild, BridgeRoundTrip) {
     if (qEnvironmentVariable("BREVARO_WEBENGINE_CHILD") != QLatin1String("1"))
         GTEST_SKIP() << "runs in its own process, started by PortalWebEngine.BridgeRoundTrip";
+
+    setPortalModulePath(builtPortalModule());
+    // Nothing of the web engine is in the process until the portal is shown online.
+    EXPECT_FALSE(libraryMapped("libQt6WebEngineCore"));
 
     QHttpServer server;
     QList<QUrlQuery> requests;
@@ -164,6 +209,8 @@ TEST(PortalWebEngineChild, BridgeRoundTrip) {
     EXPECT_EQ(frame.portal()->findChild<QLabel*>(QStringLiteral("portalConnecting"))->text(),
               QStringLiteral("Connexion à votre espace..."));
 
+    EXPECT_TRUE(libraryMapped("libQt6WebEngineCore"));
+
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 1; }, 30000));
     EXPECT_EQ(requests[0].queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded),
               QStringLiteral("12|secret"));
@@ -195,6 +242,47 @@ TEST(PortalWebEngineChild, BridgeRoundTrip) {
     t.network.setOnline(false);
     ASSERT_NE(frame.portal(), nullptr);
     EXPECT_EQ(frame.portal()->state(), PortalScreen::State::Offline);
+}
+
+// A missing or damaged web engine module: the portal says so, the application
+// goes on, and the next showing tries again.
+TEST(PortalScreenModule, UnloadableModuleShowsAMessage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile damaged(dir.filePath(QStringLiteral("libbrevaro_portal.so")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(4096, '\x7f'));
+    damaged.close();
+    const QStringList paths = {dir.filePath(QStringLiteral("absent.so")), damaged.fileName()};
+    for (const QString& path : paths) {
+        setPortalModulePath(path);
+        runtime::testing::TestContext t;
+        runtime::AppContext ctx = t.context();
+        AuthSession auth(t.storage);
+        ctx.auth = &auth;
+        t.storage.write(keys::authToken, QStringLiteral("12|secret"));
+        t.storage.write(keys::user, QStringLiteral(R"({"role":"directeur","prenom":"Awa"})"));
+        FrameServices services = frameServicesFor(ctx);
+        services.loadNavigation = noMenu;
+        services.rootAddress = [] { return QStringLiteral("http://127.0.0.1:9"); };
+        ScreenRegistry registry;
+        Frame frame(ctx, {}, services, &registry, QStringLiteral("/agence-ia"));
+        frame.show();
+        ASSERT_NE(frame.portal(), nullptr) << path.toStdString();
+        EXPECT_EQ(frame.portal()->state(), PortalScreen::State::Unavailable) << path.toStdString();
+        EXPECT_FALSE(frame.portal()->hasWebView());
+        auto* title = frame.portal()->findChild<QLabel*>(QStringLiteral("portalUnavailableTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->isVisible());
+        EXPECT_EQ(title->text(), QStringLiteral("Portail web indisponible"));
+        EXPECT_FALSE(frame.portal()->findChild<QLabel*>(QStringLiteral("portalTitle"))->isVisible());
+        // The way back still works.
+        frame.portal()->findChild<QPushButton*>(QStringLiteral("portalUnavailableBack"))->click();
+        EXPECT_EQ(frame.router().currentPath(), QStringLiteral("/"));
+    }
+    // This process (the shell's test program) never mapped the web engine.
+    EXPECT_FALSE(libraryMapped("libQt6WebEngineCore"));
+    setPortalModulePath(QString());
 }
 
 // Qt WebEngine's own library trips AddressSanitizer's new/delete check when it

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QWebEngineUrlScheme>
 
 namespace brevaro::shell {
 
@@ -17,18 +16,49 @@ QString encodeComponent(const QString& value) {
 
 } // namespace
 
-void registerAppScheme() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QWebEngineUrlScheme scheme(appScheme.toLatin1());
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
-    QWebEngineUrlScheme::registerScheme(scheme);
-    // The web engine shares its GL context with the widgets; it must be set
-    // before the application object too.
+namespace {
+QString& modulePathOverride() {
+    static QString path;
+    return path;
+}
+} // namespace
+
+void preparePortalBeforeApplication() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void setPortalModulePath(const QString& path) {
+    modulePathOverride() = path;
+}
+
+QString portalModulePath() {
+    if (!modulePathOverride().isEmpty())
+        return modulePathOverride();
+    // Beside the executable only: never a path from the environment or the
+    // current directory, which would let another file be loaded as code.
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/libbrevaro_portal.so");
+}
+
+bool leavesForOutside(const QUrl& url) {
+    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"),
+                                        QStringLiteral("mailto"), QStringLiteral("tel")};
+    return schemes.contains(url.scheme());
+}
+
+PortalNavigation portalNavigationFor(const QUrl& url, bool isMainFrame) {
+    if (nativeAddressOf(url))
+        return isMainFrame ? PortalNavigation::OpenNative : PortalNavigation::Refuse;
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("about"))
+        return PortalNavigation::Load;
+    // data: and blob: may fill a frame, never the whole window.
+    if (scheme == QLatin1String("data") || scheme == QLatin1String("blob"))
+        return isMainFrame ? PortalNavigation::Refuse : PortalNavigation::Load;
+    // mailto:, tel: belong to the system's handlers; the rest is refused.
+    if (isMainFrame && leavesForOutside(url))
+        return PortalNavigation::OpenOutside;
+    return PortalNavigation::Refuse;
 }
 
 QString bridgeAddress(const QString& rootAddress, const QString& token, const QString& returnAddress,

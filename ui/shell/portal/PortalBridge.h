@@ -14,9 +14,27 @@ struct Route;
 inline const QString appScheme = QStringLiteral("brevaro");
 inline const QString appOrigin = QStringLiteral("brevaro://app");
 
-// Registers the interface's scheme with the web engine. Must run before the
-// QApplication exists (main calls it first); later calls do nothing.
-void registerAppScheme();
+// What must be set before the QApplication exists for the portal's web
+// engine, loaded later, to start in this process: it shares its GL context
+// with the widgets. It loads nothing and costs nothing.
+void preparePortalBeforeApplication();
+
+// The web engine module the portal loads when first shown online; by default
+// plugins/libbrevaro_portal.so beside the executable. Programs that do not
+// live beside it (tests, benchmarks) name it here before any portal is shown.
+void setPortalModulePath(const QString& path);
+QString portalModulePath();
+
+// What the portal's page may do with an address it is about to open.
+enum class PortalNavigation {
+    Load,        // the page goes there
+    Refuse,      // nothing happens
+    OpenNative,  // the portal hands the window back: open this desktop address
+    OpenOutside, // refused in the page, given to the system's handler
+};
+PortalNavigation portalNavigationFor(const QUrl& url, bool isMainFrame);
+// Addresses a link opening a new window may hand to the system's handlers.
+bool leavesForOutside(const QUrl& url);
 
 // The bridge address: root + "/desktop-bridge?token=" + token + "&return_url="
 // + encoded return address [+ "&target=" + encoded target]. It carries the

@@ -10,16 +10,11 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <QLibrary>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QSvgWidget>
 #include <QVBoxLayout>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlSchemeHandler>
-#include <QWebEngineView>
 
 namespace brevaro::shell {
 
@@ -31,81 +26,25 @@ QWidget* logo(QWidget* parent) {
     return svg;
 }
 
-// Without a handler the web engine treats our scheme as an outside protocol
-// and never asks the page about it. This one serves nothing: every navigation
-// to the origin is refused in the page before it gets here.
-class RefusingSchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob* job) override {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+// The web engine module, loaded once per process and never unloaded: the web
+// engine cannot be started twice. A failed load is tried again the next time
+// the portal is shown. nullptr when it cannot be loaded.
+PortalViewFactory portalViewFactory() {
+    static PortalViewFactory factory = nullptr;
+    if (factory)
+        return factory;
+    QLibrary module(portalModulePath());
+    if (!module.load()) {
+        qWarning().noquote() << "Module du portail web introuvable :" << module.errorString();
+        return nullptr;
     }
-};
-
-void ensureSchemeHandler(QWebEngineProfile* profile) {
-    const QByteArray scheme = appScheme.toLatin1();
-    if (!profile->urlSchemeHandler(scheme))
-        profile->installUrlSchemeHandler(scheme, new RefusingSchemeHandler(profile));
-}
-
-bool leavesForOutside(const QUrl& url) {
-    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"),
-                                        QStringLiteral("mailto"), QStringLiteral("tel")};
-    return schemes.contains(url.scheme());
+    factory = reinterpret_cast<PortalViewFactory>(module.resolve(portalViewFactoryName));
+    if (!factory)
+        qWarning().noquote() << "Module du portail web incompatible :" << module.errorString();
+    return factory;
 }
 
 } // namespace
-
-// --- PortalPage -------------------------------------------------------------
-
-PortalPage::PortalPage(host::Opener* opener, QObject* parent)
-    : QWebEnginePage(parent)
-    , m_opener(opener) {
-    connect(this, &QWebEnginePage::newWindowRequested, this, &PortalPage::onNewWindow);
-}
-
-bool PortalPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    Q_UNUSED(type);
-    if (const std::optional<QString> native = nativeAddressOf(url)) {
-        // The portal hands the window back: the desktop opens its own screen.
-        if (isMainFrame)
-            emit nativeAddressRequested(*native);
-        return false;
-    }
-    const QString scheme = url.scheme();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-        scheme == QLatin1String("about") || scheme == QLatin1String("data") ||
-        scheme == QLatin1String("blob"))
-        return !(isMainFrame && (scheme == QLatin1String("data") || scheme == QLatin1String("blob")));
-    // mailto:, tel: and the like belong to the system's handlers; the rest is refused.
-    if (isMainFrame)
-        openOutside(url);
-    return false;
-}
-
-QWebEnginePage* PortalPage::createWindow(WebWindowType) {
-    // No second window: newWindowRequested sends the address to the system browser.
-    return nullptr;
-}
-
-void PortalPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                          const QString&) {
-    // Not forwarded to the log: the portal's addresses carry the session token.
-}
-
-void PortalPage::onNewWindow(QWebEngineNewWindowRequest& request) {
-    openOutside(request.requestedUrl());
-}
-
-void PortalPage::openOutside(const QUrl& url) {
-    if (!m_opener || !leavesForOutside(url))
-        return;
-    try {
-        m_opener->openUrl(url.toString(QUrl::FullyEncoded));
-    } catch (const std::exception&) {
-        qWarning() << "Lien externe refusé par le système.";
-    }
-}
 
 // --- PortalScreen -----------------------------------------------------------
 
@@ -116,10 +55,11 @@ PortalScreen::PortalScreen(FrameServices& services, runtime::NetworkFlag* networ
     , m_network(network)
     , m_opener(opener) {
     setObjectName(QStringLiteral("portalScreen"));
-    setStyleSheet(QStringLiteral("#portalScreen { background: #faf8f4; }"
-                                 "#portalTitle { font-family: 'Lora'; font-size: 22px; font-weight: 700;"
-                                 "  color: #10151b; }"
-                                 "#portalText, #portalConnecting { color: #4f5b68; }"));
+    setStyleSheet(QStringLiteral(
+        "#portalScreen { background: #faf8f4; }"
+        "#portalTitle, #portalUnavailableTitle { font-family: 'Lora'; font-size: 22px; font-weight: 700;"
+        "  color: #10151b; }"
+        "#portalText, #portalUnavailableText, #portalConnecting { color: #4f5b68; }"));
     setAutoFillBackground(true);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -164,8 +104,42 @@ PortalScreen::PortalScreen(FrameServices& services, runtime::NetworkFlag* networ
         l->addWidget(back, 0, Qt::AlignHCenter);
         l->addStretch();
     }
+    m_unavailable = new QWidget(this);
+    {
+        auto* l = new QVBoxLayout(m_unavailable);
+        l->setSpacing(12);
+        l->addStretch();
+        l->addWidget(logo(m_unavailable), 0, Qt::AlignHCenter);
+        auto* title = new QLabel(QStringLiteral("Portail web indisponible"), m_unavailable);
+        title->setObjectName(QStringLiteral("portalUnavailableTitle"));
+        l->addWidget(title, 0, Qt::AlignHCenter);
+        auto* text = new QLabel(QStringLiteral("Le composant qui affiche le portail web est absent ou "
+                                               "endommagé dans cette installation. Vos outils hors ligne "
+                                               "restent disponibles ; réinstallez l'application pour "
+                                               "retrouver le portail."),
+                                m_unavailable);
+        text->setObjectName(QStringLiteral("portalUnavailableText"));
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
+        text->setFixedWidth(460);
+        text->setMinimumHeight(text->heightForWidth(460));
+        l->addWidget(text, 0, Qt::AlignHCenter);
+        QPushButton* back = kit::makeButton(QStringLiteral("Revenir à mon espace"), kit::ButtonKind::Primary,
+                                            {}, m_unavailable);
+        back->setObjectName(QStringLiteral("portalUnavailableBack"));
+        connect(back, &QPushButton::clicked, this, &PortalScreen::homeRequested);
+        l->addWidget(back, 0, Qt::AlignHCenter);
+        l->addStretch();
+    }
     m_stack->addWidget(m_connecting);
     m_stack->addWidget(m_offline);
+    m_stack->addWidget(m_unavailable);
+
+    m_hooks.acceptNavigation = [this](const QUrl& url, bool isMainFrame) {
+        return acceptNavigation(url, isMainFrame);
+    };
+    m_hooks.newWindow = [this](const QUrl& url) { openOutside(url); };
+    m_hooks.loadFinished = [this](bool) { onLoadFinished(); };
 
     if (m_network)
         connect(m_network, &runtime::NetworkFlag::onlineChanged, this, [this] {
@@ -175,10 +149,8 @@ PortalScreen::PortalScreen(FrameServices& services, runtime::NetworkFlag* networ
 }
 
 PortalScreen::~PortalScreen() {
-    // The page goes before the view that shows it, as the web engine expects.
-    if (m_view)
-        m_view->setPage(nullptr);
-    delete m_page;
+    // The view calls back into this screen: it goes while the screen is whole.
+    delete m_viewWidget.data();
 }
 
 void PortalScreen::open(const std::optional<QString>& target, const QString& returnPath) {
@@ -190,23 +162,49 @@ void PortalScreen::open(const std::optional<QString>& target, const QString& ret
     reload();
 }
 
-void PortalScreen::ensureView() {
-    if (m_view)
+bool PortalScreen::ensureView() {
+    if (m_viewWidget)
+        return true;
+    const PortalViewFactory factory = portalViewFactory();
+    if (!factory)
+        return false;
+    m_view = factory(this, &m_hooks);
+    m_viewWidget = m_view->widget();
+    m_stack->addWidget(m_viewWidget);
+    return true;
+}
+
+bool PortalScreen::acceptNavigation(const QUrl& url, bool isMainFrame) {
+    switch (portalNavigationFor(url, isMainFrame)) {
+    case PortalNavigation::Load:
+        return true;
+    case PortalNavigation::OpenNative:
+        emit nativeAddressRequested(*nativeAddressOf(url));
+        return false;
+    case PortalNavigation::OpenOutside:
+        openOutside(url);
+        return false;
+    case PortalNavigation::Refuse:
+        return false;
+    }
+    return false;
+}
+
+void PortalScreen::openOutside(const QUrl& url) {
+    if (!m_opener || !leavesForOutside(url))
         return;
-    m_view = new QWebEngineView(this);
-    ensureSchemeHandler(QWebEngineProfile::defaultProfile());
-    m_page = new PortalPage(m_opener, m_view);
-    m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    m_view->setPage(m_page);
-    connect(m_page, &PortalPage::nativeAddressRequested, this, &PortalScreen::nativeAddressRequested);
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool) {
-        if (m_state == State::Connecting) {
-            m_state = State::Loaded;
-            m_stack->setCurrentWidget(m_view);
-        }
-    });
-    m_stack->addWidget(m_view);
+    try {
+        m_opener->openUrl(url.toString(QUrl::FullyEncoded));
+    } catch (const std::exception&) {
+        qWarning() << "Lien externe refusé par le système.";
+    }
+}
+
+void PortalScreen::onLoadFinished() {
+    if (m_state == State::Connecting) {
+        m_state = State::Loaded;
+        m_stack->setCurrentWidget(m_viewWidget);
+    }
 }
 
 void PortalScreen::reload() {
@@ -214,11 +212,15 @@ void PortalScreen::reload() {
     if (!online) {
         m_state = State::Offline;
         m_stack->setCurrentWidget(m_offline);
-        if (m_view)
+        if (m_viewWidget)
             m_view->stop();
         return;
     }
-    ensureView();
+    if (!ensureView()) {
+        m_state = State::Unavailable;
+        m_stack->setCurrentWidget(m_unavailable);
+        return;
+    }
     m_state = State::Connecting;
     m_stack->setCurrentWidget(m_connecting);
     const QString token = m_services.token ? m_services.token().value_or(QString()) : QString();

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "ui/shell/portal/PortalView.h"
+
 #include <QPointer>
-#include <QWebEnginePage>
 #include <QWidget>
 #include <optional>
 
 class QStackedLayout;
-class QWebEngineView;
-class QWebEngineNewWindowRequest;
 
 namespace brevaro::host {
 class Opener;
@@ -20,38 +19,15 @@ namespace brevaro::shell {
 
 struct FrameServices;
 
-// The portal's page. It is given no host service and no channel to the
-// interface: the only ways out are the navigation hook and new windows.
-class PortalPage : public QWebEnginePage {
-    Q_OBJECT
-public:
-    PortalPage(host::Opener* opener, QObject* parent = nullptr);
-
-signals:
-    // The portal went back to the interface's origin: open that desktop address.
-    void nativeAddressRequested(const QString& address);
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-    QWebEnginePage* createWindow(WebWindowType type) override;
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
-                                  const QString& sourceID) override;
-
-private:
-    void openOutside(const QUrl& url);
-    void onNewWindow(QWebEngineNewWindowRequest& request);
-
-    host::Opener* m_opener;
-};
-
 // The web portal shown full-window. Online it loads the bridge address (again
 // whenever the connectivity or the target changes) behind a waiting screen;
 // offline it explains that the portal needs the network. The web engine is
-// started only the first time an online portal is shown.
+// loaded (from its module) only the first time an online portal is shown;
+// when it cannot be, the screen says so instead of the portal.
 class PortalScreen : public QWidget {
     Q_OBJECT
 public:
-    enum class State { Offline, Connecting, Loaded };
+    enum class State { Offline, Connecting, Loaded, Unavailable };
 
     PortalScreen(FrameServices& services, runtime::NetworkFlag* network, host::Opener* opener,
                  QWidget* parent = nullptr);
@@ -62,7 +38,7 @@ public:
     void open(const std::optional<QString>& target, const QString& returnPath);
 
     State state() const { return m_state; }
-    bool hasWebView() const { return m_view != nullptr; }
+    bool hasWebView() const { return m_viewWidget != nullptr; }
     const std::optional<QString>& target() const { return m_target; }
 
 signals:
@@ -71,7 +47,10 @@ signals:
 
 private:
     void reload();
-    void ensureView();
+    bool ensureView();
+    bool acceptNavigation(const QUrl& url, bool isMainFrame);
+    void openOutside(const QUrl& url);
+    void onLoadFinished();
 
     FrameServices& m_services;
     runtime::NetworkFlag* m_network;
@@ -84,8 +63,11 @@ private:
     QStackedLayout* m_stack = nullptr;
     QWidget* m_connecting = nullptr;
     QWidget* m_offline = nullptr;
-    QWebEngineView* m_view = nullptr;
-    PortalPage* m_page = nullptr;
+    QWidget* m_unavailable = nullptr;
+    // The hooks outlive the view, which holds a copy of them and is deleted first.
+    PortalViewHooks m_hooks;
+    PortalView* m_view = nullptr;
+    QPointer<QWidget> m_viewWidget;
 };
 
 } // namespace brevaro::shell
