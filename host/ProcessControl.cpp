@@ -5,14 +5,14 @@
 
 namespace brevaro::host {
 
+ProcessControl::ProcessControl() : m_program(QCoreApplication::applicationFilePath()) {}
+
 void ProcessControl::restart() {
-    // Started detached so the new process outlives this one; the executable
-    // path is read now because an update may just have replaced the tree.
-    const QString program = QCoreApplication::applicationFilePath();
+    // Started detached so the new process outlives this one.
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())
         arguments.removeFirst();
-    QProcess::startDetached(program, arguments);
+    QProcess::startDetached(m_program, arguments);
     exit(0);
 }
 

@@ -15,6 +15,7 @@
 #include "ui/sync/ServerAddress.h"
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -25,6 +26,11 @@ int main(int argc, char** argv) {
     // from the application object is set before that object exists.
     shell::preparePortalBeforeApplication();
     QApplication app(argc, argv);
+#ifdef SIGPIPE
+    // A restarted program keeps the first one's output; when whoever read it
+    // has gone, a diagnostic line must fail quietly, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QApplication::setApplicationName(QStringLiteral("Brevaro Desktop"));
     QApplication::setApplicationVersion(QString::fromLatin1(config::version));
     runtime::installConsoleLog();
