@@ -132,7 +132,7 @@ const std::array<AccountSpec, 13> kAccounts = {{
     {"educateur", "educateur", false, false},
 }};
 
-struct SchoolSpec {
+struct SchoolProfile {
     const char* nom;
     const char* code;
     const char* ville;
@@ -140,7 +140,7 @@ struct SchoolSpec {
     const char* phonePrefix;
 };
 
-const std::array<SchoolSpec, 2> kSchools = {{
+const std::array<SchoolProfile, 2> kSchools = {{
     {"Groupe Scolaire Les Flamboyants", "GSF", "Abidjan", "demo.brevaro.test", "+225 07"},
     {"Collège Moderne Le Baobab", "CMB", "Bouaké", "baobab.demo.brevaro.test", "+225 05"},
 }};
@@ -176,11 +176,12 @@ public:
     }
 
 private:
-    void school(qint64 schoolId, const SchoolSpec& spec) {
+    void school(qint64 schoolId, const SchoolProfile& profile) {
         m_db.prepare("INSERT INTO schools (id, nom, code, ville, telephone, email) VALUES (?1, ?2, ?3, ?4, "
                      "?5, ?6)")
-            .bindAll({schoolId, QString::fromUtf8(spec.nom), spec.code, QString::fromUtf8(spec.ville),
-                      phone(m_rng, spec.phonePrefix), QStringLiteral("contact@%1").arg(spec.loginDomain)})
+            .bindAll({schoolId, QString::fromUtf8(profile.nom), profile.code,
+                      QString::fromUtf8(profile.ville), phone(m_rng, profile.phonePrefix),
+                      QStringLiteral("contact@%1").arg(profile.loginDomain)})
             .run();
 
         const QString yearLabel = QStringLiteral("%1-%2").arg(m_year).arg(m_year + 1);
@@ -275,8 +276,9 @@ private:
             last = QString::fromUtf8(m_rng.pick(kLastNames));
             insEmp.reset();
             insEmp
-                .bindAll({schoolId, first, last, role, kind, phone(m_rng, spec.phonePrefix),
-                          QStringLiteral("%1.%2@%3").arg(first.toLower(), last.toLower(), spec.loginDomain)})
+                .bindAll(
+                    {schoolId, first, last, role, kind, phone(m_rng, profile.phonePrefix),
+                     QStringLiteral("%1.%2@%3").arg(first.toLower(), last.toLower(), profile.loginDomain)})
                 .run();
             return m_db.lastInsertId();
         };
@@ -320,8 +322,8 @@ private:
             }
             insUser.reset();
             insUser
-                .bindAll({schoolId, QStringLiteral("%1@%2").arg(a.loginLocal, spec.loginDomain),
-                          phone(m_rng, spec.phonePrefix), m_hash, a.role, first, last, a.gerant ? 1 : 0,
+                .bindAll({schoolId, QStringLiteral("%1@%2").arg(a.loginLocal, profile.loginDomain),
+                          phone(m_rng, profile.phonePrefix), m_hash, a.role, first, last, a.gerant ? 1 : 0,
                           a.mandataire ? 1 : 0, emp, enseignant})
                 .run();
         }
@@ -349,7 +351,7 @@ private:
             insStudent.reset();
             insStudent
                 .bindAll({schoolId, first, last, cls.id, affecte ? "AFF" : "NAFF", iso(birth),
-                          phone(m_rng, spec.phonePrefix),
+                          phone(m_rng, profile.phonePrefix),
                           affecte ? QVariant(QStringLiteral("%1%2")
                                                  .arg(10000000 + m_rng.below(89999999))
                                                  .arg(QChar('A' + m_rng.below(26))))
