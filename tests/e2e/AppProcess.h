@@ -29,6 +29,15 @@ public:
 
     void start() { m_process.start(buildPath(QStringLiteral("host/brevaro-desktop")), {}); }
 
+    // Sets one variable of the child's environment; call before start().
+    void setEnv(const QString& name, const QString& value) {
+        auto env = m_process.processEnvironment();
+        env.insert(name, value);
+        m_process.setProcessEnvironment(env);
+    }
+    // The running child's process id, 0 when none.
+    qint64 processId() const { return m_process.processId(); }
+
     // Waits until the output holds the text; false on time-out or exit.
     bool waitForOutput(const QString& text, int timeoutMs = 20000) {
         QElapsedTimer timer;
@@ -47,6 +56,11 @@ public:
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     const QString& output() const { return m_output; }
+    // The output so far, with whatever arrived since the last read.
+    const QString& readOutput() {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
 
     void stop() {
         if (m_process.state() != QProcess::NotRunning) {
