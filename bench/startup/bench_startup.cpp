@@ -1,9 +1,11 @@
 // Process start to the first painted window: the application against an empty
 // Qt window from the same tree, both on the offscreen platform.
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -13,8 +15,25 @@ QString programPath(const char* relative) {
     return QStringLiteral(BREVARO_BINARY_DIR "/") + QString::fromLatin1(relative);
 }
 
-// Starts the program and returns the seconds until it reports its first frame.
-double timeToFirstFrame(const QString& program, const QString& configHome) {
+// The resident size of a running process in MiB, from /proc; 0 when unreadable.
+double residentMiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+struct FirstFrame {
+    double seconds = -1;    // until the program reports its first frame; -1 when it never does
+    double residentMiB = 0; // its resident size at that moment
+};
+
+// Starts the program and measures it at its first frame.
+FirstFrame firstFrame(const QString& program, const QString& configHome) {
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -35,11 +54,14 @@ double timeToFirstFrame(const QString& program, const QString& configHome) {
         seen += process.readAllStandardError();
     }
     const auto end = std::chrono::steady_clock::now();
+    FirstFrame result;
+    if (seen.contains("first frame painted")) {
+        result.seconds = std::chrono::duration<double>(end - start).count();
+        result.residentMiB = residentMiB(process.processId());
+    }
     process.kill();
     process.waitForFinished();
-    if (!seen.contains("first frame painted"))
-        return -1;
-    return std::chrono::duration<double>(end - start).count();
+    return result;
 }
 
 // Floor and application alternate within one run so that machine noise hits
@@ -50,22 +72,30 @@ void runAgainstFloor(benchmark::State& state, bool freshConfig) {
     const QString appProgram = programPath("host/brevaro-desktop");
     double floorTotal = 0;
     double appTotal = 0;
+    double floorResident = 0;
+    double appResident = 0;
     for (auto _ : state) {
         QTemporaryDir perRun;
-        const double floor = timeToFirstFrame(floorProgram, keptConfig.path());
-        const double app = timeToFirstFrame(appProgram, freshConfig ? perRun.path() : keptConfig.path());
-        if (floor < 0 || app < 0) {
+        const FirstFrame floor = firstFrame(floorProgram, keptConfig.path());
+        const FirstFrame app = firstFrame(appProgram, freshConfig ? perRun.path() : keptConfig.path());
+        if (floor.seconds < 0 || app.seconds < 0) {
             state.SkipWithError("a program did not report its first frame");
             return;
         }
-        floorTotal += floor;
-        appTotal += app;
-        state.SetIterationTime(app);
+        floorTotal += floor.seconds;
+        appTotal += app.seconds;
+        floorResident = std::max(floorResident, floor.residentMiB);
+        appResident = std::max(appResident, app.residentMiB);
+        state.SetIterationTime(app.seconds);
     }
     const double runs = double(state.iterations());
     state.counters["floor_ms"] = floorTotal / runs * 1000.0;
     state.counters["app_ms"] = appTotal / runs * 1000.0;
     state.counters["ratio"] = appTotal / floorTotal;
+    // Resident size at the first frame (the largest seen), with the web engine not yet loaded.
+    state.counters["floor_rss_MiB"] = floorResident;
+    state.counters["app_rss_MiB"] = appResident;
+    state.counters["rss_ratio"] = floorResident > 0 ? appResident / floorResident : 0;
 }
 
 // A kept configuration: the database already exists, as on every start but the first.
