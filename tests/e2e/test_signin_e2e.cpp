@@ -164,6 +164,27 @@ bool tableExists(const QString& dbPath, const char* table) {
     return found;
 }
 
+qint64 rowCount(const QString& dbPath, const char* table) {
+    qint64 count = -1;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray sql = QByteArray("SELECT COUNT(*) FROM ") + table;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            count = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// The end of a long output, enough for a crash report's first frames.
+std::string lastLines(const QString& output) {
+    return output.right(8000).toStdString();
+}
+
 bool mapsName(qint64 pid, const QByteArray& library) {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
@@ -281,7 +302,7 @@ TEST(SignInEndToEnd, APersonSignsInAndTheServerAndTheStorageSeeTheSession) {
             return !windowId.isEmpty();
         },
         20000))
-        << app.readOutput().toStdString();
+        << lastLines(app.readOutput());
     const QString geometry = runTool(xdotool, {"getwindowgeometry", "--shell", windowId}, display);
     auto shellValue = [&geometry](const char* key) {
         return QRegularExpression(QStringLiteral("%1=(\\d+)").arg(QLatin1String(key)))
@@ -296,7 +317,7 @@ TEST(SignInEndToEnd, APersonSignsInAndTheServerAndTheStorageSeeTheSession) {
     // The sign-in screen replaces the waiting screen once the schema upgrade is done.
     ASSERT_TRUE(waitFor(
         [&] { return tableExists(appDir + QStringLiteral("/offline.db"), "navigation_snapshot"); }, 20000))
-        << app.readOutput().toStdString();
+        << lastLines(app.readOutput());
     EXPECT_FALSE(mapsName(app.processId(), "libQt6WebEngineCore"))
         << "the web engine is loaded before the portal is shown";
 
@@ -328,7 +349,7 @@ TEST(SignInEndToEnd, APersonSignsInAndTheServerAndTheStorageSeeTheSession) {
                    !requestsTo(log, "POST", "/api/v1/desktop/mark-client").isEmpty();
         },
         20000))
-        << QJsonDocument(log).toJson().toStdString() << app.readOutput().toStdString();
+        << QJsonDocument(log).toJson().toStdString() << lastLines(app.readOutput());
 
     const QList<QJsonObject> logins = requestsTo(log, "POST", "/api/v1/auth/login");
     const QList<QJsonObject> marks = requestsTo(log, "POST", "/api/v1/desktop/mark-client");
@@ -371,6 +392,32 @@ TEST(SignInEndToEnd, APersonSignsInAndTheServerAndTheStorageSeeTheSession) {
     EXPECT_TRUE(mapsName(app.processId(), "libQt6WebEngineCore"));
     EXPECT_TRUE(app.isRunning());
     EXPECT_FALSE(app.readOutput().contains(token)) << "the session token reached the console";
+
+    // Started again, the application finds the session: no new sign-in, and
+    // the synchronisation it starts online carries the stored token and device.
+    app.stop();
+    const int seenBefore = int(log.size());
+    app.start();
+    QJsonArray later;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            later = QJsonArray();
+            const QJsonArray all = requestsSeen(*root);
+            for (int i = seenBefore; i < all.size(); ++i)
+                later.append(all.at(i));
+            return !requestsTo(later, "GET", "/desktop-bridge").isEmpty() &&
+                   !requestsTo(later, "GET", "/api/v1/desktop/sync/pull").isEmpty();
+        },
+        20000))
+        << QJsonDocument(later).toJson().toStdString() << lastLines(app.readOutput());
+    EXPECT_TRUE(requestsTo(later, "POST", "/api/v1/auth/login").isEmpty());
+    const QJsonObject pull = requestsTo(later, "GET", "/api/v1/desktop/sync/pull").first();
+    EXPECT_EQ(header(pull, "x-device-id"), deviceId);
+    EXPECT_EQ(header(pull, "authorization_sha256"), header(marks[0], "authorization_sha256"));
+    // The pulled school reaches the local database, and the application stays up.
+    EXPECT_TRUE(
+        waitFor([&] { return rowCount(appDir + QStringLiteral("/offline.db"), "students") > 0; }, 20000));
+    EXPECT_TRUE(app.isRunning()) << lastLines(app.readOutput());
 
     // A picture of the window for whoever reads the test's record, where the tool exists.
     const QString xwd = QStandardPaths::findExecutable(QStringLiteral("xwd"));
