@@ -195,6 +195,7 @@ double rawLoginMs() {
 void BM_SignInToMenu(benchmark::State& state) {
     double appTotal = 0;
     double floorTotal = 0;
+    double signedInTotal = 0; // the sign-in itself: server call, local credential, session stored
     for (auto _ : state) {
         const double floor = rawLoginMs();
         Desk desk;
@@ -205,6 +206,9 @@ void BM_SignInToMenu(benchmark::State& state) {
         }
         MenuPaintWatch watch;
         qApp->installEventFilter(&watch);
+        std::optional<Clock::time_point> signedIn;
+        QObject::connect(&desk.auth, &shell::AuthSession::signedIn, &desk.auth,
+                         [&signedIn] { signedIn = Clock::now(); });
         const auto start = Clock::now();
         QTest::mouseClick(submit, Qt::LeftButton);
         const bool shown = spinUntil([&watch] { return watch.painted.has_value(); }, 30000);
@@ -214,12 +218,15 @@ void BM_SignInToMenu(benchmark::State& state) {
             return;
         }
         const double ms = std::chrono::duration<double, std::milli>(*watch.painted - start).count();
+        if (signedIn)
+            signedInTotal += std::chrono::duration<double, std::milli>(*signedIn - start).count();
         appTotal += ms;
         floorTotal += floor;
         state.SetIterationTime(ms / 1000.0);
     }
     const double runs = double(state.iterations());
     state.counters["signin_to_menu_ms"] = appTotal / runs;
+    state.counters["to_signed_in_ms"] = signedInTotal / runs;
     state.counters["floor_login_ms"] = floorTotal / runs;
     state.counters["ratio"] = appTotal / floorTotal;
 }
