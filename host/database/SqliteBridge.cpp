@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QStringEncoder>
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -107,16 +109,44 @@ int bindNumber(sqlite3_stmt* stmt, int index, const QJsonValue& value) {
     return sqlite3_bind_double(stmt, index, value.toDouble());
 }
 
-// The text stays in `keep` until the statement is reset, so SQLite can use it
-// where it lies instead of copying it.
-int bindText(sqlite3_stmt* stmt, int index, QByteArray utf8, std::vector<QByteArray>& keep) {
-    keep.push_back(std::move(utf8));
-    const QByteArray& text = keep.back();
+// Where bound text lives until the statement is reset, so SQLite can use it
+// where it lies instead of copying it. Strings are encoded into buffers that
+// are kept between runs, one per parameter slot, so a warm statement binds
+// without allocating.
+struct BoundText {
+    std::vector<std::string> slotBuffers;
+    std::vector<QByteArray> documents;
+
+    // Drops the documents and any buffer grown by an unusually long text.
+    void clear() {
+        documents.clear();
+        constexpr std::size_t kKeptCapacity = 4096;
+        for (std::string& slot : slotBuffers)
+            if (slot.capacity() > kKeptCapacity)
+                std::string().swap(slot);
+    }
+};
+
+int bindDocument(sqlite3_stmt* stmt, int index, QByteArray utf8, BoundText& keep) {
+    keep.documents.push_back(std::move(utf8));
+    const QByteArray& text = keep.documents.back();
     return sqlite3_bind_text64(stmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
                                SQLITE_STATIC, SQLITE_UTF8);
 }
 
-int bindValue(sqlite3_stmt* stmt, int index, const QJsonValue& value, std::vector<QByteArray>& keep) {
+// Encoded into the slot's kept buffer. A string with a lone surrogate is left
+// to QString::toUtf8, whose replacement for it is what has always been stored.
+int bindString(sqlite3_stmt* stmt, int index, const QString& text, std::string& buffer, BoundText& keep) {
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    buffer.resize(static_cast<std::size_t>(encoder.requiredSpace(text.size())));
+    const char* end = encoder.appendToBuffer(buffer.data(), text);
+    if (encoder.hasError())
+        return bindDocument(stmt, index, text.toUtf8(), keep);
+    return sqlite3_bind_text64(stmt, index, buffer.data(), static_cast<sqlite3_uint64>(end - buffer.data()),
+                               SQLITE_STATIC, SQLITE_UTF8);
+}
+
+int bindValue(sqlite3_stmt* stmt, int index, const QJsonValue& value, BoundText& keep, std::size_t slot) {
     switch (value.type()) {
     case QJsonValue::Null:
     case QJsonValue::Undefined:
@@ -126,11 +156,12 @@ int bindValue(sqlite3_stmt* stmt, int index, const QJsonValue& value, std::vecto
     case QJsonValue::Double:
         return bindNumber(stmt, index, value);
     case QJsonValue::String:
-        return bindText(stmt, index, value.toString().toUtf8(), keep);
+        return bindString(stmt, index, value.toString(), keep.slotBuffers[slot], keep);
     case QJsonValue::Array:
-        return bindText(stmt, index, QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact), keep);
+        return bindDocument(stmt, index, QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact), keep);
     case QJsonValue::Object:
-        return bindText(stmt, index, QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact), keep);
+        return bindDocument(stmt, index, QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact),
+                            keep);
     }
     return sqlite3_bind_null(stmt, index);
 }
@@ -143,7 +174,12 @@ QJsonValue columnValue(sqlite3_stmt* stmt, int column) {
         return QJsonValue(sqlite3_column_double(stmt, column));
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return QJsonValue(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+        const int size = sqlite3_column_bytes(stmt, column);
+        // Plain ASCII, by far the most common, goes into the value as it is;
+        // only other text takes the detour through a decoded QString.
+        if (std::all_of(text, text + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return QJsonValue(QLatin1StringView(text, size));
+        return QJsonValue(QString::fromUtf8(text, size));
     }
     case SQLITE_BLOB: {
         const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
@@ -180,6 +216,10 @@ struct Prepared {
     // A row with every key and null values: copying it and filling the values
     // in costs far less than building each row's object key by key.
     QJsonObject rowTemplate;
+    // Where each column's value sits in the row (keys are kept sorted), so a
+    // row is filled by position without looking its keys up. Columns of the
+    // same name share a place and the later one is written last.
+    std::vector<qsizetype> columnPlace;
 
     void finalize() {
         sqlite3_finalize(stmt);
@@ -196,11 +236,14 @@ struct Prepared {
             columnUtf8.clear();
             columnNames.clear();
             rowTemplate = QJsonObject();
+            columnPlace.clear();
             for (int i = 0; i < count; ++i) {
                 columnUtf8.emplace_back(sqlite3_column_name(stmt, i));
                 columnNames.append(QString::fromUtf8(columnUtf8.back()));
                 rowTemplate.insert(columnNames.back(), QJsonValue::Null);
             }
+            for (const QString& name : std::as_const(columnNames))
+                columnPlace.push_back(std::distance(rowTemplate.constBegin(), rowTemplate.constFind(name)));
         }
         return columnNames;
     }
@@ -210,7 +253,7 @@ struct Prepared {
 // open and no stale binding leaks into the next run.
 struct ResetGuard {
     sqlite3_stmt* stmt;
-    std::vector<QByteArray>& boundText;
+    BoundText& boundText;
     ~ResetGuard() {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
@@ -317,9 +360,14 @@ private:
     quint64 step(Prepared& prepared, const QJsonArray& values, QList<QJsonObject>* rows) {
         sqlite3_stmt* stmt = prepared.stmt;
         ResetGuard guard{stmt, m_boundText};
-        for (const ParameterSlot& slot : prepared.parameters) {
+        // Sized before any binding: growing the list later would move the
+        // buffers (short texts live inside them) under SQLite's feet.
+        if (m_boundText.slotBuffers.size() < prepared.parameters.size())
+            m_boundText.slotBuffers.resize(prepared.parameters.size());
+        for (std::size_t k = 0; k < prepared.parameters.size(); ++k) {
+            const ParameterSlot& slot = prepared.parameters[k];
             const int rc = slot.valueIndex < values.size()
-                               ? bindValue(stmt, slot.sqliteIndex, values.at(slot.valueIndex), m_boundText)
+                               ? bindValue(stmt, slot.sqliteIndex, values.at(slot.valueIndex), m_boundText, k)
                                : sqlite3_bind_null(stmt, slot.sqliteIndex);
             if (rc != SQLITE_OK)
                 throwDatabaseError(m_db);
@@ -336,8 +384,9 @@ private:
             if (!names)
                 names = &prepared.names();
             QJsonObject row = prepared.rowTemplate;
-            for (int c = 0; c < names->size(); ++c)
-                row[names->at(c)] = columnValue(stmt, c); // a later equal name overwrites
+            const QJsonObject::iterator first = row.begin(); // the one copy of the template
+            for (int c = 0; c < names->size(); ++c)          // a later equal name overwrites
+                (first + prepared.columnPlace[static_cast<std::size_t>(c)]).value() = columnValue(stmt, c);
             rows->append(std::move(row));
         }
         return sqlite3_stmt_readonly(stmt) ? 0 : static_cast<quint64>(sqlite3_changes64(m_db));
@@ -354,7 +403,7 @@ private:
     };
 
     sqlite3* m_db = nullptr;
-    std::vector<QByteArray> m_boundText;
+    BoundText m_boundText;
     std::unordered_map<QString, Prepared, QStringHash> m_cache;
 };
 

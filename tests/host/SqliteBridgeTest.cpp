@@ -387,6 +387,43 @@ TEST_F(LoadedBridgeTest, RowsCarryStoredClassesAndTheLaterOfTwoEqualNames) {
     EXPECT_EQ(rows[2].value("t"), "a");
 }
 
+// Text is encoded into buffers a cached statement keeps between runs: each
+// run must bind exactly its own values, whatever the lengths before it.
+TEST_F(LoadedBridgeTest, TextParametersBindTheirOwnUtf8OnEveryRun) {
+    const QString longText(5000, QChar(u'é'));
+    const QString loneSurrogate = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    const QString trailingSurrogate = QStringLiteral("z") + QChar(0xDBFF);
+    const QList<QStringList> runs = {
+        {longText, QStringLiteral("short")},
+        {QStringLiteral("x"), longText},
+        {loneSurrogate, trailingSurrogate},
+        {QString::fromUtf8("\xF0\x9F\x93\x9A cahier"), QString()},
+        {QStringLiteral("1"), QStringLiteral("22")},
+    };
+    const QString sql = QStringLiteral("SELECT hex($1) AS a, hex($2) AS b, hex($1 || $2) AS ab");
+    for (const QStringList& run : runs) {
+        SCOPED_TRACE(run.join(QLatin1Char('|')).left(20).toStdString());
+        const QJsonObject row = one(sql, {run[0], run[1]});
+        EXPECT_EQ(row.value("a").toString(), QString::fromLatin1(run[0].toUtf8().toHex().toUpper()));
+        EXPECT_EQ(row.value("b").toString(), QString::fromLatin1(run[1].toUtf8().toHex().toUpper()));
+        EXPECT_EQ(row.value("ab").toString(),
+                  QString::fromLatin1((run[0] + run[1]).toUtf8().toHex().toUpper()));
+    }
+}
+
+// Values are written by their column's place in the sorted row; unsorted and
+// repeated names over several rows show each lands under its own key.
+TEST_F(LoadedBridgeTest, EveryRowPutsEachColumnUnderItsName) {
+    bridge->execute(kAddress, "INSERT INTO kinds (t, i) VALUES ('a', 1), ('b', 2), ('c', 3)", {});
+    const auto rows = bridge->select(
+        kAddress, "SELECT t AS z, i AS a, t || t AS m, i * 10 AS a, 'k' AS b FROM kinds ORDER BY i", {});
+    ASSERT_EQ(rows.size(), 3);
+    for (int r = 0; r < 3; ++r) {
+        const QString t(QChar(u'a' + r));
+        EXPECT_EQ(rows[r], (QJsonObject{{"z", t}, {"a", (r + 1) * 10}, {"m", t + t}, {"b", "k"}}));
+    }
+}
+
 TEST_F(LoadedBridgeTest, ExecuteReportsChangesAndLastInsertId) {
     const auto first = bridge->execute(kAddress,
                                        "INSERT INTO offline_mutations (client_mutation_id, entity_type, "
