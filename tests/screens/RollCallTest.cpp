@@ -49,11 +49,17 @@ struct RollCallTest : ::testing::Test {
     static kit::Badge* pill(const RollCallSheet& sheet, const QString& student) {
         return qobject_cast<kit::Badge*>(sheet.table()->cellWidget(sheet.rowOf(student), 2));
     }
+    // The highlighted buttons, as drawn: the primary kind, which must agree
+    // with the checked state (a click toggles that before the sheet answers).
     static QStringList checked(const RollCallSheet& sheet, const QString& student) {
         QStringList codes;
-        for (const char* code : {"present", "absent", "retard", "excuse"})
-            if (sheet.markButton(student, code)->isChecked())
+        for (const char* code : {"present", "absent", "retard", "excuse"}) {
+            QPushButton* button = sheet.markButton(student, code);
+            const bool drawnChosen = button->property("kind").toString() == QLatin1String("primary");
+            EXPECT_EQ(drawnChosen, button->isChecked()) << code;
+            if (drawnChosen)
                 codes << code;
+        }
         return codes;
     }
 };

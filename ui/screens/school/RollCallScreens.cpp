@@ -225,9 +225,9 @@ void RollCallSheet::refreshRow(int row) {
     for (const AttendanceStatus& s : attendanceStatuses()) {
         if (QPushButton* button = markButton(studentId, s.code)) {
             const bool chosen = s.code == current;
-            // Re-styling is the costly part of a row: only for buttons that change.
-            if (button->isChecked() == chosen)
-                continue;
+            // A click has already toggled the button itself, so its checked
+            // state says nothing about its look; the kind is what is drawn.
+            // setButtonKind restyles only a button whose kind changes.
             button->setChecked(chosen);
             kit::setButtonKind(button, chosen ? kit::ButtonKind::Primary : kit::ButtonKind::Secondary);
         }
