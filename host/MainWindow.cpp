@@ -23,7 +23,10 @@ void MainWindow::paintEvent(QPaintEvent* event) {
         return;
     m_painted = true;
     // Reported once the event loop is back, when the painted frame has been flushed.
-    QTimer::singleShot(0, this, [] { qCDebug(startupLog) << "first frame painted"; });
+    QTimer::singleShot(0, this, [this] {
+        qCDebug(startupLog) << "first frame painted";
+        emit firstFramePainted();
+    });
 }
 
 } // namespace brevaro::host

@@ -14,6 +14,11 @@ class MainWindow final : public QMainWindow {
 public:
     explicit MainWindow(QWidget* content, QWidget* parent = nullptr);
 
+signals:
+    // Once, on the event loop's turn after the first paint, when the frame
+    // has reached the screen.
+    void firstFramePainted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

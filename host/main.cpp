@@ -15,48 +15,13 @@
 #include "ui/sync/ServerAddress.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <utility>
 
 using namespace brevaro;
-
-namespace {
-
-// Runs its work on the event loop's next turn after the window's first paint,
-// so that the first frame (the start-up gate's waiting screen) does not wait
-// for what it does not show. Should the window never be painted (started
-// minimised, say), the work runs after a short delay all the same.
-class AfterFirstPaint final : public QObject {
-public:
-    AfterFirstPaint(QWidget* window, std::function<void()> work)
-        : m_work(std::move(work)) {
-        window->installEventFilter(this);
-        QTimer::singleShot(500, this, [this] { run(); });
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] { run(); });
-        }
-        return false;
-    }
-
-private:
-    void run() {
-        if (m_work)
-            std::exchange(m_work, {})();
-    }
-
-    std::function<void()> m_work;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     // The portal's web engine is loaded later, on first use; what it needs
@@ -98,11 +63,17 @@ int main(int argc, char** argv) {
 
     host::MainWindow window(application->content());
     // The update notice and the database step start once the waiting screen is
-    // on screen.
-    AfterFirstPaint afterFirstPaint(&window, [&application, &window] {
+    // on screen, so the first frame waits for neither; a window that is never
+    // painted (started minimised, say) starts them after a short delay.
+    bool started = false;
+    const auto startApplication = [&] {
+        if (std::exchange(started, true))
+            return;
         application->attachToWindow(&window);
         application->start();
-    });
+    };
+    QObject::connect(&window, &host::MainWindow::firstFramePainted, &window, startApplication);
+    QTimer::singleShot(500, &window, startApplication);
     window.show();
     const int status = app.exec();
     // The window still holds the gate; let the application remove it first.
