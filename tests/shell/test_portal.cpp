@@ -1,3 +1,4 @@
+#include "host/ApplicationInfo.h"
 #include "host/api/Opener.h"
 #include "ui/runtime/testing/TestContext.h"
 #include "ui/shell/frame/Frame.h"
@@ -172,8 +173,10 @@ TEST(PortalWebEngineChild, BridgeRoundTrip) {
 
     QHttpServer server;
     QList<QUrlQuery> requests;
-    server.route(QStringLiteral("/desktop-bridge"), [&requests](const QHttpServerRequest& request) {
+    QList<QByteArray> agents;
+    server.route(QStringLiteral("/desktop-bridge"), [&requests, &agents](const QHttpServerRequest& request) {
         requests.append(request.query());
+        agents.append(request.value("User-Agent"));
         // The portal logs its own address, opens a help page in a new window, then
         // goes back to the desktop.
         return QHttpServerResponse(
@@ -190,6 +193,8 @@ TEST(PortalWebEngineChild, BridgeRoundTrip) {
     runtime::testing::TestContext t;
     RecordingOpener opener;
     t.host.opener = &opener;
+    host::ApplicationInfo appInfo;
+    t.host.appInfo = &appInfo;
     runtime::AppContext ctx = t.context();
     AuthSession auth(t.storage);
     ctx.auth = &auth;
@@ -212,6 +217,8 @@ TEST(PortalWebEngineChild, BridgeRoundTrip) {
     EXPECT_TRUE(libraryMapped("libQt6WebEngineCore"));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 1; }, 30000));
+    // The server sees the product's user agent from the portal as from the API client.
+    EXPECT_TRUE(agents[0].endsWith("BrevaroDesktop/1.2.10 Safari/605.1.15")) << agents[0].toStdString();
     EXPECT_EQ(requests[0].queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded),
               QStringLiteral("12|secret"));
     EXPECT_EQ(requests[0].queryItemValue(QStringLiteral("return_url"), QUrl::FullyDecoded),

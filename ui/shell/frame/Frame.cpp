@@ -286,7 +286,9 @@ void Frame::showPortal(const std::optional<QString>& target, const QString& retu
         m_screenKey.clear();
     }
     if (!m_portal) {
-        m_portal = new PortalScreen(m_services, m_context.network, m_context.host.opener, this);
+        m_portal =
+            new PortalScreen(m_services, m_context.network, m_context.host.opener,
+                             m_context.host.appInfo ? m_context.host.appInfo->userAgent() : QString(), this);
         connect(m_portal, &PortalScreen::nativeAddressRequested, m_router, &Router::navigate);
         connect(m_portal, &PortalScreen::homeRequested, this,
                 [this] { m_router->navigate(QStringLiteral("/")); });

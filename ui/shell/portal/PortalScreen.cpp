@@ -49,7 +49,7 @@ PortalViewFactory portalViewFactory() {
 // --- PortalScreen -----------------------------------------------------------
 
 PortalScreen::PortalScreen(FrameServices& services, runtime::NetworkFlag* network, host::Opener* opener,
-                           QWidget* parent)
+                           QString userAgent, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
     , m_network(network)
@@ -140,6 +140,7 @@ PortalScreen::PortalScreen(FrameServices& services, runtime::NetworkFlag* networ
     };
     m_hooks.newWindow = [this](const QUrl& url) { openOutside(url); };
     m_hooks.loadFinished = [this](bool) { onLoadFinished(); };
+    m_hooks.userAgent = std::move(userAgent);
 
     if (m_network)
         connect(m_network, &runtime::NetworkFlag::onlineChanged, this, [this] {

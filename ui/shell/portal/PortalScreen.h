@@ -30,7 +30,7 @@ public:
     enum class State { Offline, Connecting, Loaded, Unavailable };
 
     PortalScreen(FrameServices& services, runtime::NetworkFlag* network, host::Opener* opener,
-                 QWidget* parent = nullptr);
+                 QString userAgent, QWidget* parent = nullptr);
     ~PortalScreen() override;
 
     // Shows the portal with this target; returnPath is the desktop path the

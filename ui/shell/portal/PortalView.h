@@ -7,6 +7,7 @@
 // header is all the two sides share: plain C++ and QtWidgets, no web engine
 // type and no signal, so the module needs no symbol from the executable.
 
+#include <QString>
 #include <QUrl>
 #include <functional>
 
@@ -21,6 +22,9 @@ struct PortalViewHooks {
     // A link that asked for a new window.
     std::function<void(const QUrl& url)> newWindow;
     std::function<void(bool ok)> loadFinished;
+    // Sent with every request of the portal, so that the server sees the
+    // product's user agent from the web view too; empty keeps the engine's.
+    QString userAgent;
 };
 
 // The web view, as the shell sees it. widget() is a child of the parent given
@@ -37,6 +41,6 @@ public:
 // The module's one entry point. The number in the name changes whenever this
 // header does, so that a stale module is refused rather than misread.
 using PortalViewFactory = PortalView* (*)(QWidget* parent, const PortalViewHooks* hooks);
-inline constexpr const char* portalViewFactoryName = "brevaro_portal_create_view_v1";
+inline constexpr const char* portalViewFactoryName = "brevaro_portal_create_view_v2";
 
 } // namespace brevaro::shell

@@ -85,6 +85,8 @@ public:
         : QWebEngineView(parent)
         , m_hooks(hooks) {
         ensureSchemeHandler(QWebEngineProfile::defaultProfile());
+        if (!m_hooks.userAgent.isEmpty())
+            QWebEngineProfile::defaultProfile()->setHttpUserAgent(m_hooks.userAgent);
         m_page = new PortalPage(m_hooks, nullptr);
         m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -114,7 +116,7 @@ private:
 } // namespace brevaro::shell
 
 extern "C" Q_DECL_EXPORT brevaro::shell::PortalView*
-brevaro_portal_create_view_v1(QWidget* parent, const brevaro::shell::PortalViewHooks* hooks) {
+brevaro_portal_create_view_v2(QWidget* parent, const brevaro::shell::PortalViewHooks* hooks) {
     brevaro::shell::registerAppScheme();
     return new brevaro::shell::WebPortalView(parent, hooks ? *hooks : brevaro::shell::PortalViewHooks{});
 }
