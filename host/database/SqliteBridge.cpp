@@ -10,6 +10,8 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
@@ -29,6 +31,7 @@ constexpr int kBusyTimeoutMs = 5000;
 // Statements kept prepared per connection. The application uses a bounded
 // set of SQL texts; the limit only guards against texts built on the fly.
 constexpr std::size_t kStatementCacheLimit = 256;
+constexpr qsizetype kKeptRowText = 64 * 1024;
 
 const QString kPoolTimeout = QStringLiteral("pool timed out while waiting for an open connection");
 
@@ -201,6 +204,83 @@ bool onlySeparatorsLeft(const char* tail) {
     return true;
 }
 
+// Text as a JSON string; bytes from 0x80 up are left to the parser, which
+// refuses what is not valid UTF-8.
+void appendJsonString(QByteArray& out, QByteArrayView text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+template <typename Number> void appendNumber(QByteArray& out, Number value) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+// Writes the current row as JSON text, for Qt's parser to build the object
+// in one pass: cheaper than setting each value, which copies every string
+// twice on its way in. The parser sorts the keys and keeps the last of equal
+// ones, as setting them in column order does, and stores numbers the way a
+// QJsonValue set into an object is stored. Returns false for what the text
+// cannot carry the same way (infinities, negative zero); the caller then
+// builds the row value by value.
+bool writeRowText(sqlite3_stmt* stmt, const std::vector<QByteArray>& keys, QByteArray& out) {
+    out.resize(0);
+    out += '{';
+    for (int c = 0; c < static_cast<int>(keys.size()); ++c) {
+        if (c)
+            out += ',';
+        out += keys[static_cast<std::size_t>(c)];
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+            appendNumber(out, static_cast<qint64>(sqlite3_column_int64(stmt, c)));
+            break;
+        case SQLITE_FLOAT: {
+            const double value = sqlite3_column_double(stmt, c);
+            if (!std::isfinite(value) || (value == 0 && std::signbit(value)))
+                return false;
+            appendNumber(out, value);
+            break;
+        }
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            appendJsonString(out, QByteArrayView(text, sqlite3_column_bytes(stmt, c)));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));
+            const int size = sqlite3_column_bytes(stmt, c);
+            out += '[';
+            for (int i = 0; i < size; ++i) {
+                if (i)
+                    out += ',';
+                appendNumber(out, static_cast<int>(bytes[i]));
+            }
+            out += ']';
+            break;
+        }
+        default:
+            out += "null";
+        }
+    }
+    out += '}';
+    return true;
+}
+
 } // namespace
 
 namespace sqlite_detail {
@@ -220,6 +300,10 @@ struct Prepared {
     // row is filled by position without looking its keys up. Columns of the
     // same name share a place and the later one is written last.
     std::vector<qsizetype> columnPlace;
+    // SQLite's count of re-preparations when the names were last checked.
+    int timesPrepared = -1;
+    // Each column's key as JSON text, `"name":`, for rows built as text.
+    std::vector<QByteArray> jsonKeys;
 
     void finalize() {
         sqlite3_finalize(stmt);
@@ -227,6 +311,12 @@ struct Prepared {
     }
 
     const QStringList& names() {
+        // Columns can only change when SQLite prepares the statement again,
+        // which it counts; until then the names need no comparing.
+        const int prepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (prepared == timesPrepared)
+            return columnNames;
+        timesPrepared = prepared;
         const int count = sqlite3_column_count(stmt);
         bool same = static_cast<int>(columnUtf8.size()) == count;
         for (int i = 0; same && i < count; ++i)
@@ -242,8 +332,13 @@ struct Prepared {
                 columnNames.append(QString::fromUtf8(columnUtf8.back()));
                 rowTemplate.insert(columnNames.back(), QJsonValue::Null);
             }
-            for (const QString& name : std::as_const(columnNames))
+            jsonKeys.clear();
+            for (const QString& name : std::as_const(columnNames)) {
                 columnPlace.push_back(std::distance(rowTemplate.constBegin(), rowTemplate.constFind(name)));
+                QByteArray key;
+                appendJsonString(key, name.toUtf8());
+                jsonKeys.push_back(key + ':');
+            }
         }
         return columnNames;
     }
@@ -383,12 +478,23 @@ private:
                 continue;
             if (!names)
                 names = &prepared.names();
+            if (writeRowText(stmt, prepared.jsonKeys, m_rowText)) {
+                QJsonParseError error;
+                const QJsonDocument parsed = QJsonDocument::fromJson(m_rowText, &error);
+                if (error.error == QJsonParseError::NoError) {
+                    rows->append(parsed.object());
+                    continue;
+                }
+                // Text that is not valid UTF-8: decoded below with replacements.
+            }
             QJsonObject row = prepared.rowTemplate;
             const QJsonObject::iterator first = row.begin(); // the one copy of the template
             for (int c = 0; c < names->size(); ++c)          // a later equal name overwrites
                 (first + prepared.columnPlace[static_cast<std::size_t>(c)]).value() = columnValue(stmt, c);
             rows->append(std::move(row));
         }
+        if (m_rowText.capacity() > kKeptRowText)
+            m_rowText = QByteArray(); // a rare wide row does not stay in memory
         return sqlite3_stmt_readonly(stmt) ? 0 : static_cast<quint64>(sqlite3_changes64(m_db));
     }
 
@@ -404,6 +510,7 @@ private:
 
     sqlite3* m_db = nullptr;
     BoundText m_boundText;
+    QByteArray m_rowText;
     std::unordered_map<QString, Prepared, QStringHash> m_cache;
 };
 

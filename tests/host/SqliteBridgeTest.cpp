@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sqlite3.h>
 #include <thread>
 
@@ -422,6 +423,33 @@ TEST_F(LoadedBridgeTest, EveryRowPutsEachColumnUnderItsName) {
         const QString t(QChar(u'a' + r));
         EXPECT_EQ(rows[r], (QJsonObject{{"z", t}, {"a", (r + 1) * 10}, {"m", t + t}, {"b", "k"}}));
     }
+}
+
+// Every kind of stored value, with texts that need escaping or cannot be
+// decoded as they are, and numbers at the edges of what JSON text carries.
+TEST_F(LoadedBridgeTest, RowsKeepTrickyTextsAndNumbersExactly) {
+    const QString tricky = QStringLiteral("q\"uo\\te\n\t") + QChar(0x01) + QChar(0) +
+                           QString::fromUtf8(" é 📚 \xEF\xBF\xBF") + QChar(0x1f);
+    const auto inserted = bridge->execute(kAddress, "INSERT INTO kinds (t) VALUES ($1)", {tricky});
+    const QJsonObject row =
+        one("SELECT t, CAST(X'41FF42' AS TEXT) AS bad, 1e999 AS inf, -1e999 AS ninf, -0.0 AS nz, "
+            "0.1 AS tenth, 1e20 AS big, 5.0 AS whole, -9223372036854775808 AS least, '' AS empty, "
+            "X'' AS noBytes, 'x' AS \"a\"\"b\" FROM kinds WHERE rowid = $1",
+            {inserted.lastInsertId});
+    EXPECT_EQ(row.value("t").toString(), tricky);
+    EXPECT_EQ(row.value("bad").toString(), QString::fromUtf8("A\xFF"
+                                                             "B"));
+    EXPECT_EQ(row.value("inf").toDouble(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(row.value("ninf").toDouble(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(row.value("nz"), QJsonObject({{"x", -0.0}}).value("x"));
+    EXPECT_EQ(row.value("tenth").toDouble(), 0.1);
+    EXPECT_EQ(row.value("big").toDouble(), 1e20);
+    EXPECT_EQ(row.value("whole"), QJsonObject({{"x", 5.0}}).value("x"));
+    EXPECT_EQ(row.value("least").toInteger(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(row.value("empty"), QString());
+    EXPECT_EQ(row.value("noBytes"), QJsonArray());
+    EXPECT_EQ(row.value("a\"b"), "x");
+    EXPECT_EQ(row.size(), 12);
 }
 
 TEST_F(LoadedBridgeTest, ExecuteReportsChangesAndLastInsertId) {
