@@ -2,6 +2,7 @@
 // against the same statements on a raw prepared SQLite handle (the floor),
 // each on its own file in a temporary directory with the same settings.
 
+#include "bench/support/RatioReporter.h"
 #include "host/database/SqliteBridge.h"
 #include "ui/store/DbService.h"
 
@@ -142,35 +143,6 @@ BENCHMARK(BM_SelectService);
 BENCHMARK(BM_InsertRaw);
 BENCHMARK(BM_InsertService);
 
-// Keeps each run's time per iteration; with repetitions the median of them
-// stands for the benchmark in the printed ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
-                continue;
-            const auto iterations = static_cast<double>(run.iterations);
-            m_real[run.run_name.function_name].push_back(run.real_accumulated_time / iterations);
-            m_cpu[run.run_name.function_name].push_back(run.cpu_accumulated_time / iterations);
-        }
-    }
-    double median(const std::string& name, bool cpu = false) const {
-        const auto& samples = cpu ? m_cpu : m_real;
-        const auto it = samples.find(name);
-        if (it == samples.end())
-            return 0;
-        std::vector<double> sorted = it->second;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-
-private:
-    std::map<std::string, std::vector<double>> m_real;
-    std::map<std::string, std::vector<double>> m_cpu;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -186,7 +158,7 @@ int main(int argc, char** argv) {
         args.push_back(argv[i]);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    brevaro::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Real time is what a caller waits (an insert mostly waits for the disk);
     // CPU time shows the layers' own cost.

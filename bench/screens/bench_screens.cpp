@@ -3,6 +3,7 @@
 // statements on a raw prepared SQLite handle (the floor). Each side has its
 // own file in a temporary directory with the same schema and settings.
 
+#include "bench/support/RatioReporter.h"
 #include "host/database/SqliteBridge.h"
 #include "ui/kit/DataTable.h"
 #include "ui/runtime/testing/TestContext.h"
@@ -230,31 +231,6 @@ BENCHMARK(BM_OpenSheetScreen);
 BENCHMARK(BM_MarkRaw);
 BENCHMARK(BM_MarkScreen);
 
-// Keeps each run's time per iteration; with repetitions the median stands
-// for the benchmark in the printed ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
-                continue;
-            m_real[run.run_name.function_name].push_back(run.real_accumulated_time / double(run.iterations));
-        }
-    }
-    double median(const std::string& name) const {
-        const auto it = m_real.find(name);
-        if (it == m_real.end())
-            return 0;
-        std::vector<double> sorted = it->second;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-
-private:
-    std::map<std::string, std::vector<double>> m_real;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -272,7 +248,7 @@ int main(int argc, char** argv) {
         args.push_back(argv[i]);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    brevaro::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const struct {
         const char* what;
