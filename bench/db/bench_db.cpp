@@ -146,20 +146,8 @@ BENCHMARK(BM_InsertService);
 } // namespace
 
 int main(int argc, char** argv) {
-    // On a shared machine single runs drift: by default each benchmark runs
-    // five times, interleaved, and the medians are compared. Flags given on
-    // the command line come later and win.
-    std::vector<char*> args{argv[0]};
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(repetitions.data());
-    args.push_back(interleave.data());
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i]);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
     brevaro::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    brevaro::bench::runWithMedians(argc, argv, reporter);
     // Real time is what a caller waits (an insert mostly waits for the disk);
     // CPU time shows the layers' own cost.
     for (const char* name : {"Select", "Insert"}) {

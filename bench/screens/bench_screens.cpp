@@ -239,17 +239,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The outbox's own log line would otherwise flood the console.
     QLoggingCategory::setFilterRules(QStringLiteral("brevaro.*.info=false"));
-    std::vector<char*> args{argv[0]};
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(repetitions.data());
-    args.push_back(interleave.data());
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i]);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
     brevaro::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    brevaro::bench::runWithMedians(argc, argv, reporter);
     const struct {
         const char* what;
         const char* screen;

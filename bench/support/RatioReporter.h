@@ -40,4 +40,20 @@ private:
     std::map<std::string, std::vector<double>> m_cpu;
 };
 
+// Runs the registered benchmarks into the reporter. On a shared machine single
+// runs drift, so by default each benchmark runs five times, interleaved, and
+// the medians are compared; flags given on the command line come later and win.
+inline void runWithMedians(int argc, char** argv, RatioReporter& reporter) {
+    std::vector<char*> args{argv[0]};
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(repetitions.data());
+    args.push_back(interleave.data());
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
 } // namespace brevaro::bench
