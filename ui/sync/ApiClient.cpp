@@ -90,19 +90,23 @@ QCoro::Task<QJsonValue> ApiClient::get(QString path, RequestOptions options) {
     co_return co_await std::move(fetching);
 }
 
-QCoro::Task<QJsonValue> ApiClient::post(QString path, QJsonValue body, RequestOptions options) {
-    options.method = "POST";
+namespace {
+// The request options of a JSON body sent with a method.
+RequestOptions withJsonBody(RequestOptions options, QByteArray method, const QJsonValue& body) {
+    options.method = std::move(method);
     options.body = toJsonText(body);
     options.textBody = true;
-    auto fetching = fetch(std::move(path), std::move(options));
+    return options;
+}
+} // namespace
+
+QCoro::Task<QJsonValue> ApiClient::post(QString path, QJsonValue body, RequestOptions options) {
+    auto fetching = fetch(std::move(path), withJsonBody(std::move(options), "POST", body));
     co_return co_await std::move(fetching);
 }
 
 QCoro::Task<QJsonValue> ApiClient::patch(QString path, QJsonValue body, RequestOptions options) {
-    options.method = "PATCH";
-    options.body = toJsonText(body);
-    options.textBody = true;
-    auto fetching = fetch(std::move(path), std::move(options));
+    auto fetching = fetch(std::move(path), withJsonBody(std::move(options), "PATCH", body));
     co_return co_await std::move(fetching);
 }
 
