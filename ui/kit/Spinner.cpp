@@ -1,6 +1,6 @@
 #include "ui/kit/Spinner.h"
 
-#include "ui/kit/Style.h"
+#include "ui/kit/Colors.h"
 
 #include <QConicalGradient>
 #include <QPainter>

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/kit/Colors.h"
+
 #include <QFont>
-#include <QRgb>
 #include <QString>
 #include <QVariant>
 
@@ -9,26 +10,6 @@ class QApplication;
 class QWidget;
 
 namespace brevaro::kit {
-
-// The palette of the visual identity. Widgets take their colours from the
-// style sheet; these are for code that paints (icons, rings, dots).
-namespace color {
-inline constexpr QRgb paper = 0xfffaf8f4;
-inline constexpr QRgb card = 0xfffdfcfa;
-inline constexpr QRgb sunken = 0xfff5f2ec;
-inline constexpr QRgb line = 0xffe6e0d5;
-inline constexpr QRgb ink = 0xff10151b;
-inline constexpr QRgb secondary = 0xff4f5b68;
-inline constexpr QRgb tertiary = 0xff8b95a1;
-inline constexpr QRgb gold = 0xffb8892f;
-inline constexpr QRgb goldDark = 0xff8e6822;
-inline constexpr QRgb goldSoft = 0xfff3e9cd;
-inline constexpr QRgb green = 0xff1f5f4a;
-inline constexpr QRgb greenDark = 0xff163f32;
-inline constexpr QRgb greenSoft = 0xffe2efe9;
-inline constexpr QRgb danger = 0xffb1503a;
-inline constexpr QRgb warning = 0xffa8721c;
-} // namespace color
 
 // Family names as registered by loadFonts().
 inline const QString kBodyFamily = QStringLiteral("Manrope");
