@@ -27,7 +27,8 @@ QString storageFile(const QString& configDirectory) {
 }
 } // namespace
 
-Application::Application(const host::HostServices& host, const QString& configDirectory)
+Application::Application(const host::HostServices& host, const QString& configDirectory,
+                         QWidget* waitingScreen)
     : m_plainStorage(storageFile(configDirectory))
     , m_storage(makeSessionStorage(m_plainStorage))
     , m_network(std::make_unique<runtime::SystemNetworkFlag>())
@@ -58,7 +59,7 @@ Application::Application(const host::HostServices& host, const QString& configDi
     gateScreens.frame = [](runtime::AppContext& context, const QString& databaseError) -> QWidget* {
         return new Frame(context, databaseError);
     };
-    m_gate = new StartupGate(m_context, std::move(gateScreens));
+    m_gate = new StartupGate(m_context, std::move(gateScreens), waitingScreen);
     QObject::connect(m_gate, &StartupGate::databaseStepFinished, m_gate, [this] { onDatabaseReady(); });
 
     // Sign-in and sign-out swap the screen without reloading anything else;

@@ -32,7 +32,9 @@ class UpdateNotice;
 // start-up gate that shows them. Throws when a service cannot be built.
 class Application {
 public:
-    Application(const host::HostServices& host, const QString& configDirectory);
+    // `waitingScreen`, when given, is the one already shown; the gate takes it over.
+    Application(const host::HostServices& host, const QString& configDirectory,
+                QWidget* waitingScreen = nullptr);
     ~Application();
 
     Application(const Application&) = delete;

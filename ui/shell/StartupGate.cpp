@@ -1,11 +1,8 @@
 #include "ui/shell/StartupGate.h"
 
-#include "ui/kit/Icon.h"
-#include "ui/kit/Spinner.h"
+#include "ui/shell/waiting/WaitingScreen.h"
 #include "ui/store/DbService.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QtConcurrent>
 
 namespace brevaro::shell {
@@ -31,35 +28,12 @@ QString initialiseDatabase(store::DbService* db) {
 }
 } // namespace
 
-QWidget* createWaitingScreen(QWidget* parent) {
-    auto* screen = new QWidget(parent);
-    screen->setObjectName(QStringLiteral("waitingScreen"));
-    auto* layout = new QVBoxLayout(screen);
-    layout->setAlignment(Qt::AlignCenter);
-    layout->setSpacing(20);
-
-    auto* logo = new QLabel(screen);
-    logo->setObjectName(QStringLiteral("waitingLogo"));
-    logo->setPixmap(kit::logoPixmap(96, screen->devicePixelRatioF()));
-    logo->setAccessibleName(QStringLiteral("Brevaro Logo"));
-    logo->setAlignment(Qt::AlignCenter);
-
-    auto* ring = new kit::SpinningRing(64, screen);
-    auto* text = new QLabel(QStringLiteral("Votre connexion va se faire bientôt..."), screen);
-    text->setObjectName(QStringLiteral("waitingText"));
-    text->setAlignment(Qt::AlignCenter);
-
-    layout->addWidget(logo, 0, Qt::AlignHCenter);
-    layout->addWidget(ring, 0, Qt::AlignHCenter);
-    layout->addWidget(text, 0, Qt::AlignHCenter);
-    return screen;
-}
-
-StartupGate::StartupGate(runtime::AppContext& context, Screens screens, QWidget* parent)
+StartupGate::StartupGate(runtime::AppContext& context, Screens screens, QWidget* waitingScreen,
+                         QWidget* parent)
     : QStackedWidget(parent)
     , m_context(context)
     , m_screens(std::move(screens))
-    , m_waiting(createWaitingScreen(this)) {
+    , m_waiting(waitingScreen ? waitingScreen : new WaitingScreen) {
     setObjectName(QStringLiteral("startupGate"));
     m_hadSession = m_screens.hasSession && m_screens.hasSession();
     addWidget(m_waiting);

@@ -23,7 +23,10 @@ public:
         std::function<QWidget*(runtime::AppContext&, const QString& databaseError)> frame;
     };
 
-    StartupGate(runtime::AppContext& context, Screens screens, QWidget* parent = nullptr);
+    // `waitingScreen` is the one already on screen, taken over so that nothing
+    // flickers; without one the gate makes its own.
+    StartupGate(runtime::AppContext& context, Screens screens, QWidget* waitingScreen = nullptr,
+                QWidget* parent = nullptr);
     ~StartupGate() override;
 
     // Opens the database off the GUI thread so the waiting screen keeps turning.
@@ -52,7 +55,5 @@ private:
     QString m_databaseError;
     bool m_hadSession = false;
 };
-
-QWidget* createWaitingScreen(QWidget* parent = nullptr);
 
 } // namespace brevaro::shell

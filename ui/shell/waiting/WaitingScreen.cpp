@@ -1,0 +1,63 @@
+#include "ui/shell/waiting/WaitingScreen.h"
+
+#include "ui/kit/Spinner.h"
+#include "ui/shell/waiting/WaitingArt.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace brevaro::shell {
+
+namespace {
+QImage loadArt(const char* name, int scale) {
+    QFile file(QStringLiteral(":/brevaro/waiting/") + waiting::artFileName(name, scale));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return waiting::decodeArt(file.readAll());
+}
+} // namespace
+
+WaitingPicture::WaitingPicture(const char* artName, int logicalWidth, QWidget* parent)
+    : QWidget(parent)
+    , m_normal(loadArt(artName, 1))
+    , m_dense(loadArt(artName, 2)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    // The 1x picture is the logical size; a missing one leaves a blank of the intended width.
+    m_size = m_normal.isNull() ? QSize(logicalWidth, logicalWidth / 4) : m_normal.size();
+    setFixedSize(m_size);
+}
+
+void WaitingPicture::paintEvent(QPaintEvent*) {
+    const QImage& picture = devicePixelRatioF() > 1.0 && !m_dense.isNull() ? m_dense : m_normal;
+    if (picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), m_size), picture);
+}
+
+WaitingScreen::WaitingScreen(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("waitingScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->setSpacing(waiting::kSpacing);
+
+    auto* logo = new WaitingPicture(waiting::kLogoArt, waiting::kLogoSize, this);
+    logo->setObjectName(QStringLiteral("waitingLogo"));
+    logo->setAccessibleName(QStringLiteral("Brevaro Logo"));
+
+    auto* ring = new kit::SpinningRing(waiting::kRingSize, this);
+
+    // A picture of the text; screen readers get the text itself.
+    auto* text = new WaitingPicture(waiting::kCaptionArt, 280, this);
+    text->setObjectName(QStringLiteral("waitingText"));
+    text->setAccessibleName(waiting::kCaption);
+
+    layout->addWidget(logo, 0, Qt::AlignHCenter);
+    layout->addWidget(ring, 0, Qt::AlignHCenter);
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+}
+
+} // namespace brevaro::shell

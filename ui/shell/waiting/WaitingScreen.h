@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace brevaro::shell {
+
+// The start-up waiting screen: the logo, a turning ring and "Votre connexion
+// va se faire bientôt..." on the window's background, the paper colour of
+// `kit::brandPalette()`. It needs nothing but Qt Widgets, so the executable
+// can show it before it loads the application, which then takes it over as
+// the first page of its start-up gate.
+class WaitingScreen final : public QWidget {
+    Q_OBJECT
+public:
+    explicit WaitingScreen(QWidget* parent = nullptr);
+};
+
+// One picture drawn at build time, at 1x and 2x; the sharper one is used on
+// high-density screens.
+class WaitingPicture final : public QWidget {
+    Q_OBJECT
+public:
+    WaitingPicture(const char* artName, int logicalWidth, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return m_size; }
+    bool isLoaded() const { return !m_normal.isNull() && !m_dense.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_normal;
+    QImage m_dense;
+    QSize m_size;
+};
+
+} // namespace brevaro::shell
