@@ -8,7 +8,8 @@ namespace brevaro::host {
 // Off by default; the start-up benchmark turns it on to time the first frame.
 Q_DECLARE_LOGGING_CATEGORY(startupLog)
 
-// The one window, `main`. Its content is the interface's start-up gate.
+// The one window, `main`. It opens on the waiting screen, which the
+// application module then takes over as the first page of its start-up gate.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:

@@ -1,20 +1,15 @@
-#include "host/ApplicationInfo.h"
+// The executable paints the waiting screen first and loads the application
+// module once that frame is on screen, so a person sees the window at about
+// the cost of an empty one. It links Qt Widgets and nothing else.
+#include "host/ApplicationModule.h"
 #include "host/Config.h"
-#include "host/ConfigDirectory.h"
-#include "host/DesktopOpener.h"
 #include "host/MainWindow.h"
-#include "host/ProcessControl.h"
-#include "host/database/SqliteBridge.h"
-#include "host/update/SelfUpdater.h"
-#include "host/update/UpdaterSetup.h"
-#include "ui/kit/Style.h"
-#include "ui/runtime/Log.h"
-#include "ui/shell/Application.h"
+#include "ui/kit/Colors.h"
 #include "ui/shell/portal/PortalBridge.h"
-#include "ui/store/DbService.h"
-#include "ui/sync/ServerAddress.h"
+#include "ui/shell/waiting/WaitingScreen.h"
 
 #include <QApplication>
+#include <QLibrary>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +17,28 @@
 #include <utility>
 
 using namespace brevaro;
+
+namespace {
+
+// Null with the reason in `error` when the module cannot be loaded or the
+// application context cannot be built.
+host::LoadedApplication* loadApplication(QMainWindow* window, QString* error) {
+    // Kept loaded for the life of the process: the QLibrary object does not unload it.
+    QLibrary module(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                    QLatin1String(host::kApplicationModuleFile));
+    if (!module.load()) {
+        *error = module.errorString();
+        return nullptr;
+    }
+    const auto entry = reinterpret_cast<host::ApplicationEntry>(module.resolve(host::kApplicationEntry));
+    if (!entry) {
+        *error = module.errorString();
+        return nullptr;
+    }
+    return entry(window, error);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // The portal's web engine is loaded later, on first use; what it needs
@@ -35,49 +52,31 @@ int main(int argc, char** argv) {
 #endif
     QApplication::setApplicationName(QStringLiteral("Brevaro Desktop"));
     QApplication::setApplicationVersion(QString::fromLatin1(config::version));
-    runtime::installConsoleLog();
-    kit::applyStyle(app);
+    // The waiting screen stands on the window's own background: the paper colour from the first frame.
+    QApplication::setPalette(kit::brandPalette());
 
-    const QString configDirectory = host::configDirectory();
-
-    // The first migration, handed to the bridge; nothing is opened yet.
-    QHash<QString, QList<host::Migration>> migrations;
-    migrations.insert(store::DbService::address, {store::initialMigration()});
-
-    host::SqliteBridge database(configDirectory, migrations);
-    host::DesktopOpener opener;
-    host::ProcessControl process;
-    host::ApplicationInfo appInfo;
-    // Updates come from the same server as the API, so a test server serves both.
-    host::SelfUpdater updater(host::compiledUpdaterSettings(sync::defaultServerAddress().root,
-                                                            QCoreApplication::applicationFilePath()));
-    const host::HostServices services{&database, &updater, &process, &opener, &appInfo};
-
-    std::unique_ptr<shell::Application> application;
-    try {
-        application = std::make_unique<shell::Application>(services, configDirectory);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "brevaro-desktop: cannot build the application context: %s\n", error.what());
-        return 101;
-    }
-
-    host::MainWindow window(application->content());
-    // The update notice and the database step start once the waiting screen is
-    // on screen, so the first frame waits for neither; a window that is never
-    // painted (started minimised, say) starts them after a short delay.
-    bool started = false;
-    const auto startApplication = [&] {
-        if (std::exchange(started, true))
+    host::MainWindow window(new shell::WaitingScreen);
+    std::unique_ptr<host::LoadedApplication> application;
+    // A window that is never painted (started minimised, say) loads the
+    // application after a short delay.
+    bool loading = false;
+    const auto load = [&] {
+        if (std::exchange(loading, true))
             return;
-        application->attachToWindow(&window);
-        application->start();
+        QString error;
+        application.reset(loadApplication(&window, &error));
+        if (!application) {
+            std::fprintf(stderr, "brevaro-desktop: cannot build the application context: %s\n",
+                         qPrintable(error));
+            QCoreApplication::exit(101);
+            return;
+        }
+        qCDebug(host::startupLog) << "application loaded";
     };
-    QObject::connect(&window, &host::MainWindow::firstFramePainted, &window, startApplication);
-    QTimer::singleShot(500, &window, startApplication);
+    QObject::connect(&window, &host::MainWindow::firstFramePainted, &window, load);
+    QTimer::singleShot(500, &window, load);
     window.show();
     const int status = app.exec();
-    // The window still holds the gate; let the application remove it first.
-    window.takeCentralWidget();
     application.reset();
     return status;
 }

@@ -1,7 +1,7 @@
 # The installable tree as a relocatable TGZ: one top-level directory holding
-# bin/brevaro-desktop. Qt, QCoro, SQLite, libsodium, libarchive and
-# QtKeychain come from the system's packages (scripts/setup-deps), so the
-# tree carries the program only. scripts/make-update-release turns the
+# bin/brevaro-desktop and its modules in bin/plugins. Qt, QCoro, SQLite,
+# libsodium, libarchive and QtKeychain come from the system's packages
+# (scripts/setup-deps), so the tree carries the program only. scripts/make-update-release turns the
 # package into a signed update release.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
   set(BREVARO_PACKAGE_ARCH aarch64)

@@ -1,5 +1,6 @@
 // Process start to the first painted window: the application against an empty
-// Qt window from the same tree, both on the offscreen platform.
+// Qt window from the same tree, both on the offscreen platform. The time until
+// the application behind the waiting screen has loaded is reported beside it.
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -28,12 +30,14 @@ double residentMiB(qint64 pid) {
 }
 
 struct FirstFrame {
-    double seconds = -1;    // until the program reports its first frame; -1 when it never does
-    double residentMiB = 0; // its resident size at that moment
+    double seconds = -1;       // until the program reports its first frame; -1 when it never does
+    double residentMiB = 0;    // its resident size at that moment
+    double loadedSeconds = -1; // until it reports its application loaded, when asked to wait for that
 };
 
-// Starts the program and measures it at its first frame.
-FirstFrame firstFrame(const QString& program, const QString& configHome) {
+// Starts the program and measures it at its first frame, then, when asked,
+// waits until it has loaded the application behind that frame.
+FirstFrame firstFrame(const QString& program, const QString& configHome, bool untilLoaded = false) {
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -59,39 +63,57 @@ FirstFrame firstFrame(const QString& program, const QString& configHome) {
         result.seconds = std::chrono::duration<double>(end - start).count();
         result.residentMiB = residentMiB(process.processId());
     }
+    while (untilLoaded && result.seconds >= 0 && !seen.contains("application loaded")) {
+        if (!process.waitForReadyRead(10000) && process.state() != QProcess::Running)
+            break;
+        seen += process.readAllStandardError();
+    }
+    if (untilLoaded && seen.contains("application loaded"))
+        result.loadedSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     process.kill();
     process.waitForFinished();
     return result;
 }
 
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 // Floor and application alternate within one run so that machine noise hits
-// both alike; the ratio is the figure that counts.
+// both alike, and medians are compared so that one start slowed by a
+// neighbour does not stand for the rest; the ratio is the figure that counts.
 void runAgainstFloor(benchmark::State& state, bool freshConfig) {
     QTemporaryDir keptConfig;
     const QString floorProgram = programPath("bench/startup/bench_empty_window");
     const QString appProgram = programPath("host/brevaro-desktop");
-    double floorTotal = 0;
-    double appTotal = 0;
+    std::vector<double> floorTimes, appTimes, appLoadedTimes;
     double floorResident = 0;
     double appResident = 0;
     for (auto _ : state) {
         QTemporaryDir perRun;
         const FirstFrame floor = firstFrame(floorProgram, keptConfig.path());
-        const FirstFrame app = firstFrame(appProgram, freshConfig ? perRun.path() : keptConfig.path());
-        if (floor.seconds < 0 || app.seconds < 0) {
-            state.SkipWithError("a program did not report its first frame");
+        const FirstFrame app = firstFrame(appProgram, freshConfig ? perRun.path() : keptConfig.path(), true);
+        if (floor.seconds < 0 || app.seconds < 0 || app.loadedSeconds < 0) {
+            state.SkipWithError("a program did not report its first frame or its loaded application");
             return;
         }
-        floorTotal += floor.seconds;
-        appTotal += app.seconds;
+        floorTimes.push_back(floor.seconds);
+        appTimes.push_back(app.seconds);
+        appLoadedTimes.push_back(app.loadedSeconds);
         floorResident = std::max(floorResident, floor.residentMiB);
         appResident = std::max(appResident, app.residentMiB);
         state.SetIterationTime(app.seconds);
     }
-    const double runs = double(state.iterations());
-    state.counters["floor_ms"] = floorTotal / runs * 1000.0;
-    state.counters["app_ms"] = appTotal / runs * 1000.0;
-    state.counters["ratio"] = appTotal / floorTotal;
+    const double floorMedian = medianOf(floorTimes);
+    const double appMedian = medianOf(appTimes);
+    state.counters["floor_ms"] = floorMedian * 1000.0;
+    state.counters["app_ms"] = appMedian * 1000.0;
+    state.counters["ratio"] = floorMedian > 0 ? appMedian / floorMedian : 0;
+    // Not part of the figure: when the application module behind the waiting
+    // screen has loaded and its gate has started, so that no work is hidden.
+    state.counters["app_loaded_ms"] = medianOf(appLoadedTimes) * 1000.0;
     // Resident size at the first frame (the largest seen), with the web engine not yet loaded.
     state.counters["floor_rss_MiB"] = floorResident;
     state.counters["app_rss_MiB"] = appResident;
@@ -109,7 +131,7 @@ void BM_FirstStartToFirstFrame(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstStartToFirstFrame)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

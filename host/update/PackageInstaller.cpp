@@ -208,8 +208,8 @@ void unpackPackage(const QString& archivePath, const QString& destination) {
         refuse(QStringLiteral("the package is empty"));
 }
 
-void replaceInstallation(const QString& archivePath, const QString& installRoot, const QString& requiredEntry,
-                         const RenameFunction& rename) {
+void replaceInstallation(const QString& archivePath, const QString& installRoot,
+                         const QStringList& requiredEntries, const RenameFunction& rename) {
     const RenameFunction move = rename ? rename : RenameFunction(&renamePath);
     const QFileInfo current(installRoot);
     if (installRoot.isEmpty() || !current.isDir())
@@ -229,8 +229,10 @@ void replaceInstallation(const QString& archivePath, const QString& installRoot,
         throw HostError(QStringLiteral("could not create a temporary directory beside the installation"));
 
     unpackPackage(archivePath, fresh);
-    if (!requiredEntry.isEmpty() && !QFileInfo(fresh + QLatin1Char('/') + requiredEntry).isFile())
-        throw HostError(QStringLiteral("invalid update package: %1 is missing").arg(requiredEntry));
+    for (const QString& entry : requiredEntries) {
+        if (!QFileInfo(fresh + QLatin1Char('/') + entry).isFile())
+            throw HostError(QStringLiteral("invalid update package: %1 is missing").arg(entry));
+    }
     QFile::setPermissions(fresh, current.permissions());
 
     if (!move(target, backup)) {

@@ -1,5 +1,6 @@
 #include "host/update/SelfUpdater.h"
 
+#include "host/ApplicationModule.h"
 #include "host/update/Minisign.h"
 #include "host/update/PackageInstaller.h"
 
@@ -40,7 +41,7 @@ struct InstallJob {
     QString signature;
     QString publicKey;
     QString installRoot;
-    QString requiredEntry;
+    QStringList requiredEntries;
 };
 
 // Runs on a worker thread; returns the failure text, empty on success.
@@ -66,7 +67,7 @@ QString runInstall(const InstallJob& job) {
         update::verifySignature(key, sig, job.digest, message);
         message.reset();
         file.close();
-        update::replaceInstallation(job.packagePath, job.installRoot, job.requiredEntry);
+        update::replaceInstallation(job.packagePath, job.installRoot, job.requiredEntries);
         return {};
     } catch (const HostError& e) {
         return e.message();
@@ -168,11 +169,13 @@ QString SelfUpdater::installRootFor(const QString& executablePath) {
 #endif
 }
 
-QString SelfUpdater::requiredEntryFor(const QString& executablePath) {
+QStringList SelfUpdater::requiredEntriesFor(const QString& executablePath) {
     const QString root = installRootFor(executablePath);
     if (root.isEmpty())
         return {};
-    return QDir(root).relativeFilePath(QFileInfo(executablePath).absoluteFilePath());
+    const QFileInfo program(executablePath);
+    const QString module = program.absolutePath() + QLatin1Char('/') + QLatin1String(kApplicationModuleFile);
+    return {QDir(root).relativeFilePath(program.absoluteFilePath()), QDir(root).relativeFilePath(module)};
 }
 
 QCoro::Task<std::optional<UpdateInfo>> SelfUpdater::check() {
@@ -313,7 +316,7 @@ QCoro::Task<void> SelfUpdater::install(UpdateInfo update, QString bytesHandle) {
     job.signature = pending->release.signature;
     job.publicKey = m_settings.publicKey;
     job.installRoot = m_settings.installRoot;
-    job.requiredEntry = m_settings.requiredEntry;
+    job.requiredEntries = m_settings.requiredEntries;
 
     m_installing = true;
     // The future is made in its own statement: temporaries inside a co_await

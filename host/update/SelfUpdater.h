@@ -23,9 +23,10 @@ struct SelfUpdaterSettings {
     // The tree an install replaces; empty when this process does not run from
     // an installed tree (a build directory), and installs are then refused.
     QString installRoot;
-    // Relative path, inside a package's tree, of the program that will be
-    // restarted; a package without it is refused.
-    QString requiredEntry;
+    // Relative paths, inside a package's tree, of the program that will be
+    // restarted and of the application module it loads; a package without
+    // any of them is refused.
+    QStringList requiredEntries;
     QString userAgent;
     update::Platform platform = update::currentPlatform();
     int timeoutMs = 30000;
@@ -48,8 +49,9 @@ public:
     // of its `bin` folder, on macOS the bundle three levels up. Empty when the
     // program does not run from such a tree.
     static QString installRootFor(const QString& executablePath);
-    // Where the executable sits inside the tree (for requiredEntry).
-    static QString requiredEntryFor(const QString& executablePath);
+    // Where the executable and its application module sit inside the tree
+    // (for requiredEntries); empty when there is no installed tree.
+    static QStringList requiredEntriesFor(const QString& executablePath);
 
 private:
     struct Pending {

@@ -19,7 +19,7 @@ SelfUpdaterSettings compiledUpdaterSettings(const QString& serverUrl, const QStr
     s.publicKey = QString::fromLatin1(config::updatePublicKey);
     s.currentVersion = QString::fromLatin1(config::version);
     s.installRoot = SelfUpdater::installRootFor(executablePath);
-    s.requiredEntry = SelfUpdater::requiredEntryFor(executablePath);
+    s.requiredEntries = SelfUpdater::requiredEntriesFor(executablePath);
     s.userAgent = QStringLiteral("brevaro-desktop-updater/%1").arg(QLatin1String(config::version));
     return s;
 }

@@ -27,7 +27,9 @@ public:
     }
     ~AppProcess() { stop(); }
 
-    void start() { m_process.start(buildPath(QStringLiteral("host/brevaro-desktop")), {}); }
+    void start(const QString& program = buildPath(QStringLiteral("host/brevaro-desktop"))) {
+        m_process.start(program, {});
+    }
 
     // Sets one variable of the child's environment; call before start().
     void setEnv(const QString& name, const QString& value) {
@@ -55,6 +57,13 @@ public:
     }
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // The exit status once the child has ended by itself; -1 on time-out or a crash.
+    int waitForExit(int timeoutMs = 20000) {
+        if (!m_process.waitForFinished(timeoutMs) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_process.exitCode();
+    }
     const QString& output() const { return m_output; }
     // The output so far, with whatever arrived since the last read.
     const QString& readOutput() {

@@ -15,26 +15,67 @@ using brevaro::e2e::AppProcess;
 
 namespace {
 
-const QStringList expectedTables = {
-    "_schema_migrations", "attendances", "classes", "comptable_dashboard_snapshot", "depenses_list_snapshot",
-    "employee_attendances", "employees", "grades", "navigation_snapshot", "offline_absence_justifications",
-    "offline_annonces", "offline_billets_reprise", "offline_book_loans", "offline_cahier_texte",
-    "offline_cantine_pointages", "offline_cash_closures", "offline_cash_movements", "offline_class_seating",
-    "offline_conges", "offline_conseils_classe", "offline_delegations", "offline_demandes_raf",
-    "offline_exam_results", "offline_infirmerie_visites", "offline_internat_pointages", "offline_mutations",
-    "offline_payment_promises", "offline_payments", "offline_regularisations_trop_percu", "offline_signalements",
-    "offline_sorties_anticipees", "offline_suppleances", "offline_supply_distributions",
-    "offline_transport_pointages", "offline_wave_deposits", "payment_deadlines", "pedagogie_snapshot",
-    "pilotage_snapshot", "preinscription_drafts", "preinscription_niveaux", "receipt_books", "schedule_creneaux",
-    "schedule_enseignants", "schedule_matieres", "schedule_plages", "schedule_salles", "schedules",
-    "school_events", "school_supplies", "strategie_snapshot", "student_balances", "students", "sync_metadata"};
+const QStringList expectedTables = {"_schema_migrations",
+                                    "attendances",
+                                    "classes",
+                                    "comptable_dashboard_snapshot",
+                                    "depenses_list_snapshot",
+                                    "employee_attendances",
+                                    "employees",
+                                    "grades",
+                                    "navigation_snapshot",
+                                    "offline_absence_justifications",
+                                    "offline_annonces",
+                                    "offline_billets_reprise",
+                                    "offline_book_loans",
+                                    "offline_cahier_texte",
+                                    "offline_cantine_pointages",
+                                    "offline_cash_closures",
+                                    "offline_cash_movements",
+                                    "offline_class_seating",
+                                    "offline_conges",
+                                    "offline_conseils_classe",
+                                    "offline_delegations",
+                                    "offline_demandes_raf",
+                                    "offline_exam_results",
+                                    "offline_infirmerie_visites",
+                                    "offline_internat_pointages",
+                                    "offline_mutations",
+                                    "offline_payment_promises",
+                                    "offline_payments",
+                                    "offline_regularisations_trop_percu",
+                                    "offline_signalements",
+                                    "offline_sorties_anticipees",
+                                    "offline_suppleances",
+                                    "offline_supply_distributions",
+                                    "offline_transport_pointages",
+                                    "offline_wave_deposits",
+                                    "payment_deadlines",
+                                    "pedagogie_snapshot",
+                                    "pilotage_snapshot",
+                                    "preinscription_drafts",
+                                    "preinscription_niveaux",
+                                    "receipt_books",
+                                    "schedule_creneaux",
+                                    "schedule_enseignants",
+                                    "schedule_matieres",
+                                    "schedule_plages",
+                                    "schedule_salles",
+                                    "schedules",
+                                    "school_events",
+                                    "school_supplies",
+                                    "strategie_snapshot",
+                                    "student_balances",
+                                    "students",
+                                    "sync_metadata"};
 
 QSet<QString> tablesOf(const QString& path) {
     QSet<QString> tables;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'",
+        sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'",
                            -1, &stmt, nullptr);
         while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
             tables.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
@@ -96,7 +137,8 @@ TEST(StartupEndToEnd, ADamagedDatabaseIsReportedAndLeftAsItWas) {
 
     AppProcess app(home.path());
     app.start();
-    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Impossible d'initialiser SQLite :"))) << app.output().toStdString();
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Impossible d'initialiser SQLite :")))
+        << app.output().toStdString();
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("first frame painted"))) << app.output().toStdString();
     QThread::msleep(300);
     EXPECT_TRUE(app.isRunning());
@@ -105,4 +147,24 @@ TEST(StartupEndToEnd, ADamagedDatabaseIsReportedAndLeftAsItWas) {
     QFile file(db);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), junk);
+}
+
+// The executable paints its waiting screen on Qt alone; without the module
+// that holds the application it must say so and stop, not hang on that screen.
+TEST(StartupEndToEnd, AProgramWithoutItsApplicationModuleStopsWithStatus101) {
+    QTemporaryDir home;
+    const QString program = home.filePath(QStringLiteral("bin/brevaro-desktop"));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
+    ASSERT_TRUE(QFile::copy(brevaro::e2e::buildPath(QStringLiteral("host/brevaro-desktop")), program));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner));
+
+    AppProcess app(home.path());
+    app.start(program);
+    EXPECT_EQ(app.waitForExit(), 101) << app.output().toStdString();
+    EXPECT_TRUE(app.output().contains(QStringLiteral("first frame painted"))) << app.output().toStdString();
+    EXPECT_TRUE(
+        app.output().contains(QStringLiteral("brevaro-desktop: cannot build the application context: ")))
+        << app.output().toStdString();
+    EXPECT_TRUE(app.output().contains(QStringLiteral("libbrevaro_app.so"))) << app.output().toStdString();
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("com.brevaro.desktop/offline.db"))));
 }

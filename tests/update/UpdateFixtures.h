@@ -118,6 +118,8 @@ inline QList<TarEntry> appTree(const QByteArray& programBytes,
     return {{top + "/", TarEntry::Dir},
             {top + "/bin/", TarEntry::Dir},
             {top + "/bin/brevaro-desktop", TarEntry::File, programBytes, 0755},
+            {top + "/bin/plugins/", TarEntry::Dir},
+            {top + "/bin/plugins/libbrevaro_app.so", TarEntry::File, "module"},
             {top + "/share/notes.txt", TarEntry::File, "nouvelle version"},
             {top + "/share/current", TarEntry::Symlink, "notes.txt"},
             {top + "/share/program", TarEntry::Symlink, "../bin/brevaro-desktop"}};

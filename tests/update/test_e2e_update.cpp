@@ -61,8 +61,10 @@ protected:
         ASSERT_TRUE(m_tmp.isValid());
         m_root = m_tmp.filePath("opt/brevaro-desktop");
         m_program = m_root + "/bin/brevaro-desktop";
-        QDir().mkpath(m_root + "/bin");
+        QDir().mkpath(m_root + "/bin/plugins");
         ASSERT_TRUE(QFile::copy(buildPath("host/brevaro-desktop"), m_program));
+        ASSERT_TRUE(QFile::copy(buildPath("host/plugins/libbrevaro_app.so"),
+                                m_root + "/bin/plugins/libbrevaro_app.so"));
         QFile::setPermissions(m_program, QFile::permissions(m_program) | QFile::ExeOwner);
         m_oldHash = fileHash(m_program);
         m_newProgram = buildPath("tests/update/next/bin/brevaro-desktop");
@@ -84,8 +86,10 @@ protected:
     // the release script and signed with the given secret key.
     void publish(const QString& secretKey) {
         const QString stage = m_tmp.filePath("cpack/brevaro-desktop-1.2.11-Linux");
-        QDir().mkpath(stage + "/bin");
+        QDir().mkpath(stage + "/bin/plugins");
         ASSERT_TRUE(QFile::copy(m_newProgram, stage + "/bin/brevaro-desktop"));
+        ASSERT_TRUE(QFile::copy(buildPath("tests/update/next/bin/plugins/libbrevaro_app.so"),
+                                stage + "/bin/plugins/libbrevaro_app.so"));
         const QString package = m_tmp.filePath("brevaro-desktop-1.2.11-Linux.tar.gz");
         run("tar", {"-C", m_tmp.filePath("cpack"), "-czf", package, "brevaro-desktop-1.2.11-Linux"});
         run("bash", {QStringLiteral(BREVARO_SOURCE_DIR "/scripts/make-update-release"), "1.2.11", package,

@@ -49,7 +49,7 @@ protected:
         s.publicKey = s_trusted.configured();
         s.currentVersion = "1.2.10";
         s.installRoot = installRoot;
-        s.requiredEntry = "bin/brevaro-desktop";
+        s.requiredEntries = {"bin/brevaro-desktop", "bin/plugins/libbrevaro_app.so"};
         s.platform = {"linux", "x86_64"};
         s.timeoutMs = 5000;
         return std::make_unique<SelfUpdater>(s);
@@ -303,6 +303,14 @@ INSTANTIATE_TEST_SUITE_P(
                 r.publishSignedFor({{"top/", TarEntry::Dir}, {"top/share/notes.txt", TarEntry::File, "x"}});
             },
             "bin/brevaro-desktop is missing"},
+        // A program without its application module could not start.
+        Refusal{"ModuleMissing",
+                [](Refused& r) {
+                    auto tree = appTree("new program");
+                    tree.removeIf([](const TarEntry& e) { return e.name.endsWith("libbrevaro_app.so"); });
+                    r.publishSignedFor(tree);
+                },
+                "bin/plugins/libbrevaro_app.so is missing"},
         Refusal{"NotAnArchive",
                 [](Refused& r) {
                     writeFile(r.package(), "this is not gzip");
@@ -352,8 +360,9 @@ TEST(InstallRoot, OnlyAnInstalledTreeCounts) {
     writeFile(tmp.filePath("build/host/brevaro-desktop"), "p");
     EXPECT_EQ(SelfUpdater::installRootFor(tmp.filePath("opt/app/bin/brevaro-desktop")),
               tmp.filePath("opt/app"));
-    EXPECT_EQ(SelfUpdater::requiredEntryFor(tmp.filePath("opt/app/bin/brevaro-desktop")),
-              "bin/brevaro-desktop");
+    EXPECT_EQ(SelfUpdater::requiredEntriesFor(tmp.filePath("opt/app/bin/brevaro-desktop")),
+              QStringList({"bin/brevaro-desktop", "bin/plugins/libbrevaro_app.so"}));
+    EXPECT_EQ(SelfUpdater::requiredEntriesFor(tmp.filePath("build/host/brevaro-desktop")), QStringList());
     EXPECT_EQ(SelfUpdater::installRootFor(tmp.filePath("build/host/brevaro-desktop")), "");
     EXPECT_EQ(SelfUpdater::installRootFor(tmp.filePath("missing/bin/brevaro-desktop")), "");
 }
@@ -384,7 +393,7 @@ protected:
     }
     QString install(FailingMoves& moves) {
         try {
-            brevaro::host::update::replaceInstallation(m_package, m_root, "bin/brevaro-desktop",
+            brevaro::host::update::replaceInstallation(m_package, m_root, {"bin/brevaro-desktop"},
                                                        std::ref(moves));
             return {};
         } catch (const HostError& e) {

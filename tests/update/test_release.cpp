@@ -22,10 +22,12 @@ TEST(ReleaseScript, PublishedReleaseInstallsThroughTheReferenceServer) {
     QTemporaryDir tmp;
     const KeyPair key = KeyPair::make(tmp.path(), "release");
     const QString cpackPackage = tmp.filePath("brevaro-desktop-1.2.11-linux.tar.gz");
-    writeTarGz(cpackPackage,
-               {{"brevaro-desktop-1.2.11-Linux/", TarEntry::Dir},
-                {"brevaro-desktop-1.2.11-Linux/bin/brevaro-desktop", TarEntry::File, "program 1.2.11", 0755},
-                {"brevaro-desktop-1.2.11-Linux/share/readme", TarEntry::File, "notes"}});
+    writeTarGz(
+        cpackPackage,
+        {{"brevaro-desktop-1.2.11-Linux/", TarEntry::Dir},
+         {"brevaro-desktop-1.2.11-Linux/bin/brevaro-desktop", TarEntry::File, "program 1.2.11", 0755},
+         {"brevaro-desktop-1.2.11-Linux/bin/plugins/libbrevaro_app.so", TarEntry::File, "module 1.2.11"},
+         {"brevaro-desktop-1.2.11-Linux/share/readme", TarEntry::File, "notes"}});
     const QString releases = tmp.filePath("releases");
     run("bash", {QStringLiteral(BREVARO_SOURCE_DIR "/scripts/make-update-release"), "v1.2.11", cpackPackage,
                  key.secretFile, releases, "Nouvelles fiches \"élèves\""});
@@ -61,7 +63,7 @@ TEST(ReleaseScript, PublishedReleaseInstallsThroughTheReferenceServer) {
     s.publicKey = key.configured();
     s.currentVersion = "1.2.10";
     s.installRoot = root;
-    s.requiredEntry = "bin/brevaro-desktop";
+    s.requiredEntries = {"bin/brevaro-desktop", "bin/plugins/libbrevaro_app.so"};
     SelfUpdater updater(s);
     const auto found = run(updater.check());
     ASSERT_TRUE(found.has_value());
@@ -71,17 +73,33 @@ TEST(ReleaseScript, PublishedReleaseInstallsThroughTheReferenceServer) {
     EXPECT_EQ(readAll(root + "/share/readme"), "notes");
 }
 
-TEST(ReleaseScript, RefusesAPackageWithoutASingleTopDirectory) {
-    QTemporaryDir tmp;
-    const KeyPair key = KeyPair::make(tmp.path(), "release");
-    const QString package = tmp.filePath("flat.tar.gz");
-    writeTarGz(package, {{"a/bin/brevaro-desktop", TarEntry::File, "p", 0755}, {"b/x", TarEntry::File, "x"}});
-    QProcess p;
-    p.start("bash", {QStringLiteral(BREVARO_SOURCE_DIR "/scripts/make-update-release"), "1.2.11", package,
-                     key.secretFile, tmp.filePath("out")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_NE(p.exitCode(), 0);
-    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("out/latest.json")));
+TEST(ReleaseScript, RefusesAPackageThatCouldNotStart) {
+    struct Case {
+        const char* what;
+        QList<TarEntry> tree;
+        const char* message;
+    };
+    const QList<Case> cases = {
+        {"two top directories",
+         {{"a/bin/brevaro-desktop", TarEntry::File, "p", 0755}, {"b/x", TarEntry::File, "x"}},
+         "single top-level directory"},
+        {"no application module",
+         {{"a/bin/brevaro-desktop", TarEntry::File, "p", 0755}},
+         "has no bin/plugins/libbrevaro_app.so"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir tmp;
+        const KeyPair key = KeyPair::make(tmp.path(), "release");
+        const QString package = tmp.filePath("package.tar.gz");
+        writeTarGz(package, c.tree);
+        QProcess p;
+        p.start("bash", {QStringLiteral(BREVARO_SOURCE_DIR "/scripts/make-update-release"), "1.2.11", package,
+                         key.secretFile, tmp.filePath("out")});
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.what;
+        EXPECT_NE(p.exitCode(), 0) << c.what;
+        EXPECT_TRUE(p.readAllStandardError().contains(c.message)) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(tmp.filePath("out/latest.json"))) << c.what;
+    }
 }
 
 } // namespace

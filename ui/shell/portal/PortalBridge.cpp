@@ -23,10 +23,6 @@ QString& modulePathOverride() {
 }
 } // namespace
 
-void preparePortalBeforeApplication() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
-
 void setPortalModulePath(const QString& path) {
     modulePathOverride() = path;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -16,8 +17,11 @@ inline const QString appOrigin = QStringLiteral("brevaro://app");
 
 // What must be set before the QApplication exists for the portal's web
 // engine, loaded later, to start in this process: it shares its GL context
-// with the widgets. It loads nothing and costs nothing.
-void preparePortalBeforeApplication();
+// with the widgets. It loads nothing and costs nothing, and being inline it
+// needs nothing linked, so the executable calls it before loading the rest.
+inline void preparePortalBeforeApplication() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 // The web engine module the portal loads when first shown online; by default
 // plugins/libbrevaro_portal.so beside the executable. Programs that do not
