@@ -18,13 +18,13 @@ QImage loadArt(const char* name, int scale) {
 }
 } // namespace
 
-WaitingPicture::WaitingPicture(const char* artName, int logicalWidth, QWidget* parent)
+WaitingPicture::WaitingPicture(const char* artName, QSize expectedSize, QWidget* parent)
     : QWidget(parent)
     , m_normal(loadArt(artName, 1))
     , m_dense(loadArt(artName, 2)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    // The 1x picture is the logical size; a missing one leaves a blank of the intended width.
-    m_size = m_normal.isNull() ? QSize(logicalWidth, logicalWidth / 4) : m_normal.size();
+    // The 1x picture has the logical size.
+    m_size = m_normal.isNull() ? expectedSize : m_normal.size();
     setFixedSize(m_size);
 }
 
@@ -44,14 +44,14 @@ WaitingScreen::WaitingScreen(QWidget* parent)
     layout->setAlignment(Qt::AlignCenter);
     layout->setSpacing(waiting::kSpacing);
 
-    auto* logo = new WaitingPicture(waiting::kLogoArt, waiting::kLogoSize, this);
+    auto* logo = new WaitingPicture(waiting::kLogoArt, QSize(waiting::kLogoSize, waiting::kLogoSize), this);
     logo->setObjectName(QStringLiteral("waitingLogo"));
     logo->setAccessibleName(QStringLiteral("Brevaro Logo"));
 
     auto* ring = new kit::SpinningRing(waiting::kRingSize, this);
 
     // A picture of the text; screen readers get the text itself.
-    auto* text = new WaitingPicture(waiting::kCaptionArt, 280, this);
+    auto* text = new WaitingPicture(waiting::kCaptionArt, QSize(280, 20), this);
     text->setObjectName(QStringLiteral("waitingText"));
     text->setAccessibleName(waiting::kCaption);
 

@@ -21,7 +21,8 @@ public:
 class WaitingPicture final : public QWidget {
     Q_OBJECT
 public:
-    WaitingPicture(const char* artName, int logicalWidth, QWidget* parent = nullptr);
+    // `expectedSize` is kept as a blank should the picture be missing from the build.
+    WaitingPicture(const char* artName, QSize expectedSize, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return m_size; }
     bool isLoaded() const { return !m_normal.isNull() && !m_dense.isNull(); }
