@@ -73,8 +73,13 @@ TEST(WaitingScreen, ShowsTheBuiltPicturesOnThePaper) {
     auto* logo = screen.findChild<WaitingPicture*>(QStringLiteral("waitingLogo"));
     auto* text = screen.findChild<WaitingPicture*>(QStringLiteral("waitingText"));
     ASSERT_TRUE(logo && text);
-    EXPECT_TRUE(logo->isLoaded());
-    EXPECT_TRUE(text->isLoaded());
+    for (const WaitingPicture* picture : {logo, text}) {
+        ASSERT_FALSE(picture->picture(1.0).isNull());
+        // The sharp one exists, at twice the size, and is used above 1x.
+        EXPECT_EQ(picture->picture(2.0).size(), picture->sizeHint() * 2);
+        EXPECT_EQ(picture->picture(1.25).size(), picture->sizeHint() * 2);
+        EXPECT_EQ(picture->picture(1.0).size(), picture->sizeHint());
+    }
     EXPECT_EQ(logo->sizeHint(), QSize(waiting::kLogoSize, waiting::kLogoSize));
     // A line of 14-pixel text: wider than tall, and not a blank placeholder.
     EXPECT_GT(text->sizeHint().width(), 150);

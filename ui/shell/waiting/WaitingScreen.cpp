@@ -20,21 +20,29 @@ QImage loadArt(const char* name, int scale) {
 
 WaitingPicture::WaitingPicture(const char* artName, QSize expectedSize, QWidget* parent)
     : QWidget(parent)
-    , m_normal(loadArt(artName, 1))
-    , m_dense(loadArt(artName, 2)) {
+    , m_artName(artName)
+    , m_normal(loadArt(artName, 1)) {
     setAttribute(Qt::WA_TranslucentBackground);
     // The 1x picture has the logical size.
     m_size = m_normal.isNull() ? expectedSize : m_normal.size();
     setFixedSize(m_size);
 }
 
+const QImage& WaitingPicture::picture(qreal devicePixelRatio) const {
+    if (devicePixelRatio <= 1.0)
+        return m_normal;
+    if (m_dense.isNull())
+        m_dense = loadArt(m_artName, 2);
+    return m_dense.isNull() ? m_normal : m_dense;
+}
+
 void WaitingPicture::paintEvent(QPaintEvent*) {
-    const QImage& picture = devicePixelRatioF() > 1.0 && !m_dense.isNull() ? m_dense : m_normal;
-    if (picture.isNull())
+    const QImage& drawn = picture(devicePixelRatioF());
+    if (drawn.isNull())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), m_size), picture);
+    painter.drawImage(QRect(QPoint(0, 0), m_size), drawn);
 }
 
 WaitingScreen::WaitingScreen(QWidget* parent)

@@ -17,7 +17,7 @@ public:
 };
 
 // One picture drawn at build time, at 1x and 2x; the sharper one is used on
-// high-density screens.
+// high-density screens, and read only there.
 class WaitingPicture final : public QWidget {
     Q_OBJECT
 public:
@@ -25,14 +25,16 @@ public:
     WaitingPicture(const char* artName, QSize expectedSize, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return m_size; }
-    bool isLoaded() const { return !m_normal.isNull() && !m_dense.isNull(); }
+    // The picture drawn at this device pixel ratio; null when the build lacks it.
+    const QImage& picture(qreal devicePixelRatio) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const char* m_artName;
     QImage m_normal;
-    QImage m_dense;
+    mutable QImage m_dense;
     QSize m_size;
 };
 
