@@ -1,5 +1,4 @@
 #include "tests/support/ConsoleCapture.h"
-#include "ui/kit/Badge.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/DocumentScreen.h"
@@ -7,6 +6,7 @@
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/PrintablePanel.h"
 #include "ui/kit/RecordForm.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/Screen.h"
 #include "ui/runtime/Printing.h"
 #include "ui/runtime/testing/TestContext.h"
@@ -214,7 +214,7 @@ TEST(RecordFamily, ASavedRecordEmptiesTheFormReadsAgainAndItsSuccessClearsOnTheC
     Banner* banner = screen.formCard()->banner();
     EXPECT_EQ(banner->text(), QStringLiteral("Visite enregistrée."));
     EXPECT_EQ(banner->kind(), Banner::Kind::Success);
-    ASSERT_EQ(screen.recentCard()->lines().size(), 1);
+    ASSERT_EQ(screen.recentCard()->view()->rowCount(), 1);
     EXPECT_TRUE(screen.recentCard()->emptyText().isEmpty());
     EXPECT_TRUE(screen.submitButton()->isEnabled());
     EXPECT_EQ(buttonText(screen.submitButton()), QStringLiteral("Enregistrer"));
@@ -286,22 +286,24 @@ TEST(RecordFamily, TheRecentRecordsShowTheLocalRowsOwnMark) {
         {QStringLiteral("Reçu #11"), {}, {}, false, {}},
         {QStringLiteral("Reçu #10"), {}, {}, false, QStringLiteral("PENDING")},
     });
-    const QList<QWidget*> lines = card.lines();
-    ASSERT_EQ(lines.size(), 3);
-    const auto pill = [](QWidget* line) { return line->findChild<Badge*>(); };
-    EXPECT_EQ(pill(lines[0])->text(), QStringLiteral("✅"));
-    EXPECT_EQ(pill(lines[0])->tone(), Tone::Green);
-    EXPECT_EQ(pill(lines[1])->text(), QStringLiteral("⏳"));
-    EXPECT_EQ(pill(lines[1])->tone(), Tone::Amber);
-    EXPECT_EQ(pill(lines[2])->text(), QStringLiteral("PENDING"));
-    EXPECT_EQ(lines[0]->accessibleName(),
-              QStringLiteral("Reçu #12 — 15/09/2025 • ESPECES — +500 FCFA — synchronisé"));
-    EXPECT_EQ(lines[1]->accessibleName(), QStringLiteral("Reçu #11 — en attente"));
-    // Texts from the database are plain text, never markup.
-    card.setRecords({{QStringLiteral("<b>Diop</b>"), {}, {}, false, {}}});
-    EXPECT_EQ(card.lines().first()->findChild<QLabel*>("recordTitle")->textFormat(), Qt::PlainText);
+    RecordsView* view = card.view();
+    ASSERT_EQ(view->rowCount(), 3);
+    const auto tone = [&](int row) {
+        return Tone(view->model()->index(row, RecentRecordsCard::Mark).data(RecordsModelBase::ToneRole).toInt());
+    };
+    EXPECT_EQ(view->cellText(0, RecentRecordsCard::Mark), QStringLiteral("✅"));
+    EXPECT_EQ(tone(0), Tone::Green);
+    EXPECT_EQ(view->cellText(1, RecentRecordsCard::Mark), QStringLiteral("⏳"));
+    EXPECT_EQ(tone(1), Tone::Amber);
+    EXPECT_EQ(view->cellText(2, RecentRecordsCard::Mark), QStringLiteral("PENDING"));
+    EXPECT_EQ(view->cellText(0, RecentRecordsCard::Figure), QStringLiteral("+500 FCFA"));
+    EXPECT_TRUE(card.emptyText().isEmpty());
+    // Each record is a row of the accessibility tree, named by its title.
+    QAccessibleInterface* row = view->accessibleRow(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Reçu #12"));
     card.setRecords({});
-    EXPECT_TRUE(card.lines().isEmpty());
+    EXPECT_EQ(view->rowCount(), 0);
     EXPECT_EQ(card.emptyText(), QStringLiteral("Aucun reçu."));
 }
 

@@ -80,7 +80,7 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
         ASSERT_TRUE(desk.studentField()->setValue(studentId));
         desk.amountField()->setText("12500");
         desk.submitButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isRecording(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isSaving(); }, 10000));
         EXPECT_EQ(rig.t.dialogs.alerts().value(0),
                   screens::finance::CashDeskScreen::recordedMessage(firstNumber));
     }

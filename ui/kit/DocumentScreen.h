@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/PrintablePanel.h"
 #include "ui/kit/Screen.h"
 
 #include <QPointer>
@@ -9,8 +10,6 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace brevaro::kit {
-
-class PrintablePanel;
 
 // The printable-document family: a document panel the screen fills in
 // fillDocument(), a print action in the header shown only while there is a

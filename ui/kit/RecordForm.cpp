@@ -1,15 +1,14 @@
 #include "ui/kit/RecordForm.h"
 
-#include "ui/kit/Badge.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
+#include "ui/kit/Delegates.h"
 #include "ui/kit/Form.h"
-#include "ui/kit/Style.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/runtime/AppContext.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -50,73 +49,33 @@ QString RecentRecordsCard::deliveredMark(bool delivered) {
 
 RecentRecordsCard::RecentRecordsCard(const QString& title, const QString& emptyText, QWidget* parent)
     : Card(title, parent) {
-    auto* list = new QWidget;
-    m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_empty = new QLabel(emptyText);
-    m_empty->setProperty("kitRole", QStringLiteral("tertiary"));
-    m_empty->setWordWrap(true);
-    m_list->addWidget(m_empty);
-    addWidget(list);
+    using Model = RecordsModel<RecentRecord>;
+    m_model = new Model(
+        {
+            {QStringLiteral("Enregistrement"), [](const RecentRecord& r) { return r.title; }},
+            {QStringLiteral("Détail"), [](const RecentRecord& r) { return r.detail; }},
+            {QStringLiteral("Montant"), [](const RecentRecord& r) { return r.figure; }, {}, ColumnLook::Figure},
+            {QStringLiteral("État"),
+             [](const RecentRecord& r) { return r.status.isEmpty() ? deliveredMark(r.delivered) : r.status; },
+             [](const RecentRecord& r) -> std::optional<Tone> { return r.delivered ? Tone::Green : Tone::Amber; }},
+        },
+        this);
+    m_view = new RecordsView;
+    m_view->setModel(m_model);
+    m_view->setCards(new CardListDelegate({Title, Figure, Mark, {{Detail, true}}}));
+    m_view->setEmptyText(emptyText);
+    m_view->setAccessibleName(title);
+    m_view->setFitToRows(true);
+    addWidget(m_view);
     body()->addStretch(1);
 }
 
 void RecentRecordsCard::setRecords(const QList<RecentRecord>& records) {
-    m_records = records;
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        if (item->widget() && item->widget() != m_empty)
-            delete item->widget();
-        delete item;
-    }
-    m_list->addWidget(m_empty);
-    m_empty->setVisible(records.isEmpty());
-    for (const RecentRecord& r : records) {
-        auto* line = new QFrame;
-        line->setObjectName(QStringLiteral("recentRecord"));
-        auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 6, 0, 6);
-        auto* texts = new QVBoxLayout;
-        auto* title = new QLabel(r.title);
-        title->setObjectName(QStringLiteral("recordTitle"));
-        title->setTextFormat(Qt::PlainText);
-        texts->addWidget(title);
-        if (!r.detail.isEmpty()) {
-            auto* detail = new QLabel(r.detail);
-            detail->setObjectName(QStringLiteral("recordDetail"));
-            detail->setTextFormat(Qt::PlainText);
-            detail->setProperty("kitRole", QStringLiteral("tertiary"));
-            texts->addWidget(detail);
-        }
-        row->addLayout(texts, 1);
-        if (!r.figure.isEmpty()) {
-            auto* figure = new QLabel(r.figure);
-            figure->setObjectName(QStringLiteral("recordFigure"));
-            figure->setTextFormat(Qt::PlainText);
-            figure->setFont(monoFont(14, QFont::DemiBold));
-            row->addWidget(figure);
-        }
-        const QString mark = r.status.isEmpty() ? deliveredMark(r.delivered) : r.status;
-        row->addWidget(new Badge(mark, r.delivered ? Tone::Green : Tone::Amber));
-        QStringList name{r.title, r.detail, r.figure,
-                         r.delivered ? QStringLiteral("synchronisé") : QStringLiteral("en attente")};
-        name.removeAll(QString());
-        line->setAccessibleName(name.join(QStringLiteral(" — ")));
-        m_list->addWidget(line);
-    }
-}
-
-QList<QWidget*> RecentRecordsCard::lines() const {
-    QList<QWidget*> lines;
-    for (int i = 0; i < m_list->count(); ++i) {
-        QWidget* w = m_list->itemAt(i)->widget();
-        if (w && w != m_empty)
-            lines.append(w);
-    }
-    return lines;
+    m_model->setRows(records);
 }
 
 QString RecentRecordsCard::emptyText() const {
-    return m_empty->isHidden() ? QString() : m_empty->text();
+    return m_view->isShowingEmptyRow() ? m_view->emptyText() : QString();
 }
 
 // ---- the family -----------------------------------------------------------

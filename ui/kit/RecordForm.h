@@ -1,14 +1,13 @@
 #pragma once
 
 #include "ui/kit/Card.h"
+#include "ui/kit/RecordsModel.h"
 #include "ui/kit/Screen.h"
 
 #include <QList>
 #include <QString>
 
-class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace brevaro::runtime {
 class Timers;
@@ -18,6 +17,7 @@ namespace brevaro::kit {
 
 class Banner;
 class Form;
+class RecordsView;
 
 // The card holding a record's form, with the one banner that reports what a
 // save did: success in green, cleared after successDelayMs on the given
@@ -51,26 +51,26 @@ struct RecentRecord {
     QString status;
 };
 
-// The latest records written on this machine, newest first, or a line of
-// text when there are none.
+// The latest records written on this machine, newest first, as cards in a
+// records view, or its empty row with a line of text when there are none.
 class RecentRecordsCard : public Card {
     Q_OBJECT
 public:
+    // The view's columns; the card shows title, figure and mark, the detail under them.
+    enum Column { Title, Detail, Figure, Mark };
     static QString deliveredMark(bool delivered);
 
     RecentRecordsCard(const QString& title, const QString& emptyText, QWidget* parent = nullptr);
 
     void setRecords(const QList<RecentRecord>& records);
-    const QList<RecentRecord>& records() const { return m_records; }
-    // The lines shown, in order; each names itself to assistive technologies.
-    QList<QWidget*> lines() const;
+    const QList<RecentRecord>& records() const { return m_model->rows(); }
+    RecordsView* view() const { return m_view; }
     // The empty-list text while it shows, else empty.
     QString emptyText() const;
 
 private:
-    QVBoxLayout* m_list;
-    QLabel* m_empty;
-    QList<RecentRecord> m_records;
+    RecordsModel<RecentRecord>* m_model;
+    RecordsView* m_view;
 };
 
 // The record family: a form card over a recent-records card. The screen

@@ -22,6 +22,8 @@ Screen::Screen(runtime::AppContext& context, Page page, QWidget* parent)
         m_scroll = new QScrollArea(this);
         m_scroll->setWidgetResizable(true);
         m_scroll->setFrameShape(QFrame::NoFrame);
+        // Not a tab stop of its own: it follows the focus through the page.
+        m_scroll->setFocusPolicy(Qt::NoFocus);
         outer->addWidget(m_scroll);
         content = new QWidget(m_scroll);
         content->setProperty("kitSurface", QStringLiteral("page"));

@@ -98,11 +98,4 @@ std::optional<qint64> recordPayment(const store::DbService& db, sync::SyncEngine
     return number;
 }
 
-QString receiptNumberText(const QJsonValue& number) {
-    const QString text = kit::idText(number).trimmed();
-    if (text.isEmpty() || text == QLatin1String("0"))
-        return QStringLiteral("REC-LOCAL");
-    return text;
-}
-
 } // namespace brevaro::screens::finance

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -79,22 +78,5 @@ QJsonObject paymentPayload(qint64 receiptNumber, const QString& signature, const
 // written) when the store holds no usable book. Throws on a write failure.
 std::optional<qint64> recordPayment(const store::DbService& db, sync::SyncEngine& engine,
                                     const Payment& payment, const QDateTime& now);
-
-// A receipt number as shown: "REC-LOCAL" for an empty or zero number.
-QString receiptNumberText(const QJsonValue& number);
-
-namespace sql {
-inline const QString debtors = QStringLiteral("SELECT s.id, s.first_name, s.last_name, b.balance FROM "
-                                              "students s JOIN student_balances b ON b.student_id = "
-                                              "s.id WHERE b.balance < 0 ORDER BY s.last_name, s.first_name");
-// Rows created within the same second keep their insertion order.
-inline const QString latestPayments = QStringLiteral(
-    "SELECT id, receipt_number, student_id, amount, method, status, created_at FROM offline_payments "
-    "ORDER BY created_at DESC, id DESC LIMIT 10");
-inline const QString duplicates = QStringLiteral(
-    "SELECT p.id, p.receipt_number, p.amount, p.method, p.status, p.created_at, s.first_name, s.last_name "
-    "FROM offline_payments p JOIN students s ON s.id = p.student_id ORDER BY p.created_at DESC, p.id DESC "
-    "LIMIT 50");
-} // namespace sql
 
 } // namespace brevaro::screens::finance
