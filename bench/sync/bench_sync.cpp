@@ -312,7 +312,7 @@ void BM_PushBuildAndMark(benchmark::State& state) {
         const sync::PreparedPush prepared = sync::preparePush(opened.db);
         const auto t1 = std::chrono::steady_clock::now();
         const auto error =
-            sync::completePush(opened.db, prepared.rows, QByteArray("{\"mutation_results\":{}}"));
+            sync::completePush(opened.db, prepared.rows, QJsonObject{});
         const double push = seconds(std::chrono::steady_clock::now() - t0);
         buildTotal += seconds(t1 - t0);
         if (error || prepared.rows.size() != kPushRows)

@@ -1,7 +1,7 @@
 #include "tests/sync/ScriptedServer.h"
 #include "tests/sync/SyncFixture.h"
 #include "ui/runtime/testing/LogCapture.h"
-#include "ui/sync/JsonText.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/sync/SyncEngine.h"
 
 #include <QJsonDocument>
@@ -209,12 +209,26 @@ class PushFailureTest : public EngineTest, public ::testing::WithParamInterface<
 
 TEST_P(PushFailureTest, RunFailsWithTheMessageAndTheNextRunDeliversEverything) {
     rig->api->setInactivityTimeout(std::chrono::milliseconds(400));
+    // A login portal elsewhere that would happily answer 200 with JSON.
+    ScriptedServer portal;
+    ASSERT_TRUE(portal.listen());
+    portal.setHandler([](const ScriptedServer::Request&) {
+        return Reply::json(200, R"({"mutation_results":{}})");
+    });
     addStudent(QStringLiteral("s-1"));
     rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g1"),
                                QJsonObject{});
     rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g2"),
                                QJsonObject{});
+    rig->engine->queueMutation(QStringLiteral("attendance"), QStringLiteral("MARK_ATTENDANCE"),
+                               QStringLiteral("s-1"), QJsonObject{{QStringLiteral("statut"), QStringLiteral("absent")}});
+    rig->engine->queueMutation(QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"), QStringLiteral("s-1"),
+                               QJsonObject{{QStringLiteral("receipt_number"), 1001}, {QStringLiteral("amount"), 15000}});
     pushReply = GetParam().reply;
+    for (auto& [name, value] : pushReply.headers) {
+        if (name == "Location")
+            value.replace("{portal}", portal.url().toUtf8());
+    }
     LogCapture logs;
     const SyncResult result = runOnce();
     EXPECT_EQ(result.statusText(), QStringLiteral("failed"));
@@ -222,19 +236,19 @@ TEST_P(PushFailureTest, RunFailsWithTheMessageAndTheNextRunDeliversEverything) {
         EXPECT_EQ(result.message.toStdString(), GetParam().message);
     EXPECT_FALSE(result.message.isEmpty());
     EXPECT_EQ(server.countFor(kPull), 0); // a failed push stops the run
-    EXPECT_EQ(statuses(), (QStringList{"PENDING", "PENDING"}));
+    EXPECT_TRUE(portal.requests().isEmpty());
+    EXPECT_EQ(statuses(), (QStringList{"PENDING", "PENDING", "PENDING", "PENDING"}));
     EXPECT_TRUE(rig->storage.read(QStringLiteral("oska_auth_token")).has_value());
-    bool logged = false;
-    for (const QString& line : logs.texts(LogTag::Sync))
-        logged = logged || line.startsWith(QStringLiteral("Échec du push :"));
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(logs.texts(LogTag::Sync).contains(QStringLiteral("Échec du push : ") + result.message));
 
     pushReply = Reply::json(200, R"({"mutation_results":{}})");
     server.clearRequests();
     EXPECT_EQ(runOnce().statusText(), QStringLiteral("synced"));
-    EXPECT_EQ(QJsonDocument::fromJson(server.requests()[0].body).array().size(), 2);
-    EXPECT_EQ(statuses(), (QStringList{"SYNCED", "SYNCED"}));
+    EXPECT_EQ(QJsonDocument::fromJson(server.requests()[0].body).array().size(), 4);
+    EXPECT_EQ(statuses(), (QStringList{"SYNCED", "SYNCED", "SYNCED", "SYNCED"}));
 }
+
+const char* const kNotAnObject = "Réponse du serveur invalide : un objet JSON était attendu.";
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, PushFailureTest,
@@ -244,8 +258,41 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Unauthorized", Reply::json(401, R"({"message":"Unauthenticated."})"),
                     "Unauthenticated."},
         FailureCase{"ForbiddenNotRevoked", Reply::json(403, R"({"message":"Accès refusé"})"), "Accès refusé"},
-        FailureCase{"Dropped", Reply::drop(), ""}, FailureCase{"NoAnswer", Reply::hang(), ""}),
+        FailureCase{"Dropped", Reply::drop(), ""}, FailureCase{"NoAnswer", Reply::hang(), ""},
+        // What Wi-Fi portals, proxies and broken connections answer with a 2xx.
+        FailureCase{"EmptyBody", Reply::json(200, ""), "Réponse du serveur illisible : réponse vide"},
+        FailureCase{"PortalPage", Reply::html(200, "<html><body>Connectez-vous au Wi-Fi</body></html>"), ""},
+        FailureCase{"CutJson", Reply::json(200, R"({"success":true,"mutation_results":{"a":)"), ""},
+        FailureCase{"JsonArray", Reply::json(200, "[]"), kNotAnObject},
+        FailureCase{"JsonNull", Reply::json(200, "null"), kNotAnObject},
+        FailureCase{"RedirectAwayFromTheServer", Reply::redirect("{portal}/login"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, DrippingAnswerEndsAtItsDeadlineAndTheNextTriggerRunsAgain) {
+    // Each byte comes well within the inactivity limit; only the deadline can end it.
+    rig->api->setDeadlines(std::chrono::milliseconds(400), std::chrono::milliseconds(700));
+    rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g1"),
+                               QJsonObject{});
+    pushReply = Reply::drip(R"({"mutation_results":{}})", 100);
+    const SyncResult dripped = runOnce();
+    EXPECT_EQ(dripped.statusText(), QStringLiteral("failed"));
+    EXPECT_EQ(dripped.message, QStringLiteral("Le serveur n'a pas terminé sa réponse dans le délai imparti (1 s)."));
+    EXPECT_EQ(statuses(), (QStringList{"PENDING"}));
+    EXPECT_FALSE(rig->engine->isRunning());
+
+    // The pull, too, ends at its (longer) deadline.
+    pushReply = Reply::json(200, R"({"mutation_results":{}})");
+    pullReply = Reply::drip(QByteArray(R"({"data":{}})").leftJustified(200, ' '), 20);
+    server.clearRequests();
+    EXPECT_EQ(runOnce().statusText(), QStringLiteral("failed"));
+    EXPECT_EQ(server.countFor(kPush), 1);
+    EXPECT_EQ(server.countFor(kPull), 1);
+    EXPECT_EQ(statuses(), (QStringList{"SYNCED"}));
+
+    pullReply = Reply::json(200, R"({"data":{}})");
+    EXPECT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+    EXPECT_EQ(server.countFor(kPull), 2);
+}
 
 TEST_F(EngineTest, DelayedAnswerWithinTheLimitSucceeds) {
     rig->api->setInactivityTimeout(std::chrono::milliseconds(2000));

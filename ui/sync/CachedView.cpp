@@ -5,7 +5,7 @@
 #include "ui/runtime/KeyValueStore.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/ApiClient.h"
-#include "ui/sync/JsonText.h"
+#include "ui/runtime/JsonText.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -43,7 +43,7 @@ std::optional<qint64> numberOf(const QJsonValue& v) {
 qint64 activeEtablissementIdOf(const std::optional<QString>& userRecord) {
     if (!userRecord)
         return 0;
-    const auto parsed = parseJsonText(userRecord->toUtf8());
+    const auto parsed = runtime::parseJsonText(userRecord->toUtf8());
     if (!parsed || !parsed->isObject())
         return 0;
     const QJsonObject user = parsed->toObject();
@@ -83,7 +83,7 @@ void CachedView::save(qint64 etablissementId, const QJsonValue& payload, store::
                        "CONFLICT(etablissement_id) DO UPDATE SET payload = excluded.payload, "
                        "fetched_at = excluded.fetched_at")
             .arg(m_config.tableName),
-        QJsonArray{etablissementId, QString::fromUtf8(toJsonText(payload)), nowText()});
+        QJsonArray{etablissementId, QString::fromUtf8(runtime::toJsonText(payload)), nowText()});
 }
 
 std::optional<Snapshot> CachedView::load(qint64 etablissementId, store::DbService* db) const {
@@ -99,7 +99,7 @@ std::optional<Snapshot> CachedView::load(qint64 etablissementId, store::DbServic
     const QString text = rows.first().value(QLatin1String("payload")).toString();
     if (text.isEmpty())
         return std::nullopt;
-    auto parsed = parseJsonText(text.toUtf8());
+    auto parsed = runtime::parseJsonText(text.toUtf8());
     if (!parsed)
         return std::nullopt;
     return Snapshot{*parsed, rows.first().value(QLatin1String("fetched_at")).toString()};

@@ -2,7 +2,7 @@
 
 #include "host/api/HostError.h"
 #include "ui/store/DbService.h"
-#include "ui/sync/JsonText.h"
+#include "ui/runtime/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,7 +28,7 @@ QStringList existingStudentChildTables(const store::DbService& db) {
     const auto rows =
         db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
                                  "(SELECT value FROM json_each($1))"),
-                  QJsonArray{QString::fromUtf8(toJsonText(names))});
+                  QJsonArray{QString::fromUtf8(runtime::toJsonText(names))});
     for (const QJsonObject& row : rows)
         found.append(row.value(QLatin1String("name")).toString());
     return found;
@@ -129,7 +129,7 @@ PreparedPush preparePush(const store::DbService& db) {
                 body += '"';
                 body += column;
                 body += "\":";
-                appendJsonValue(body, row.value(QLatin1String(column)));
+                runtime::appendJsonValue(body, row.value(QLatin1String(column)));
             }
             body += '}';
             prepared.rows.append({row.value(QLatin1String("client_mutation_id")).toString(),
@@ -146,11 +146,7 @@ PreparedPush preparePush(const store::DbService& db) {
 }
 
 std::optional<QString> completePush(const store::DbService& db, const QList<SentRow>& rows,
-                                    const QByteArray& answer) {
-    QJsonObject results;
-    if (auto parsed = parseJsonText(answer); parsed && parsed->isObject())
-        results = parsed->toObject().value(QLatin1String("mutation_results")).toObject();
-
+                                    const QJsonObject& results) {
     try {
         QList<host::SqlStatement> statements;
         QStringList tables;
@@ -161,7 +157,7 @@ std::optional<QString> completePush(const store::DbService& db, const QList<Sent
             if (row.entityType != QLatin1String("student") || row.entityId.isEmpty())
                 continue;
             const QJsonValue result = results.value(row.clientMutationId);
-            const auto serverId = idText(result.toObject().value(QLatin1String("server_eleve_id")));
+            const auto serverId = runtime::idText(result.toObject().value(QLatin1String("server_eleve_id")));
             if (!serverId || serverId->isEmpty())
                 continue;
             if (!tablesRead) {
@@ -173,7 +169,7 @@ std::optional<QString> completePush(const store::DbService& db, const QList<Sent
         statements.append(
             {QStringLiteral("UPDATE offline_mutations SET status = 'SYNCED' WHERE client_mutation_id "
                             "IN (SELECT value FROM json_each($1))"),
-             QJsonArray{QString::fromUtf8(toJsonText(sentIds))}});
+             QJsonArray{QString::fromUtf8(runtime::toJsonText(sentIds))}});
         db.executeBatch(statements);
     } catch (const host::HostError& e) {
         return e.message();

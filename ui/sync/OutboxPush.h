@@ -3,6 +3,7 @@
 #include "host/api/LocalDatabase.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -33,11 +34,12 @@ struct PreparedPush {
 // queued within the same second keep their order.
 PreparedPush preparePush(const store::DbService& db);
 
-// Applies an accepted push: every student reconciliation and the SYNCED
-// marks in one transaction, so either all of it lands or the rows stay
-// PENDING and the next push resends them. Returns the error text on failure.
+// Applies an accepted push, given the answer's `mutation_results`: every
+// student reconciliation and the SYNCED marks in one transaction, so either
+// all of it lands or the rows stay PENDING and the next push resends them.
+// Returns the error text on failure.
 std::optional<QString> completePush(const store::DbService& db, const QList<SentRow>& rows,
-                                    const QByteArray& answer);
+                                    const QJsonObject& results);
 
 // Moves a student created offline from its local id to the server's id,
 // with every local record that names it. Part of a larger transaction when
