@@ -2,11 +2,13 @@
 #include "tests/sync/SyncFixture.h"
 #include "ui/runtime/testing/LogCapture.h"
 #include "ui/runtime/JsonText.h"
+#include "ui/sync/OutboxPush.h"
 #include "ui/sync/SyncEngine.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -267,6 +269,94 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"JsonNull", Reply::json(200, "null"), kNotAnObject},
         FailureCase{"RedirectAwayFromTheServer", Reply::redirect("{portal}/login"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One local record of each entity type whose row carries its own delivered mark.
+struct DeliveredCase {
+    const char* entityType;
+    // Writes the local row with its change; `version` changes the record's content.
+    std::function<void(SyncEngine&, int version)> record;
+    const char* deliveredQuery; // 1 when the row is marked delivered
+};
+
+const DeliveredCase kDeliveredCases[] = {
+    {"attendance",
+     [](SyncEngine& engine, int version) {
+         const QString status = version % 2 ? QStringLiteral("absent") : QStringLiteral("retard");
+         engine.queueMutationWith(
+             {{QStringLiteral("INSERT INTO attendances (id, student_id, creneau_id, date, status, is_synced) VALUES "
+                              "('m-1', 's-1', 'journee', '2031-03-02', $1, 0) ON CONFLICT (student_id, date, "
+                              "creneau_id) DO UPDATE SET status = excluded.status, is_synced = 0"),
+               QJsonArray{status}}},
+             QStringLiteral("attendance"), QStringLiteral("MARK_ATTENDANCE"), QStringLiteral("s-1"),
+             QJsonObject{{QStringLiteral("date"), QStringLiteral("2031-03-02")}, {QStringLiteral("statut"), status}});
+     },
+     "SELECT is_synced = 1 FROM attendances WHERE id = 'm-1'"},
+    {"payment",
+     [](SyncEngine& engine, int version) {
+         engine.queueMutationWith(
+             {{QStringLiteral("INSERT INTO offline_payments (receipt_number, student_id, amount, method, status) "
+                              "VALUES (1001 + $1, 's-1', 15000, 'ESPECES', 'PENDING')"),
+               QJsonArray{version / 2}}},
+             QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"), QStringLiteral("s-1"),
+             QJsonObject{{QStringLiteral("receipt_number"), 1001 + version / 2}, {QStringLiteral("amount"), 15000}});
+     },
+     "SELECT COUNT(*) = SUM(status = 'SYNCED') FROM offline_payments"},
+};
+
+TEST_F(EngineTest, EveryDeliveredEntityTypeHasACase) {
+    QStringList covered;
+    for (const DeliveredCase& c : kDeliveredCases)
+        covered << QString::fromUtf8(c.entityType);
+    QStringList listed;
+    for (const DeliveredMark& mark : deliveredMarks())
+        listed << mark.entityType;
+    EXPECT_EQ(covered, listed);
+}
+
+TEST_F(EngineTest, OnlyAnAcknowledgedPushMarksLocalRowsDelivered) {
+    addStudent(QStringLiteral("s-1"));
+    rig->api->setInactivityTimeout(std::chrono::milliseconds(400));
+    for (const DeliveredCase& c : kDeliveredCases) {
+        SCOPED_TRACE(c.entityType);
+        const auto delivered = [&] { return local.scalar(QString::fromUtf8(c.deliveredQuery)).toInt() == 1; };
+        c.record(*rig->engine, 1);
+        for (const Reply& refusal : {Reply::json(422, R"({"message":"Modification refusée"})"),
+                                     Reply::json(500, R"({"message":"Panne"})"), Reply::hang()}) {
+            pushReply = refusal;
+            EXPECT_EQ(runOnce().statusText(), QStringLiteral("failed"));
+            EXPECT_FALSE(delivered());
+        }
+        pushReply = Reply::json(200, R"({"mutation_results":{}})");
+        ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+        EXPECT_TRUE(delivered());
+        // The mark is the row's own: emptying the outbox and pulling keep it.
+        local.exec(QStringLiteral("DELETE FROM offline_mutations"));
+        ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+        EXPECT_TRUE(delivered());
+    }
+}
+
+TEST_F(EngineTest, ARecordChangedWhileItsPushIsInFlightStaysUndelivered) {
+    addStudent(QStringLiteral("s-1"));
+    for (const DeliveredCase& c : kDeliveredCases) {
+        SCOPED_TRACE(c.entityType);
+        const auto delivered = [&] { return local.scalar(QString::fromUtf8(c.deliveredQuery)).toInt() == 1; };
+        c.record(*rig->engine, 2);
+        pushReply = Reply::json(200, R"({"mutation_results":{}})");
+        pushReply.delayMs = 300;
+        rig->network.setOnline(true);
+        auto run = rig->engine->triggerSync();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.countFor(kPush) > 0; }, 5000));
+        rig->network.setOnline(false); // the new change must not start a run of its own
+        c.record(*rig->engine, 3);
+        EXPECT_EQ(sync::testing::awaitTask(std::move(run)).statusText(), QStringLiteral("synced"));
+        EXPECT_FALSE(delivered());
+        pushReply.delayMs = 0;
+        ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+        EXPECT_TRUE(delivered());
+        server.clearRequests();
+    }
+}
 
 TEST_F(EngineTest, DrippingAnswerEndsAtItsDeadlineAndTheNextTriggerRunsAgain) {
     // Each byte comes well within the inactivity limit; only the deadline can end it.

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QHash>
+#include <QJsonArray>
 #include <QString>
 #include <optional>
 
@@ -46,6 +48,27 @@ std::optional<QString> completePush(const store::DbService& db, const QList<Sent
 // called from completePush; exposed for tests.
 QList<host::SqlStatement> reconcileStatements(const QString& localId, const QString& serverId,
                                               const QStringList& existingTables);
+
+// Where the change of one entity type lives on this machine, so that the
+// push can mark that local row delivered in the transaction that marks its
+// outbox row SYNCED. Screens show "✅"/"⏳" from that mark alone, which keeps
+// it true after the outbox is emptied and across pulls. The key columns of
+// the local table are matched, in order, with SQL expressions over the
+// outbox row `m` (its entity_id, or a field of its payload).
+struct DeliveredMark {
+    QString entityType;
+    QString table;
+    QString deliveredSet; // "is_synced = 1"
+    QStringList keyColumns;
+    QStringList keySources;
+};
+const QList<DeliveredMark>& deliveredMarks();
+
+// The statements that mark delivered the local rows of the changes sent
+// (their client_mutation_id by entity type). Run after the SYNCED marks: a
+// row that has another change still PENDING (queued or changed while the
+// push was in flight) stays unmarked.
+QList<host::SqlStatement> deliveredMarkStatements(const QHash<QString, QJsonArray>& sentByType);
 
 // The tables whose student_id names students(id), all moved by the
 // reconciliation (not only attendances, grades, payments and balances: a
