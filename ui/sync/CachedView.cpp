@@ -110,6 +110,7 @@ QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbServ
     if (school == 0)
         co_return DisplayResult{QJsonValue::Null, std::nullopt, false, noSchoolMessage};
 
+    const bool strict = m_config.storeFailure == StoreFailure::FailsTheView;
     bool databaseFailed = false;
     const auto readGuarded = [&]() -> std::optional<Snapshot> {
         try {
@@ -120,7 +121,7 @@ QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbServ
         }
     };
     const auto readSnapshot = [&]() -> std::optional<Snapshot> {
-        return m_config.pilotageRules ? load(school, db) : readGuarded();
+        return strict ? load(school, db) : readGuarded();
     };
     const auto fromSnapshot = [](const Snapshot& s) {
         return DisplayResult{s.payload, s.fetchedAt, true, std::nullopt};
@@ -130,7 +131,7 @@ QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbServ
         if (auto snapshot = readSnapshot())
             co_return fromSnapshot(*snapshot);
         const QString message =
-            (databaseFailed && !m_config.pilotageRules) ? databaseUnavailableMessage : offlineNoDataMessage;
+            (databaseFailed && !strict) ? databaseUnavailableMessage : offlineNoDataMessage;
         co_return DisplayResult{QJsonValue::Null, std::nullopt, false, message};
     }
 
@@ -155,7 +156,7 @@ QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbServ
         QJsonValue payload = *answer;
         if (payload.isObject() && payload.toObject().contains(QLatin1String("data")))
             payload = payload.toObject().value(QLatin1String("data"));
-        if (m_config.pilotageRules) {
+        if (strict) {
             try {
                 save(school, payload, db);
                 const auto saved = load(school, db);
@@ -197,7 +198,7 @@ CachedViews::CachedViews(store::DbService* db, ApiClient* api, runtime::KeyValue
                 QStringLiteral("Impossible de charger les dépenses.")},
                db, api, storage, clock)
     , pilotage({QStringLiteral("pilotage_snapshot"), QStringLiteral("/director/dashboard/pilotage"),
-                QStringLiteral("Impossible de charger le pilotage."), true},
+                QStringLiteral("Impossible de charger le pilotage."), CachedView::StoreFailure::FailsTheView},
                db, api, storage, clock) {}
 
 } // namespace brevaro::sync
