@@ -9,6 +9,7 @@
 #include "ui/runtime/JsonText.h"
 #include "ui/sync/OutboxPush.h"
 #include "ui/sync/PullApply.h"
+#include "ui/sync/ReceiptBook.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -328,13 +329,7 @@ QCoro::Task<bool> SyncEngine::allocateReceiptBook() {
                                       ? QString()
                                       : QString::fromUtf8(runtime::toJsonText(signatureValue));
         const QString endText = end.value_or(QString());
-        const QString upsert = QStringLiteral("INSERT INTO sync_metadata (key, value) VALUES ($1, $2) ON "
-                                              "CONFLICT(key) DO UPDATE SET value = excluded.value");
-        // The four keys describe one book: they are replaced together.
-        m_db->executeBatch({{upsert, QJsonArray{QStringLiteral("receipt_start"), *start}},
-                            {upsert, QJsonArray{QStringLiteral("receipt_end"), endText}},
-                            {upsert, QJsonArray{QStringLiteral("receipt_current"), *start}},
-                            {upsert, QJsonArray{QStringLiteral("receipt_signature"), signature}}});
+        m_db->executeBatch(replaceReceiptBook(*start, endText, signature));
         qCInfo(runtime::logFinance).noquote()
             << QStringLiteral("Carnet à souches alloué : %1 à %2").arg(*start, endText);
         co_return true;
