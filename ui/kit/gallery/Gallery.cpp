@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -453,65 +452,116 @@ QWidget* pickersPage() {
     return w;
 }
 
+// The records of the tables page: a roll-call line and a receipt.
+struct GalleryPupil {
+    QString name;
+    QString status;
+};
+struct GalleryReceipt {
+    QString number;
+    QString student;
+    QString date;
+    QString amount;
+    QString method;
+};
+
+RecordsView* rollCallTable(QList<GalleryPupil> pupils) {
+    using Model = RecordsModel<GalleryPupil>;
+    auto* view = new RecordsView;
+    auto* model =
+        new Model({{QStringLiteral("Élève"), [](const GalleryPupil& p) { return p.name; }},
+                   {QStringLiteral("Pointage"), nullptr, nullptr, ColumnLook::Text,
+                    [](const GalleryPupil& p) { return p.status; }},
+                   {QStringLiteral("Statut"),
+                    [](const GalleryPupil& p) { return p.status.isEmpty() ? QStringLiteral("—") : p.status; },
+                    [](const GalleryPupil& p) -> std::optional<Tone> {
+                        if (p.status.isEmpty())
+                            return std::nullopt;
+                        if (p.status == QLatin1String("absent"))
+                            return Tone::Red;
+                        if (p.status == QLatin1String("retard"))
+                            return Tone::Amber;
+                        return p.status == QLatin1String("justified") ? Tone::Neutral : Tone::Green;
+                    }}},
+                  view);
+    model->setRows(std::move(pupils));
+    view->setModel(model);
+    view->setItemDelegateForColumn(
+        1, new StatusChoiceDelegate({{QStringLiteral("present"), QStringLiteral("Présent"), QLatin1Char('P')},
+                                     {QStringLiteral("absent"), QStringLiteral("Absent"), QLatin1Char('A')},
+                                     {QStringLiteral("retard"), QStringLiteral("Retard"), QLatin1Char('R')},
+                                     {QStringLiteral("excuse"), QStringLiteral("Excusé"), QLatin1Char('E')}},
+                                    view));
+    view->setEmptyText(QStringLiteral("Aucun élève pour cette classe. Synchronisez si besoin."));
+    view->setAccessibleName(QStringLiteral("Feuille d'appel"));
+    view->setColumnStretch(0);
+    view->setFitToRows(true);
+    return view;
+}
+
+RecordsModel<GalleryReceipt>* receiptsModel(QObject* owner) {
+    using Model = RecordsModel<GalleryReceipt>;
+    auto* model = new Model({{QStringLiteral("Reçu"), [](const GalleryReceipt& r) { return r.number; },
+                              nullptr, ColumnLook::Mono},
+                             {QStringLiteral("Élève"), [](const GalleryReceipt& r) { return r.student; }},
+                             {QStringLiteral("Date"), [](const GalleryReceipt& r) { return r.date; }},
+                             {QStringLiteral("Montant"), [](const GalleryReceipt& r) { return r.amount; },
+                              nullptr, ColumnLook::Figure},
+                             {QStringLiteral("Moyen"), [](const GalleryReceipt& r) { return r.method; }}},
+                            owner);
+    model->setRowTitle([](const GalleryReceipt& r) {
+        return QStringLiteral("Reçu ") + r.number + QStringLiteral(" — ") + r.student;
+    });
+    model->setRows({{QStringLiteral("2105"), QStringLiteral("KONÉ Aïcha"), QStringLiteral("15/09/2025"),
+                     QStringLiteral("75\u202F000 F"), QStringLiteral("15/09/2025 - ESPECES")},
+                    {QStringLiteral("2104"), QStringLiteral("TRAORÉ Moussa"), QStringLiteral("15/09/2025"),
+                     QStringLiteral("1\u202F250\u202F000 F"), QStringLiteral("15/09/2025 - WAVE")},
+                    {QStringLiteral("2098"), QStringLiteral("KONATÉ Fatou"), QStringLiteral("12/09/2025"),
+                     QStringLiteral("20\u202F000 F"), QStringLiteral("12/09/2025 - ORANGE_MONEY")}});
+    return model;
+}
+
 QWidget* tablesPage() {
     QVBoxLayout* layout;
     QWidget* w = page(layout);
-    layout->addWidget(caption(QStringLiteral("TABLEAU")));
-    auto* table =
-        new DataTable({QStringLiteral("Élève"), QStringLiteral("Pointage"), QStringLiteral("Statut")});
-    table->setFitToRows(true);
-    table->setColumnStretch(0);
-    const struct {
-        const char* name;
-        const char* status;
-        Tone tone;
-    } rows[] = {{"COULIBALY Ibrahim", "present", Tone::Green},
-                {"KONATÉ Fatou", "absent", Tone::Red},
-                {"KONÉ Aïcha", "retard", Tone::Amber},
-                {"KOUASSI Élodie", "justified", Tone::Neutral},
-                {"TRAORÉ Moussa", nullptr, Tone::Neutral}};
-    for (const auto& r : rows) {
-        const int index = table->addRow({QString::fromUtf8(r.name), QString(), QString()});
-        auto* marks = new QWidget;
-        auto* line = new QHBoxLayout(marks);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
-        for (const char* label : {"Présent", "Absent", "Retard", "Excusé"}) {
-            auto* button = makeButton(QString::fromUtf8(label));
-            button->setStyleSheet(QStringLiteral("padding: 4px 10px; font-size: 12px;"));
-            if (r.status &&
-                QString::fromUtf8(label).startsWith(QString::fromUtf8(r.status).left(3), Qt::CaseInsensitive))
-                setButtonKind(button, ButtonKind::Primary);
-            line->addWidget(button);
-        }
-        table->setCellWidget(index, 1, marks);
-        if (r.status)
-            table->setCellWidget(index, 2, new Badge(QString::fromUtf8(r.status), r.tone));
-        else
-            table->setCellText(index, 2, QStringLiteral("—"));
-    }
-    layout->addWidget(table);
+    layout->addWidget(caption(QStringLiteral("TABLEAU AVEC ACTIONS DANS LES LIGNES")));
+    layout->addWidget(rollCallTable({{QStringLiteral("COULIBALY Ibrahim"), QStringLiteral("present")},
+                                     {QStringLiteral("KONATÉ Fatou"), QStringLiteral("absent")},
+                                     {QStringLiteral("KONÉ Aïcha"), QStringLiteral("retard")},
+                                     {QStringLiteral("KOUASSI Élodie"), QStringLiteral("justified")},
+                                     {QStringLiteral("TRAORÉ Moussa"), QString()}}));
 
     layout->addWidget(caption(QStringLiteral("CHIFFRES EN MONOSPACE")));
-    auto* receipts = new DataTable(
-        {QStringLiteral("Reçu"), QStringLiteral("Élève"), QStringLiteral("Date"), QStringLiteral("Montant")});
+    auto* receipts = new RecordsView;
+    receipts->setModel(receiptsModel(receipts));
+    receipts->setColumnHidden(4, true);
+    receipts->setAccessibleName(QStringLiteral("Reçus"));
     receipts->setFitToRows(true);
     receipts->setColumnStretch(1);
-    receipts->setColumnMono(0);
-    receipts->setColumnMono(3, true);
-    receipts->addRow({QStringLiteral("2105"), QStringLiteral("KONÉ Aïcha"), QStringLiteral("15/09/2025"),
-                      QStringLiteral("75\u202F000 F")});
-    receipts->addRow({QStringLiteral("2104"), QStringLiteral("TRAORÉ Moussa"), QStringLiteral("15/09/2025"),
-                      QStringLiteral("1\u202F250\u202F000 F")});
     layout->addWidget(receipts);
 
     layout->addWidget(caption(QStringLiteral("TABLEAU VIDE")));
-    auto* empty =
-        new DataTable({QStringLiteral("Élève"), QStringLiteral("Pointage"), QStringLiteral("Statut")});
-    empty->setEmptyText(QStringLiteral("Aucun élève pour cette classe. Synchronisez si besoin."));
-    empty->setFitToRows(true);
-    empty->setColumnStretch(0);
-    layout->addWidget(empty);
+    layout->addWidget(rollCallTable({}));
+
+    layout->addWidget(caption(QStringLiteral("LISTE DE CARTES, RECHERCHE ET SÉLECTION")));
+    auto* search = new QLineEdit;
+    search->setPlaceholderText(QStringLiteral("Rechercher par n° reçu ou élève..."));
+    search->setAccessibleName(QStringLiteral("Rechercher un reçu"));
+    search->setText(QStringLiteral("ko"));
+    layout->addWidget(search);
+    auto* cards = new RecordsView;
+    auto* filter = new RecordsFilter(cards);
+    filter->setSourceModel(receiptsModel(filter));
+    filter->setSearchColumns({0, 1});
+    filter->setSearchText(search->text());
+    QObject::connect(search, &QLineEdit::textChanged, filter, &RecordsFilter::setSearchText);
+    cards->setModel(filter);
+    cards->setCards(new CardListDelegate({0, 3, -1, {{1}, {4, true}}}));
+    cards->setAccessibleName(QStringLiteral("Reçus trouvés"));
+    cards->setFitToRows(true);
+    cards->setMaximumWidth(420);
+    cards->selectRow(0);
+    layout->addWidget(cards);
     layout->addStretch(1);
     return w;
 }
