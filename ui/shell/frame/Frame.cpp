@@ -1,10 +1,10 @@
 #include "ui/shell/frame/Frame.h"
 
 #include "ui/kit/Icon.h"
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/FrameHeader.h"
 #include "ui/shell/frame/FrameIcons.h"
 #include "ui/shell/frame/Sidebar.h"
@@ -63,7 +63,7 @@ QToolButton* assistantButton(QWidget* parent) {
 
 } // namespace
 
-Frame::Frame(runtime::AppContext& context, const QString& databaseError, FrameServices services,
+Frame::Frame(AppContext& context, const QString& databaseError, FrameServices services,
              const ScreenRegistry* registry, const QString& initialAddress, QWidget* parent)
     : QWidget(parent)
     , m_context(context)

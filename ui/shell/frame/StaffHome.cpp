@@ -2,10 +2,10 @@
 
 #include "ui/kit/Card.h"
 #include "ui/kit/Icon.h"
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 #include "ui/store/DbService.h"
 
@@ -22,7 +22,7 @@
 
 namespace brevaro::shell {
 
-StaffHome::StaffHome(Kind kind, runtime::AppContext& context, const QList<PlacedCard>& cards, QWidget* parent)
+StaffHome::StaffHome(Kind kind, AppContext& context, const QList<PlacedCard>& cards, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind)
     , m_context(context) {
