@@ -47,7 +47,7 @@ TEST(LoadFailure, EachScreenLogsItsLineAndKeepsWhatItRead) {
         screens::finance::CashDeskScreen desk(rig.ctx);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isLoading(); }, 10000));
         EXPECT_TRUE(console.containsPrefix("Erreur de chargement local :"));
-        EXPECT_EQ(desk.banner()->text(), kit::Screen::kLoadFailedMessage); // shown, not only logged
+        EXPECT_EQ(desk.banner()->text(), screens::common::Screen::kLoadFailedMessage); // shown, not only logged
         EXPECT_EQ(desk.studentField()->optionCount(), 1);
         EXPECT_FALSE(desk.book().has_value());
     }
@@ -57,7 +57,7 @@ TEST(LoadFailure, EachScreenLogsItsLineAndKeepsWhatItRead) {
         ConsoleCapture console;
         screens::finance::DuplicatesScreen screen(rig.ctx);
         EXPECT_TRUE(console.containsPrefix("Erreur chargement paiements:"));
-        EXPECT_EQ(screen.banner()->text(), kit::Screen::kLoadFailedMessage);
+        EXPECT_EQ(screen.banner()->text(), screens::common::Screen::kLoadFailedMessage);
         EXPECT_TRUE(screen.receipts().isEmpty());
         EXPECT_TRUE(screen.isNoMatchShown());
     }

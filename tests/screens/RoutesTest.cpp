@@ -1,11 +1,11 @@
 #include "tests/screens/ScreenFixture.h"
+#include "ui/app/ProductScreens.h"
 #include "ui/kit/DataTable.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/finance/DuplicatesScreen.h"
 #include "ui/screens/school/RollCallScreens.h"
-#include "ui/shell/ProductScreens.h"
 #include "ui/shell/frame/Frame.h"
 
 #include <QPushButton>
@@ -32,7 +32,7 @@ struct RoutesTest : ::testing::Test {
     std::unique_ptr<Frame> frame;
 
     void SetUp() override {
-        registerProductScreens(registry);
+        app::registerProductScreens(registry);
         rig.addClass("c1", "6e A");
         rig.addClass("c 2/é", "5e B");
         rig.addStudent("s1", "Awa", "Diop", "c1");
@@ -219,7 +219,7 @@ TEST(ProductRoutes, RegisteredTableIsTheProductsTable) {
                           {&direction, RoleGroup::Direction, "/emploi-du-temps/grille"}};
 
     ScreenRegistry registry;
-    registerProductScreens(registry);
+    app::registerProductScreens(registry);
     QStringList expected;
     for (const Rule& rule : rules) {
         for (const QString& pattern : *rule.patterns) {

@@ -5,6 +5,7 @@
 #include "tests/sync/ScriptedServer.h"
 #include "tests/sync/SyncFixture.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/sync/ApiClient.h"
 #include "ui/sync/ServerAddress.h"
@@ -35,7 +36,7 @@ struct ScreenRig {
     std::unique_ptr<sync::ApiClient> api;
     std::unique_ptr<sync::SyncEngine> engine;
     std::unique_ptr<shell::AuthSession> auth;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
 
     // serverUrl: a real server to talk to instead of the scripted one.
     explicit ScreenRig(bool online = false, const QString& serverUrl = {}) {

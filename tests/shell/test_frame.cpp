@@ -3,6 +3,7 @@
 #include "ui/kit/Badge.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/FrameHeader.h"
 #include "ui/shell/frame/ShellScreens.h"
@@ -73,7 +74,7 @@ struct Built {
 };
 
 ScreenFactory counting(Built* built, const QString& name) {
-    return [built, name](runtime::AppContext&, const Route&) {
+    return [built, name](shell::AppContext&, const Route&) {
         ++built->count;
         auto* w = new QLabel(name);
         w->setObjectName(QStringLiteral("testScreen"));
@@ -83,7 +84,7 @@ ScreenFactory counting(Built* built, const QString& name) {
 
 struct FrameFixture {
     runtime::testing::TestContext t;
-    runtime::AppContext ctx = t.context();
+    shell::AppContext ctx = t.context();
     AuthSession auth{t.storage};
     SyncScript sync;
     ScreenRegistry registry;
@@ -404,7 +405,7 @@ TEST(FrameScreens, RegistryTakesOnlyRowsOfTheTableAndKeepsScreensAlreadyThere) {
     EXPECT_FALSE(
         registry.add({.home = HomeKind::Enseignant, .factory = counting(&built, QStringLiteral("x"))}));
     runtime::testing::TestContext t;
-    runtime::AppContext ctx = t.context();
+    shell::AppContext ctx = t.context();
     std::unique_ptr<QWidget> screen(registry.find(QStringLiteral("/profil"))->factory(ctx, Route{}));
     EXPECT_EQ(qobject_cast<QLabel*>(screen.get())->text(), QStringLiteral("mine"));
 }
@@ -421,11 +422,13 @@ TEST(FrameMenu, OfflineMenuComesFromTheSnapshot) {
     fx.ctx.db = &db;
     fx.t.network.setOnline(false);
     fx.setUser(QJsonObject{{"prenom", "Awa"}, {"role", "secretaire"}, {"etablissement_id", 5}});
-    sync::CachedView view({QStringLiteral("navigation_snapshot"), QStringLiteral("/desktop/navigation")}, &db,
-                          nullptr, &fx.t.storage, &fx.t.clock);
-    view.save(5, QJsonDocument::fromJson(R"({"etablissement": {"nom": "Collège Kora"}, "sections": [
+    // The application's own views, the context's.
+    sync::CachedViews views(&db, nullptr, &fx.t.storage, &fx.t.clock);
+    fx.ctx.views = &views;
+    views.navigation.save(5,
+                          QJsonDocument::fromJson(R"({"etablissement": {"nom": "Collège Kora"}, "sections": [
         {"section": "Vie scolaire", "items": [{"key": "appel", "label": "Appel du jour", "native_path": "/appel"}]}]})")
-                     .object());
+                              .object());
 
     FrameServices services = frameServicesFor(fx.ctx); // the real navigation loader
     Frame frame(fx.ctx, {}, services, &fx.registry, QStringLiteral("/appel/feuille"));

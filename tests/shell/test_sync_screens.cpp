@@ -3,6 +3,7 @@
 #include "ui/kit/Card.h"
 #include "ui/kit/DataTable.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/ApiClient.h"
 #include "ui/sync/SyncEngine.h"
@@ -113,7 +114,7 @@ protected:
     runtime::testing::TestContext t;
     sync::ApiClient api;
     sync::SyncEngine engine;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
 };
 
 } // namespace
@@ -383,5 +384,5 @@ TEST_F(SyncScreensTest, ALoadFailureIsLoggedAndKeepsWhatWasShown) {
     EXPECT_EQ(child<kit::Counter>(diagnostic, "syncStatusPendingCard")->count(), 3);
     EXPECT_EQ(settings.stats().pending, 3);
     EXPECT_EQ(settings.stats().students, 1);
-    EXPECT_EQ(settings.banner()->text(), kit::Screen::kLoadFailedMessage); // shown, not only logged
+    EXPECT_EQ(settings.banner()->text(), screens::common::Screen::kLoadFailedMessage); // shown, not only logged
 }

@@ -1,13 +1,7 @@
 #include "ui/kit/gallery/Gallery.h"
 
-#include "ui/kit/DocumentScreen.h"
 #include "ui/kit/Kit.h"
-#include "ui/kit/RecordForm.h"
-#include "ui/kit/Screen.h"
-#include "ui/runtime/AppContext.h"
-#include "ui/runtime/MemoryKeyValueStore.h"
-#include "ui/runtime/NetworkFlag.h"
-#include "ui/runtime/Timers.h"
+#include "ui/kit/RecordCards.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -22,34 +16,11 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 namespace brevaro::kit::gallery {
 
 namespace {
 
-class StillNetwork final : public runtime::NetworkFlag {
-public:
-    explicit StillNetwork(bool online)
-        : m_online(online) {}
-    bool isOnline() const override { return m_online; }
-
-private:
-    bool m_online;
-};
-
-struct GalleryServices {
-    explicit GalleryServices(bool online)
-        : network(online) {
-        context.network = &network;
-        context.timers = &timers;
-        context.session = &session;
-    }
-    StillNetwork network;
-    runtime::MemoryKeyValueStore session;
-    runtime::QtTimers timers;
-    runtime::AppContext context;
-};
 
 QLabel* textLabel(const QString& text, const QString& role = {}) {
     auto* label = new QLabel(text);
@@ -737,102 +708,29 @@ QWidget* overlayPage() {
     return w;
 }
 
-// ---- Screen families --------------------------------------------------------
+// ---- Record pieces -----------------------------------------------------------
 
-// A screen whose local read fails: the offline badge and the load banner.
-class FailingScreen final : public Screen {
-public:
-    FailingScreen()
-        : Screen(galleryContext(false), Page{QStringLiteral("Feuille d'appel — 6e A"),
-                                             QStringLiteral("Étape 2/2 · 2025-09-15"),
-                                             QStringLiteral("Erreur chargement feuille:")}) {
-        body()->addWidget(textLabel(QStringLiteral("Le contenu lu avant l'échec reste affiché."),
-                                    QStringLiteral("tertiary")));
-        reload();
-    }
-
-protected:
-    QCoro::Task<> load() override {
-        throw std::runtime_error("no such table: attendances");
-        co_return;
-    }
-};
-
-// A record screen with a saved record reported and its recent list.
-class RecordDemo final : public RecordFormScreen {
-public:
-    RecordDemo()
-        : RecordFormScreen(galleryContext(true),
-                           Page{QStringLiteral("🏥 Infirmerie"), QStringLiteral("Visites et soins du jour"), {},
-                                true},
-                           Record{QStringLiteral("Nouvelle visite"), QStringLiteral("Enregistrer"),
-                                  QStringLiteral("Enregistrement..."), QStringLiteral("Dernières visites"),
-                                  QStringLiteral("Aucune visite enregistrée."), {}, {}}) {
-        auto* motive = new QLineEdit(QStringLiteral("Maux de tête"));
-        motive->setAccessibleName(QStringLiteral("Motif"));
-        form()->addRow(QStringLiteral("Motif"), motive, true);
-        formCard()->setSuccessDelay(24 * 3600 * 1000); // kept on the gallery page
-        formCard()->showSuccess(QStringLiteral("Visite de KONÉ Aïcha enregistrée en local."));
-        recentCard()->setRecords({
-            {QStringLiteral("KONÉ Aïcha"), QStringLiteral("15/09/2025 08:42 • Maux de tête"), {}, false, {}},
-            {QStringLiteral("TRAORÉ Moussa"), QStringLiteral("14/09/2025 10:05 • Fièvre"), {}, true, {}},
-        });
-    }
-
-protected:
-    QCoro::Task<Outcome> write() override { co_return Outcome::savedWith({}); }
-};
-
-// A document screen showing a receipt beside its list.
-class DocumentDemo final : public DocumentScreen {
-public:
-    DocumentDemo()
-        : DocumentScreen(galleryContext(true),
-                         Page{QStringLiteral("🧾 Duplicatas de Reçus de Caisse"), {}, {}, false},
-                         Document{QStringLiteral("🖨️ Imprimer le Duplicata"),
-                                  QStringLiteral("Sélectionnez un reçu pour afficher le duplicata.")}) {
-        auto* columns = new QHBoxLayout;
-        auto* list = new Card(QStringLiteral("Reçus"));
-        list->addWidget(textLabel(QStringLiteral("2105 · KONÉ Aïcha · 75\u202F000 F"), QStringLiteral("mono")));
-        list->body()->addStretch(1);
-        columns->addWidget(list, 5);
-        columns->addWidget(documentArea(), 7);
-        body()->addLayout(columns);
-        refreshDocument();
-    }
-
-protected:
-    bool hasDocument() const override { return true; }
-    QString printName() const override { return QStringLiteral("Imprimer le duplicata du reçu 2105 — KONÉ Aïcha"); }
-    void fillDocument(PrintablePanel& panel) override {
-        panel.setReceiptStyle(true);
-        panel.addTitle(QStringLiteral("BREVARO"));
-        panel.addBadge(QStringLiteral("*** DUPLICATA OFFICIEL HORS-LIGNE ***"));
-        panel.addRule();
-        panel.addLine(QStringLiteral("N° Reçu :"), QStringLiteral("2105"));
-        panel.addLine(QStringLiteral("Élève :"), QStringLiteral("KONÉ AÏCHA"));
-        panel.addRule();
-        panel.addTotal(QStringLiteral("MONTANT ENCAISSÉ :"), QStringLiteral("75\u202F000 FCFA"));
-    }
-};
-
-QWidget* screenPage() {
+QWidget* recordCardsPage() {
     QVBoxLayout* layout;
     QWidget* w = page(layout);
-    layout->addWidget(caption(QStringLiteral("ÉCRAN HORS-LIGNE, LECTURE LOCALE EN ÉCHEC")));
-    auto* failing = new FailingScreen;
-    failing->setMinimumHeight(260);
-    layout->addWidget(failing);
-    return w;
-}
+    auto* columns = row(16);
+    auto* saved = new FormCard(QStringLiteral("Nouvelle visite"), nullptr);
+    auto* motive = new QLineEdit(QStringLiteral("Maux de tête"));
+    motive->setAccessibleName(QStringLiteral("Motif"));
+    saved->form()->addRow(QStringLiteral("Motif"), motive, true);
+    saved->form()->setSubmitButton(makeButton(QStringLiteral("Enregistrer"), ButtonKind::Primary));
+    saved->setSuccessDelay(24 * 3600 * 1000); // kept on the gallery page
+    saved->showSuccess(QStringLiteral("Visite de KONÉ Aïcha enregistrée en local."));
+    columns->addWidget(saved, 1);
+    auto* recent = new RecentRecordsCard(QStringLiteral("Dernières visites"), QStringLiteral("Aucune visite."));
+    recent->setRecords({
+        {QStringLiteral("KONÉ Aïcha"), QStringLiteral("15/09/2025 08:42 • Maux de tête"), {}, false, {}},
+        {QStringLiteral("TRAORÉ Moussa"), QStringLiteral("14/09/2025 10:05 • Fièvre"), {}, true, {}},
+    });
+    columns->addWidget(recent, 1);
+    layout->addWidget(caption(QStringLiteral("CARTE DE SAISIE ET DERNIERS ENREGISTREMENTS")));
+    layout->addLayout(columns);
 
-QWidget* recordPage() {
-    QVBoxLayout* layout;
-    QWidget* w = page(layout);
-    layout->addWidget(caption(QStringLiteral("SAISIE ET DERNIERS ENREGISTREMENTS")));
-    auto* record = new RecordDemo;
-    record->setMinimumHeight(420);
-    layout->addWidget(record);
     layout->addWidget(caption(QStringLiteral("REFUS ET ÉCHEC : LES VALEURS RESTENT")));
     auto* refused = new FormCard(QStringLiteral("Nouvel Encaissement"), nullptr);
     auto* amount = new QLineEdit(QStringLiteral("2500"));
@@ -840,16 +738,10 @@ QWidget* recordPage() {
     refused->form()->addRow(QStringLiteral("Montant (FCFA)"), amount, true);
     refused->showFailure(QStringLiteral("Erreur lors de l'enregistrement de l'encaissement."));
     layout->addWidget(refused);
-    return w;
-}
-
-QWidget* documentPage() {
-    QVBoxLayout* layout;
-    QWidget* w = page(layout);
-    layout->addWidget(caption(QStringLiteral("DOCUMENT IMPRIMABLE")));
-    auto* document = new DocumentDemo;
-    document->setMinimumHeight(420);
-    layout->addWidget(document);
+    layout->addWidget(caption(QStringLiteral("AUCUN ENREGISTREMENT")));
+    layout->addWidget(new RecentRecordsCard(QStringLiteral("Derniers reçus (Local)"),
+                                            QStringLiteral("Aucun encaissement réalisé sur ce poste récemment.")));
+    layout->addStretch(1);
     return w;
 }
 
@@ -871,12 +763,6 @@ QLabel* caption(const QString& text) {
     return label;
 }
 
-runtime::AppContext& galleryContext(bool online) {
-    // Never destroyed: the gallery's screens may outlive any scope here.
-    static auto* offline = new GalleryServices(false);
-    static auto* onlineServices = new GalleryServices(true);
-    return online ? onlineServices->context : offline->context;
-}
 
 QList<Section> buildSections() {
     return {
@@ -893,10 +779,8 @@ QList<Section> buildSections() {
         {QStringLiteral("11-icones"), QStringLiteral("Icônes"), iconsPage()},
         {QStringLiteral("12-superposition"), QStringLiteral("Superposition"), overlayPage()},
         {QStringLiteral("13-selecteurs"), QStringLiteral("Calendrier et sélecteurs"), pickersPage()},
-        {QStringLiteral("14-ecran"), QStringLiteral("Écran : page, hors-ligne, échec de lecture"), screenPage()},
-        {QStringLiteral("15-saisie"), QStringLiteral("Famille saisie : formulaire et derniers enregistrements"),
-         recordPage()},
-        {QStringLiteral("16-document"), QStringLiteral("Famille document imprimable"), documentPage()},
+        {QStringLiteral("14-saisie"), QStringLiteral("Carte de saisie et derniers enregistrements"),
+         recordCardsPage()},
     };
 }
 

@@ -19,8 +19,8 @@ QString ServerViewScreen::ageText(const QString& fetchedAt, bool online) {
            (online ? QStringLiteral(" · cache") : QStringLiteral(" · hors ligne"));
 }
 
-ServerViewScreen::ServerViewScreen(runtime::AppContext& context, Page page, View view, QWidget* parent)
-    : kit::Screen(context, std::move(page), parent)
+ServerViewScreen::ServerViewScreen(shell::AppContext& context, Page page, View view, QWidget* parent)
+    : Screen(context, std::move(page), parent)
     , m_view(std::move(view)) {
     m_age = new kit::Badge({}, kit::Tone::Gold);
     m_age->setObjectName(QStringLiteral("snapshotAge"));

@@ -2,7 +2,7 @@
 
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/Dialogs.h"
 #include "ui/sync/SyncEngine.h"
@@ -53,8 +53,8 @@ QString CashDeskScreen::amountError(const QString& text) {
     return {};
 }
 
-CashDeskScreen::CashDeskScreen(runtime::AppContext& context, QWidget* parent)
-    : kit::RecordFormScreen(context,
+CashDeskScreen::CashDeskScreen(shell::AppContext& context, QWidget* parent)
+    : common::RecordFormScreen(context,
                             Page{.title = QStringLiteral("💰 Caisse & Encaissements (Mode Résilient)"),
                                  .loadFailureLine = QStringLiteral("Erreur de chargement local :"),
                                  .offlineBadge = false},
@@ -126,10 +126,10 @@ bool CashDeskScreen::readyToSave() const {
            amountError(m_amount->text()).isEmpty();
 }
 
-QCoro::Task<kit::RecordFormScreen::Outcome> CashDeskScreen::write() {
+QCoro::Task<common::RecordFormScreen::Outcome> CashDeskScreen::write() {
     if (!m_book)
         co_return Outcome::refused(kBlockedMessage);
-    runtime::AppContext& ctx = context();
+    shell::AppContext& ctx = context();
     if (!ctx.sync)
         throw std::runtime_error("moteur de synchronisation indisponible");
     const QDateTime now = ctx.clock ? ctx.clock->now() : QDateTime::currentDateTimeUtc();

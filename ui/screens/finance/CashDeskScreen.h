@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/RecordForm.h"
+#include "ui/screens/common/RecordFormScreen.h"
 #include "ui/screens/finance/FinanceStore.h"
 #include "ui/screens/finance/ReceiptBook.h"
 
@@ -18,7 +18,7 @@ namespace brevaro::screens::finance {
 // "/finances": the cash desk. Takes a payment from a debtor against the next
 // number of the receipt book, offline as well as online, and lists the ten
 // latest receipts of this machine. What a payment did is told in an alert.
-class CashDeskScreen : public kit::RecordFormScreen {
+class CashDeskScreen : public common::RecordFormScreen {
     Q_OBJECT
 public:
     inline static const QString kBlockedMessage = QStringLiteral(
@@ -33,7 +33,7 @@ public:
     // The error under the amount field: whole francs, at least 1.
     static QString amountError(const QString& text);
 
-    explicit CashDeskScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit CashDeskScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::Selector* studentField() const { return m_student; }
     QLineEdit* amountField() const { return m_amount; }

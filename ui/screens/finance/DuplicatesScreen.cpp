@@ -4,7 +4,7 @@
 #include "ui/kit/PrintablePanel.h"
 #include "ui/kit/RecordsFilter.h"
 #include "ui/kit/RecordsView.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/Printing.h"
 
@@ -16,8 +16,8 @@
 
 namespace brevaro::screens::finance {
 
-DuplicatesScreen::DuplicatesScreen(runtime::AppContext& context, QWidget* parent)
-    : kit::DocumentScreen(
+DuplicatesScreen::DuplicatesScreen(shell::AppContext& context, QWidget* parent)
+    : common::DocumentScreen(
           context,
           Page{.title = QStringLiteral("🧾 Duplicatas de Reçus de Caisse"),
                .subtitle = QStringLiteral(

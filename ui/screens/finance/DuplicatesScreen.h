@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/DocumentScreen.h"
+#include "ui/screens/common/DocumentScreen.h"
 #include "ui/kit/RecordsModel.h"
 #include "ui/screens/finance/FinanceStore.h"
 
@@ -17,7 +17,7 @@ namespace brevaro::screens::finance {
 
 // "/duplicatas": the 50 latest receipts of this machine with a search, the
 // duplicate of the selected one and its printing.
-class DuplicatesScreen : public kit::DocumentScreen {
+class DuplicatesScreen : public common::DocumentScreen {
     Q_OBJECT
 public:
     inline static const QString kNoMatch = QStringLiteral("Aucun reçu trouvé.");
@@ -27,7 +27,7 @@ public:
     // card; the number as stored, for the search.
     enum Column { Number, Amount, Student, Issued, StoredNumber };
 
-    explicit DuplicatesScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit DuplicatesScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
     // The receipts read, newest first; the list shows those the search keeps.

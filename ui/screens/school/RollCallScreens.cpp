@@ -7,10 +7,10 @@
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/PageHeader.h"
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/screens/school/Attendance.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
@@ -45,7 +45,7 @@ QString text(const QJsonObject& row, const char* key) {
 
 // ---- step 1 ---------------------------------------------------------------
 
-RollCallChooser::RollCallChooser(runtime::AppContext& context, QWidget* parent)
+RollCallChooser::RollCallChooser(shell::AppContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context) {
     auto* layout = new QVBoxLayout(this);
@@ -103,7 +103,7 @@ void RollCallChooser::open() {
 
 // ---- step 2 ---------------------------------------------------------------
 
-RollCallSheet::RollCallSheet(runtime::AppContext& context, const QString& classId, const QString& date,
+RollCallSheet::RollCallSheet(shell::AppContext& context, const QString& classId, const QString& date,
                              QWidget* parent)
     : QWidget(parent)
     , m_context(context)

@@ -8,7 +8,7 @@
 
 class QPushButton;
 
-namespace brevaro::runtime {
+namespace brevaro::shell {
 struct AppContext;
 }
 namespace brevaro::kit {
@@ -25,7 +25,7 @@ namespace brevaro::screens::school {
 class RollCallChooser : public QWidget {
     Q_OBJECT
 public:
-    explicit RollCallChooser(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit RollCallChooser(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::PageHeader* header() const { return m_header; }
     kit::ClassPicker* classPicker() const { return m_classes; }
@@ -38,7 +38,7 @@ private:
     void updateOpenButton();
     void open();
 
-    runtime::AppContext& m_context;
+    shell::AppContext& m_context;
     kit::PageHeader* m_header = nullptr;
     kit::ClassPicker* m_classes = nullptr;
     kit::DateField* m_date = nullptr;
@@ -50,7 +50,7 @@ private:
 class RollCallSheet : public QWidget {
     Q_OBJECT
 public:
-    RollCallSheet(runtime::AppContext& context, const QString& classId, const QString& date,
+    RollCallSheet(shell::AppContext& context, const QString& classId, const QString& date,
                   QWidget* parent = nullptr);
 
     const QString& classId() const { return m_classId; }
@@ -77,7 +77,7 @@ private:
     void refreshRow(int row);
     void updateCounters();
 
-    runtime::AppContext& m_context;
+    shell::AppContext& m_context;
     QString m_classId;
     QString m_date;
     kit::PageHeader* m_header = nullptr;

@@ -1,10 +1,10 @@
 #include "ui/shell/frame/Frame.h"
 
 #include "ui/kit/Icon.h"
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/FrameHeader.h"
 #include "ui/shell/frame/FrameIcons.h"
 #include "ui/shell/frame/Sidebar.h"
@@ -47,14 +47,9 @@ QToolButton* assistantButton(QWidget* parent) {
     button->setFixedSize(56, 56);
     button->setIcon(icons::icon(icons::speech, Qt::white));
     button->setIconSize(QSize(24, 24));
-    button->setStyleSheet(QStringLiteral("QToolButton#assistantButton { background: #163f32; border: none;"
-                                         "  border-radius: 28px; }"
-                                         "QToolButton#assistantButton:hover { background: #1f5f4a; }"));
     auto* badge = new QLabel(QStringLiteral("IA"), button);
     badge->setObjectName(QStringLiteral("assistantBadge"));
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: #b8892f; color: #ffffff; border-radius: 8px;"
-                                        " font-size: 9px; font-weight: 800;"));
     badge->setFixedSize(22, 16);
     badge->move(34, 0);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -63,7 +58,7 @@ QToolButton* assistantButton(QWidget* parent) {
 
 } // namespace
 
-Frame::Frame(runtime::AppContext& context, const QString& databaseError, FrameServices services,
+Frame::Frame(AppContext& context, const QString& databaseError, FrameServices services,
              const ScreenRegistry* registry, const QString& initialAddress, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
@@ -172,7 +167,6 @@ void Frame::showDesk() {
     }
     auto* desk = new QWidget(this);
     desk->setObjectName(QStringLiteral("frameDesk"));
-    desk->setStyleSheet(QStringLiteral("#frameDesk { background: #faf8f4; }"));
     auto* column = new QVBoxLayout(desk);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -184,8 +178,6 @@ void Frame::showDesk() {
         band->setObjectName(QStringLiteral("databaseBand"));
         band->setWordWrap(true);
         band->setAlignment(Qt::AlignCenter);
-        band->setStyleSheet(QStringLiteral("background: #b1503a; color: #ffffff; font-weight: 600;"
-                                           " padding: 8px 16px;"));
         column->addWidget(band);
     }
     auto* body = new QHBoxLayout;

@@ -12,11 +12,9 @@ class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
-namespace brevaro::runtime {
-struct AppContext;
-}
-
 namespace brevaro::shell {
+
+struct AppContext;
 
 class FrameHeader;
 class PortalScreen;
@@ -30,7 +28,7 @@ class Frame : public QWidget {
     Q_OBJECT
 public:
     // `registry` (not owned) holds the screens and the route table; it outlives the frame.
-    Frame(runtime::AppContext& context, const QString& databaseError, FrameServices services,
+    Frame(AppContext& context, const QString& databaseError, FrameServices services,
           const ScreenRegistry* registry, const QString& initialAddress = QStringLiteral("/"),
           QWidget* parent = nullptr);
     ~Frame() override;
@@ -76,7 +74,7 @@ private:
     void placeAssistant();
     bool isOnline() const;
 
-    runtime::AppContext& m_context;
+    AppContext& m_context;
     FrameServices m_services;
     const ScreenRegistry* m_registry;
     QString m_databaseError;

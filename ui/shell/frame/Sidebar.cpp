@@ -1,6 +1,7 @@
 #include "ui/shell/frame/Sidebar.h"
 
 #include "ui/kit/Button.h"
+#include "ui/kit/Colors.h"
 #include "ui/resources/Resources.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/shell/frame/FrameIcons.h"
@@ -234,26 +235,6 @@ Sidebar::Sidebar(FrameServices& services, runtime::NetworkFlag* network, QWidget
     , m_online(network ? network->isOnline() : true) {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(272);
-    setStyleSheet(QStringLiteral(
-        "#sidebar { background: #fdfcfa; border-right: 1px solid #ebe5da; }"
-        "#sidebarBrandName { font-family: 'Lora'; font-size: 19px; font-weight: 700; color: #10151b; }"
-        "#sidebarBrandTag { font-size: 9px; font-weight: 700; letter-spacing: 1px; color: #8e6822; }"
-        "#schoolCard { background: #163f32; border-radius: 12px; }"
-        "#schoolName { color: #ffffff; font-weight: 700; font-size: 13px; }"
-        "#schoolCard QLabel[badge=\"true\"] { color: #f3e9cd; background: rgba(255,255,255,0.12);"
-        "  border-radius: 8px; padding: 2px 8px; font-size: 10px; font-weight: 600; }"
-        "#menuGroupLabel { color: #8b95a1; font-size: 10px; font-weight: 600; padding: 6px 0 2px 40px; }"
-        "#menuLoading { color: #8b95a1; padding: 12px 16px; }"
-        "#menuPanel { background: #f5f2ec; border-radius: 10px; }"
-        "#menuPanelTitle { font-weight: 700; color: #10151b; }"
-        "#menuPanelText { color: #4f5b68; font-size: 12px; }"
-        "#menuRetry { border: 1px solid #d9d2c4; border-radius: 8px; padding: 3px 10px; background: #fdfcfa;"
-        "  color: #1f5f4a; font-weight: 600; font-size: 12px; }"
-        "#profileInitials { background: #e2efe9; color: #163f32; border-radius: 16px; font-weight: 700; }"
-        "#profileName { color: #10151b; font-weight: 600; }"
-        "#profileSub { color: #8b95a1; font-size: 11px; }"
-        "#profileLink, #signOut { border: none; background: transparent; border-radius: 8px; }"
-        "#profileLink:hover, #signOut:hover { background: #f5f2ec; }"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 16, 12, 12);
@@ -299,8 +280,6 @@ Sidebar::Sidebar(FrameServices& services, runtime::NetworkFlag* network, QWidget
     m_menuArea->setFrameShape(QFrame::NoFrame);
     m_menuArea->setWidgetResizable(true);
     m_menuArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_menuArea->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     column->addWidget(m_menuArea, 1);
 
     // Footer.
@@ -508,7 +487,7 @@ QWidget* Sidebar::buildPanel() {
     body->setObjectName(QStringLiteral("menuPanelText"));
     body->setWordWrap(true);
     layout->addWidget(body);
-    auto* retry = new QPushButton(icons::icon(icons::refresh, QColor(0x1f, 0x5f, 0x4a), 14),
+    auto* retry = new QPushButton(icons::icon(icons::refresh, QColor(kit::color::green), 14),
                                   QStringLiteral(" Réessayer"), panel);
     retry->setObjectName(QStringLiteral("menuRetry"));
     retry->setAccessibleName(QStringLiteral("Réessayer"));

@@ -5,7 +5,7 @@
 #include "ui/kit/Card.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Style.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/Dialogs.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/store/DbService.h"
@@ -51,8 +51,8 @@ void addLine(QGridLayout* grid, const QString& text, QWidget* value) {
 
 } // namespace
 
-LocalSettingsScreen::LocalSettingsScreen(runtime::AppContext& context, QWidget* parent)
-    : kit::Screen(context,
+LocalSettingsScreen::LocalSettingsScreen(shell::AppContext& context, QWidget* parent)
+    : screens::common::Screen(context,
                   Page{.title = QStringLiteral("⚙️") + QStringLiteral(" Paramètres Locaux (Système)"),
                        .loadFailureLine = QStringLiteral("Erreur chargement stats:"),
                        // The sync panel says the network state itself.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/Screen.h"
+#include "ui/screens/common/Screen.h"
 
 class QLabel;
 class QPushButton;
@@ -17,7 +17,7 @@ namespace brevaro::sync {
 
 // Route /parametres: a summary of the local store, a button that forces a
 // run and the action that empties the local cache.
-class LocalSettingsScreen final : public kit::Screen {
+class LocalSettingsScreen final : public screens::common::Screen {
     Q_OBJECT
 public:
     struct Stats {
@@ -28,7 +28,7 @@ public:
         qint64 attendances = 0;
     };
 
-    explicit LocalSettingsScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit LocalSettingsScreen(shell::AppContext& context, QWidget* parent = nullptr);
     ~LocalSettingsScreen() override;
 
     void forceSync();

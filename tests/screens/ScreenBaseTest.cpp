@@ -1,14 +1,15 @@
 #include "tests/support/ConsoleCapture.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
-#include "ui/kit/DocumentScreen.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/PrintablePanel.h"
-#include "ui/kit/RecordForm.h"
 #include "ui/kit/RecordsView.h"
-#include "ui/kit/Screen.h"
 #include "ui/runtime/Printing.h"
+#include "ui/screens/common/DocumentScreen.h"
+#include "ui/screens/common/RecordFormScreen.h"
+#include "ui/screens/common/Screen.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/testing/TestContext.h"
 
 #include <QLabel>
@@ -21,6 +22,7 @@
 
 using namespace brevaro;
 using namespace brevaro::kit;
+using namespace brevaro::screens::common;
 using brevaro::support::ConsoleCapture;
 using namespace std::chrono_literals;
 
@@ -41,7 +43,7 @@ public:
         std::optional<int> answer;
     };
 
-    ProbeScreen(runtime::AppContext& context, Seen& seen, bool failing, bool offlineBadge = true)
+    ProbeScreen(shell::AppContext& context, Seen& seen, bool failing, bool offlineBadge = true)
         : Screen(context, Page{QStringLiteral("Feuille d'appel"), {}, QStringLiteral("Erreur chargement feuille:"),
                                offlineBadge})
         , m_seen(seen)
@@ -83,7 +85,7 @@ private:
 TEST(ScreenBase, TheOfflineBadgeFollowsTheNetworkFlag) {
     runtime::testing::TestContext t;
     t.network.setOnline(false);
-    auto ctx = t.context();
+    shell::AppContext ctx = t.context();
     ProbeScreen::Seen seen;
     ProbeScreen screen(ctx, seen, false);
     ProbeScreen::Seen quietSeen;
@@ -103,7 +105,7 @@ TEST(ScreenBase, TheOfflineBadgeFollowsTheNetworkFlag) {
 
 TEST(ScreenBase, ALoadFailureIsLoggedWithTheScreensLineAndShownKeepingWhatWasRead) {
     runtime::testing::TestContext t;
-    auto ctx = t.context();
+    shell::AppContext ctx = t.context();
     ConsoleCapture console;
     ProbeScreen::Seen seen;
     ProbeScreen screen(ctx, seen, true);
@@ -125,7 +127,7 @@ TEST(ScreenBase, ALoadFailureIsLoggedWithTheScreensLineAndShownKeepingWhatWasRea
 
 TEST(ScreenBase, AnAnswerArrivingAfterTheScreenWasLeftIsDropped) {
     runtime::testing::TestContext t;
-    auto ctx = t.context();
+    shell::AppContext ctx = t.context();
     ProbeScreen::Seen seen;
     auto screen = std::make_unique<ProbeScreen>(ctx, seen, false);
     screen->ask(30ms);
@@ -153,7 +155,7 @@ public:
     int writes = 0;
     int loads = 0;
 
-    explicit VisitScreen(runtime::AppContext& context)
+    explicit VisitScreen(shell::AppContext& context)
         : RecordFormScreen(context, Page{QStringLiteral("Infirmerie"), {}, QStringLiteral("Erreur chargement visites:")},
                            Record{QStringLiteral("Nouvelle visite"), QStringLiteral("Enregistrer"),
                                   QStringLiteral("Enregistrement..."), QStringLiteral("Dernières visites"),
@@ -202,7 +204,7 @@ void submitAndWait(VisitScreen& screen) {
 
 TEST(RecordFamily, ASavedRecordEmptiesTheFormReadsAgainAndItsSuccessClearsOnTheContextTimers) {
     runtime::testing::TestContext t;
-    auto ctx = t.context();
+    shell::AppContext ctx = t.context();
     VisitScreen screen(ctx);
     EXPECT_EQ(screen.recentCard()->emptyText(), QStringLiteral("Aucune visite."));
     screen.motive()->setText(QStringLiteral("Fièvre"));
@@ -238,7 +240,7 @@ TEST(RecordFamily, ARefusalOrAFailureKeepsTheValuesInTheErrorTone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         runtime::testing::TestContext t;
-        auto ctx = t.context();
+        shell::AppContext ctx = t.context();
         ConsoleCapture console;
         VisitScreen screen(ctx);
         screen.next = c.next;
@@ -257,7 +259,7 @@ TEST(RecordFamily, ARefusalOrAFailureKeepsTheValuesInTheErrorTone) {
 
 TEST(RecordFamily, TheFormIsBusyWhileItsSaveRunsAndASecondPressDoesNothing) {
     runtime::testing::TestContext t;
-    auto ctx = t.context();
+    shell::AppContext ctx = t.context();
     VisitScreen screen(ctx);
     screen.writeDelay = 80ms;
     screen.motive()->setText(QStringLiteral("Fièvre"));
@@ -279,41 +281,13 @@ TEST(RecordFamily, TheFormIsBusyWhileItsSaveRunsAndASecondPressDoesNothing) {
     EXPECT_FALSE(screen.form()->rows().first()->error().isEmpty());
 }
 
-TEST(RecordFamily, TheRecentRecordsShowTheLocalRowsOwnMark) {
-    RecentRecordsCard card(QStringLiteral("Derniers reçus (Local)"), QStringLiteral("Aucun reçu."));
-    card.setRecords({
-        {QStringLiteral("Reçu #12"), QStringLiteral("15/09/2025 • ESPECES"), QStringLiteral("+500 FCFA"), true, {}},
-        {QStringLiteral("Reçu #11"), {}, {}, false, {}},
-        {QStringLiteral("Reçu #10"), {}, {}, false, QStringLiteral("PENDING")},
-    });
-    RecordsView* view = card.view();
-    ASSERT_EQ(view->rowCount(), 3);
-    const auto tone = [&](int row) {
-        return Tone(view->model()->index(row, RecentRecordsCard::Mark).data(RecordsModelBase::ToneRole).toInt());
-    };
-    EXPECT_EQ(view->cellText(0, RecentRecordsCard::Mark), QStringLiteral("✅"));
-    EXPECT_EQ(tone(0), Tone::Green);
-    EXPECT_EQ(view->cellText(1, RecentRecordsCard::Mark), QStringLiteral("⏳"));
-    EXPECT_EQ(tone(1), Tone::Amber);
-    EXPECT_EQ(view->cellText(2, RecentRecordsCard::Mark), QStringLiteral("PENDING"));
-    EXPECT_EQ(view->cellText(0, RecentRecordsCard::Figure), QStringLiteral("+500 FCFA"));
-    EXPECT_TRUE(card.emptyText().isEmpty());
-    // Each record is a row of the accessibility tree, named by its title.
-    QAccessibleInterface* row = view->accessibleRow(0);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Reçu #12"));
-    card.setRecords({});
-    EXPECT_EQ(view->rowCount(), 0);
-    EXPECT_EQ(card.emptyText(), QStringLiteral("Aucun reçu."));
-}
-
 // ---- printable document ---------------------------------------------------
 
 class StatementScreen final : public DocumentScreen {
 public:
     QString student;
 
-    explicit StatementScreen(runtime::AppContext& context)
+    explicit StatementScreen(shell::AppContext& context)
         : DocumentScreen(context, Page{QStringLiteral("Relevé de compte"), {}, {}, false},
                          Document{QStringLiteral("🖨️ Imprimer"), QStringLiteral("Choisissez un élève.")}) {
         m_list = new QLabel(QStringLiteral("Liste des élèves"));
@@ -340,7 +314,7 @@ private:
 
 TEST(DocumentFamily, OnlyTheFilledPanelPrintsAndOnlyWhileThereIsOne) {
     runtime::testing::TestContext t;
-    auto ctx = t.context();
+    shell::AppContext ctx = t.context();
     StatementScreen screen(ctx);
     EXPECT_EQ(screen.document(), nullptr);
     EXPECT_TRUE(screen.printButton()->isHidden());

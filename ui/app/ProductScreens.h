@@ -1,10 +1,12 @@
 #pragma once
 
 namespace brevaro::shell {
-
 class ScreenRegistry;
+}
+
+namespace brevaro::app {
 
 // Every screen of the product, each feature folder registering its own.
-void registerProductScreens(ScreenRegistry& registry);
+void registerProductScreens(shell::ScreenRegistry& registry);
 
-} // namespace brevaro::shell
+} // namespace brevaro::app

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/kit/PrintablePanel.h"
-#include "ui/kit/Screen.h"
+#include "ui/screens/common/Screen.h"
 
 #include <QPointer>
 
@@ -9,7 +9,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-namespace brevaro::kit {
+namespace brevaro::screens::common {
 
 // The printable-document family: a document panel the screen fills in
 // fillDocument(), a print action in the header shown only while there is a
@@ -23,11 +23,11 @@ public:
         QString placeholderText; // while there is no document
     };
 
-    DocumentScreen(runtime::AppContext& context, Page page, Document document, QWidget* parent = nullptr);
+    DocumentScreen(shell::AppContext& context, Page page, Document document, QWidget* parent = nullptr);
 
     QPushButton* printButton() const { return m_print; }
     // The panel that prints; null while there is no document.
-    PrintablePanel* document() const { return m_panel; }
+    kit::PrintablePanel* document() const { return m_panel; }
     // The placeholder text while it shows, else empty.
     QString placeholderText() const;
     // Where the document shows; the screen places it in its body.
@@ -39,7 +39,7 @@ public:
 protected:
     // Whether there is something to show now (a receipt selected …).
     virtual bool hasDocument() const = 0;
-    virtual void fillDocument(PrintablePanel& panel) = 0;
+    virtual void fillDocument(kit::PrintablePanel& panel) = 0;
     // The print action's name for assistive technologies: what it prints, for
     // whom ("Imprimer le duplicata du reçu 10 — DIOP Awa").
     virtual QString printName() const = 0;
@@ -51,7 +51,7 @@ private:
     QVBoxLayout* m_areaLayout = nullptr;
     QLabel* m_placeholder = nullptr;
     QPushButton* m_print = nullptr;
-    QPointer<PrintablePanel> m_panel;
+    QPointer<kit::PrintablePanel> m_panel;
 };
 
-} // namespace brevaro::kit
+} // namespace brevaro::screens::common

@@ -1,9 +1,9 @@
-#include "ui/kit/DocumentScreen.h"
+#include "ui/screens/common/DocumentScreen.h"
 
 #include "ui/kit/Button.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/PrintablePanel.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/Printer.h"
 #include "ui/runtime/Printing.h"
 
@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace brevaro::kit {
+namespace brevaro::screens::common {
 
-DocumentScreen::DocumentScreen(runtime::AppContext& context, Page page, Document document, QWidget* parent)
+DocumentScreen::DocumentScreen(shell::AppContext& context, Page page, Document document, QWidget* parent)
     : Screen(context, std::move(page), parent) {
-    m_print = makeButton(document.printText, ButtonKind::Primary);
+    m_print = kit::makeButton(document.printText, kit::ButtonKind::Primary);
     m_print->hide();
     connect(m_print, &QPushButton::clicked, this, &DocumentScreen::print);
     header()->addAction(m_print);
@@ -45,7 +45,7 @@ void DocumentScreen::refreshDocument() {
     if (!shown)
         return;
     m_print->setAccessibleName(printName());
-    auto* panel = new PrintablePanel;
+    auto* panel = new kit::PrintablePanel;
     fillDocument(*panel);
     m_areaLayout->insertWidget(0, panel);
     // A layout shows a new child only on the next turn of the event loop; a
@@ -59,4 +59,4 @@ void DocumentScreen::print() {
         context().printer->print(this);
 }
 
-} // namespace brevaro::kit
+} // namespace brevaro::screens::common

@@ -10,14 +10,16 @@
 
 class QScrollArea;
 
-namespace brevaro::runtime {
+namespace brevaro::shell {
 struct AppContext;
 }
 
 namespace brevaro::kit {
-
 class Banner;
 class PageHeader;
+} // namespace brevaro::kit
+
+namespace brevaro::screens::common {
 
 // The standard page every screen is built on: a scrolling page with the
 // product's margins, the page header, a banner for load failures and the body
@@ -45,13 +47,13 @@ public:
     inline static const QString kLoadFailedMessage =
         QStringLiteral("Les données locales n'ont pas pu être lues. Réessayez ou synchronisez.");
 
-    Screen(runtime::AppContext& context, Page page, QWidget* parent = nullptr);
+    Screen(shell::AppContext& context, Page page, QWidget* parent = nullptr);
     ~Screen() override;
 
-    runtime::AppContext& context() const { return m_context; }
-    PageHeader* header() const { return m_header; }
+    shell::AppContext& context() const { return m_context; }
+    kit::PageHeader* header() const { return m_header; }
     // The page's banner: load failures, and the messages of screens with no form card.
-    Banner* banner() const { return m_banner; }
+    kit::Banner* banner() const { return m_banner; }
     QVBoxLayout* body() const { return m_body; }
     bool isOnline() const;
     bool isLoading() const { return m_loading; }
@@ -87,13 +89,13 @@ protected:
 private:
     void followNetwork();
 
-    runtime::AppContext& m_context;
+    shell::AppContext& m_context;
     Page m_page;
     QScrollArea* m_scroll = nullptr;
-    PageHeader* m_header = nullptr;
-    Banner* m_banner = nullptr;
+    kit::PageHeader* m_header = nullptr;
+    kit::Banner* m_banner = nullptr;
     QVBoxLayout* m_body = nullptr;
     bool m_loading = false;
 };
 
-} // namespace brevaro::kit
+} // namespace brevaro::screens::common

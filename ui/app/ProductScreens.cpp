@@ -1,4 +1,4 @@
-#include "ui/shell/ProductScreens.h"
+#include "ui/app/ProductScreens.h"
 
 #include "ui/screens/dashboards/DashboardScreens.h"
 #include "ui/screens/enrolment/EnrolmentScreens.h"
@@ -7,10 +7,10 @@
 #include "ui/shell/frame/ShellScreens.h"
 #include "ui/sync/screens/SyncScreens.h"
 
-namespace brevaro::shell {
+namespace brevaro::app {
 
-void registerProductScreens(ScreenRegistry& registry) {
-    registerShellScreens(registry);
+void registerProductScreens(shell::ScreenRegistry& registry) {
+    shell::registerShellScreens(registry);
     sync::registerSyncScreens(registry);
     screens::dashboards::registerDashboardScreens(registry);
     screens::school::registerSchoolScreens(registry);
@@ -18,4 +18,4 @@ void registerProductScreens(ScreenRegistry& registry) {
     screens::enrolment::registerEnrolmentScreens(registry);
 }
 
-} // namespace brevaro::shell
+} // namespace brevaro::app

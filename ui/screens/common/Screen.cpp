@@ -1,17 +1,17 @@
-#include "ui/kit/Screen.h"
+#include "ui/screens/common/Screen.h"
 
 #include "ui/kit/Banner.h"
 #include "ui/kit/PageHeader.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/NetworkFlag.h"
 
 #include <QDebug>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace brevaro::kit {
+namespace brevaro::screens::common {
 
-Screen::Screen(runtime::AppContext& context, Page page, QWidget* parent)
+Screen::Screen(shell::AppContext& context, Page page, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
     , m_page(std::move(page)) {
@@ -33,9 +33,9 @@ Screen::Screen(runtime::AppContext& context, Page page, QWidget* parent)
     layout->setContentsMargins(28, 24, 28, 28);
     layout->setSpacing(18);
 
-    m_header = new PageHeader(m_page.title, m_page.subtitle, content);
+    m_header = new kit::PageHeader(m_page.title, m_page.subtitle, content);
     layout->addWidget(m_header);
-    m_banner = new Banner(content);
+    m_banner = new kit::Banner(content);
     m_banner->setTimers(context.timers);
     layout->addWidget(m_banner);
     m_body = new QVBoxLayout;
@@ -96,4 +96,4 @@ QCoro::Task<bool> Screen::guard(QCoro::Task<> task) {
     co_return !self.isNull();
 }
 
-} // namespace brevaro::kit
+} // namespace brevaro::screens::common

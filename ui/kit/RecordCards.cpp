@@ -1,15 +1,10 @@
-#include "ui/kit/RecordForm.h"
+#include "ui/kit/RecordCards.h"
 
 #include "ui/kit/Banner.h"
-#include "ui/kit/Button.h"
 #include "ui/kit/Delegates.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/RecordsView.h"
-#include "ui/runtime/AppContext.h"
 
-#include <QDebug>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace brevaro::kit {
@@ -76,77 +71,6 @@ void RecentRecordsCard::setRecords(const QList<RecentRecord>& records) {
 
 QString RecentRecordsCard::emptyText() const {
     return m_view->isShowingEmptyRow() ? m_view->emptyText() : QString();
-}
-
-// ---- the family -----------------------------------------------------------
-
-RecordFormScreen::RecordFormScreen(runtime::AppContext& context, Page page, Record record, QWidget* parent)
-    : Screen(context, std::move(page), parent)
-    , m_record(std::move(record)) {
-    auto* cards = new QHBoxLayout;
-    cards->setSpacing(16);
-    m_formCard = new FormCard(m_record.formTitle, context.timers);
-    m_submit = makeButton(m_record.submitText, ButtonKind::Primary);
-    m_formCard->form()->setSubmitButton(m_submit);
-    cards->addWidget(m_formCard, 1);
-    m_recent = new RecentRecordsCard(m_record.recentTitle, m_record.recentEmptyText);
-    cards->addWidget(m_recent, 1);
-    body()->addLayout(cards);
-    body()->addStretch(1);
-    connect(m_formCard->form(), &Form::submitted, this, [this] { save(); });
-}
-
-Form* RecordFormScreen::form() const {
-    return m_formCard->form();
-}
-
-void RecordFormScreen::setSaving(bool saving) {
-    m_saving = saving;
-    form()->setBusy(saving);
-    setButtonText(m_submit, saving ? m_record.busyText : m_record.submitText);
-}
-
-QCoro::Task<> RecordFormScreen::save() {
-    if (m_saving || !readyToSave())
-        co_return;
-    QPointer<RecordFormScreen> self(this);
-    setSaving(true);
-    std::optional<Outcome> outcome;
-    try {
-        outcome = co_await guard(write());
-    } catch (const std::exception& error) {
-        if (!self)
-            co_return;
-        qWarning().noquote() << m_record.failureLine << QString::fromUtf8(error.what());
-        reportFailure(m_record.failureMessage);
-        setSaving(false);
-        emit saveFinished();
-        co_return;
-    }
-    if (!outcome)
-        co_return;
-    if (outcome->saved) {
-        clearForm();
-        form()->clearErrors();
-        if (!co_await guard(reload()))
-            co_return;
-    }
-    report(*outcome);
-    if (!self)
-        co_return;
-    setSaving(false);
-    emit saveFinished();
-}
-
-void RecordFormScreen::report(const Outcome& outcome) {
-    if (outcome.saved)
-        m_formCard->showSuccess(outcome.message);
-    else
-        m_formCard->showRefusal(outcome.message);
-}
-
-void RecordFormScreen::reportFailure(const QString& message) {
-    m_formCard->showFailure(message);
 }
 
 } // namespace brevaro::kit
