@@ -7,7 +7,7 @@
 #include "host/database/SqliteBridge.h"
 #include "ui/kit/DataTable.h"
 #include "ui/runtime/testing/TestContext.h"
-#include "ui/screens/school/Attendance.h"
+#include "ui/screens/school/AttendanceStore.h"
 #include "ui/screens/school/RollCallScreens.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/store/DbService.h"

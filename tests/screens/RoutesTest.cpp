@@ -1,5 +1,5 @@
 #include "tests/screens/ScreenFixture.h"
-#include "ui/kit/DataTable.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/screens/finance/CashDeskScreen.h"
