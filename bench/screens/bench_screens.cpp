@@ -13,6 +13,7 @@
 #include "ui/runtime/testing/TestContext.h"
 #include "ui/screens/school/AttendanceStore.h"
 #include "ui/screens/school/RollCallScreens.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
@@ -75,7 +76,7 @@ struct ScreenFixture {
     runtime::testing::TestContext t;
     std::unique_ptr<sync::SyncEngine> engine;
     std::unique_ptr<shell::AuthSession> auth;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
 
     ScreenFixture() {
         db.init();

@@ -5,6 +5,7 @@
 #include "host/api/AppInfo.h"
 #include "ui/kit/Style.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/SignInScreen.h"
 
 #include <QApplication>
@@ -227,7 +228,7 @@ FieldCentres signInFieldCentres(const QSize& windowSize) {
     brevaro::runtime::testing::TestContext t;
     VersionOnly info;
     t.host.appInfo = &info;
-    brevaro::runtime::AppContext ctx = t.context();
+    brevaro::shell::AppContext ctx = t.context();
     QMainWindow window;
     auto* screen = new brevaro::shell::SignInScreen(ctx);
     window.setCentralWidget(screen);

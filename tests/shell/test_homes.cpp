@@ -1,6 +1,8 @@
 #include "host/database/SqliteBridge.h"
+#include "ui/app/ProductScreens.h"
 #include "ui/kit/Card.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/StaffHome.h"
 #include "ui/shell/session/AuthSession.h"
@@ -69,11 +71,12 @@ struct HomeFixture {
     CountingDatabase counting{sqlite};
     store::DbService db{&counting};
     runtime::testing::TestContext t;
-    runtime::AppContext ctx = t.context();
+    shell::AppContext ctx = t.context();
     AuthSession auth{t.storage};
     ScreenRegistry registry;
 
     HomeFixture() {
+        app::registerProductScreens(registry);
         db.init();
         ctx.db = &db;
         ctx.auth = &auth;

@@ -1,6 +1,8 @@
 #include "host/ApplicationInfo.h"
+#include "host/Config.h"
 #include "host/api/Opener.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/Route.h"
 #include "ui/shell/portal/PortalBridge.h"
@@ -34,7 +36,7 @@ using namespace brevaro::shell;
 namespace {
 
 // As main() does in the application: set before the application object exists.
-const bool portalPrepared = (preparePortalBeforeApplication(), true);
+const bool portalPrepared = (config::setPreApplicationAttributes(), true);
 
 // Whether a library whose file name contains this text is mapped into this process.
 bool libraryMapped(const QByteArray& name) {
@@ -105,8 +107,7 @@ TEST(PortalBridge, PathsHandedToThePortal) {
         {"/agence-ia/x", false, false, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto request =
-            portalRequestFor(RouteTable::resolve(QString::fromUtf8(c.address)), c.homeIsWebPortal);
+        const auto request = portalRequestFor(Route::parse(QString::fromUtf8(c.address)), c.homeIsWebPortal);
         ASSERT_EQ(request.has_value(), c.portal) << c.address;
         if (request)
             EXPECT_EQ(request->target, c.target) << c.address;
@@ -195,7 +196,7 @@ TEST(PortalWebEngineChild, BridgeRoundTrip) {
     t.host.opener = &opener;
     host::ApplicationInfo appInfo;
     t.host.appInfo = &appInfo;
-    runtime::AppContext ctx = t.context();
+    shell::AppContext ctx = t.context();
     AuthSession auth(t.storage);
     ctx.auth = &auth;
     t.storage.write(keys::authToken, QStringLiteral("12|secret"));
@@ -264,7 +265,7 @@ TEST(PortalScreenModule, UnloadableModuleShowsAMessage) {
     for (const QString& path : paths) {
         setPortalModulePath(path);
         runtime::testing::TestContext t;
-        runtime::AppContext ctx = t.context();
+        shell::AppContext ctx = t.context();
         AuthSession auth(t.storage);
         ctx.auth = &auth;
         t.storage.write(keys::authToken, QStringLiteral("12|secret"));

@@ -97,6 +97,7 @@ public:
 } // namespace brevaro::testsupport
 
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/shell/session/LocalCredential.h"
 #include "ui/shell/session/SecretStore.h"
@@ -170,7 +171,7 @@ protected:
     runtime::testing::TestContext t;
     sync::ApiClient api;
     AuthSession auth;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "host/database/SqliteBridge.h"
 #include "ui/kit/Banner.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/shell/session/SignInScreen.h"
 #include "ui/store/DbService.h"
@@ -81,7 +82,7 @@ protected:
     std::unique_ptr<sync::ApiClient> api;
     std::unique_ptr<sync::SyncEngine> engine;
     std::unique_ptr<shell::AuthSession> auth;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
 };
 
 } // namespace

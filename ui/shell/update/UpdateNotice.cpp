@@ -89,7 +89,7 @@ struct UpdateFlow {
     }
 };
 
-UpdateNotice::UpdateNotice(const runtime::AppContext& context, QString rootAddress, QWidget* parent)
+UpdateNotice::UpdateNotice(const AppContext& context, QString rootAddress, QWidget* parent)
     : UpdateNotice(
           Services{context.host.updater, context.host.appInfo, context.host.opener, context.host.process},
           std::move(rootAddress), parent) {}

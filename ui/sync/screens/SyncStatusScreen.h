@@ -12,7 +12,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
-namespace brevaro::runtime {
+namespace brevaro::shell {
 struct AppContext;
 }
 namespace brevaro::kit {
@@ -37,7 +37,7 @@ public:
     // The counted tables, in display order.
     static const QStringList& countedTables();
 
-    explicit SyncStatusScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit SyncStatusScreen(shell::AppContext& context, QWidget* parent = nullptr);
     ~SyncStatusScreen() override;
 
     // Reads the outbox and the counts again.
@@ -69,7 +69,7 @@ private:
     void updateNetwork();
     void showData();
 
-    runtime::AppContext& m_context;
+    shell::AppContext& m_context;
     kit::RecordsModel<PendingChange>* m_pending = nullptr;
     QList<TableCount> m_counts;
     bool m_busy = false;
