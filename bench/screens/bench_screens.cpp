@@ -163,8 +163,26 @@ struct RawFixture {
     }
 };
 
-// Both sides open at the size of a window and paint once, as the frame shows a screen.
+// Both sides open as the frame opens a screen: inside a window already on
+// screen, at its size, shown (columns fitted) and painted once.
 const QSize kWindow(1100, 760);
+
+QWidget& window() {
+    static QWidget* frame = [] {
+        auto* w = new QWidget;
+        w->resize(kWindow);
+        w->show();
+        return w;
+    }();
+    return *frame;
+}
+
+void open(QWidget& screen) {
+    screen.setParent(&window());
+    screen.resize(kWindow);
+    screen.show();
+    benchmark::DoNotOptimize(screen.grab());
+}
 
 void BM_OpenSheetRaw(benchmark::State& state) {
     RawFixture raw;
@@ -199,8 +217,7 @@ void BM_OpenSheetRawTable(benchmark::State& state) {
         }
         QTableView view;
         view.setModel(&model);
-        view.resize(kWindow);
-        benchmark::DoNotOptimize(view.grab());
+        open(view);
         if (students.size() != kClassSize)
             state.SkipWithError("class not found");
     }
@@ -224,8 +241,7 @@ void BM_OpenSheetScreen(benchmark::State& state) {
     ScreenFixture f;
     for (auto _ : state) {
         screens::school::RollCallSheet sheet(f.ctx, kClass, kDate);
-        sheet.resize(kWindow);
-        benchmark::DoNotOptimize(sheet.grab());
+        open(sheet);
         if (sheet.table()->rowCount() != kClassSize)
             state.SkipWithError("class not found");
     }
