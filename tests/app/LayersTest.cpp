@@ -1,13 +1,15 @@
 // Reads the includes of every source file and fails when one points against
 // the layers. A structure check: which folder may include which.
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
+#include "tests/app/SourceTree.h"
+
 #include <QRegularExpression>
-#include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
+
+using brevaro::support::sourceFiles;
+using brevaro::support::sourceText;
 
 // The allowed directions. A file may include files of its own layer and of
 // every layer below it, never above. The longest matching folder names the
@@ -46,28 +48,11 @@ int rankOf(const QString& path) {
     return rank;
 }
 
-QString sourceDir() {
-    return QString::fromUtf8(BREVARO_SOURCE_DIR);
-}
-
-QStringList sourceFiles(const QString& top) {
-    QStringList files;
-    QDirIterator it(sourceDir() + QLatin1Char('/') + top, {"*.h", "*.cpp"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(sourceDir()).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
 QStringList projectIncludes(const QString& file) {
-    QFile f(sourceDir() + QLatin1Char('/') + file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
     static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s+"((?:ui|host)/[^"]+)")re"),
                                             QRegularExpression::MultilineOption);
     QStringList out;
-    for (auto m = include.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();)
+    for (auto m = include.globalMatch(sourceText(file)); m.hasNext();)
         out << m.next().captured(1);
     return out;
 }
