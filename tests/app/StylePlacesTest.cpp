@@ -13,7 +13,7 @@ using brevaro::support::sourceText;
 // A style sheet set in code, a colour written as "#rgb", "#rrggbb" or
 // "#aarrggbb", or an RGB value written as a number.
 const QRegularExpression styleInCode(QStringLiteral(
-    R"re(setStyleSheet\s*\(|#(?:[0-9a-fA-F]{8}|[0-9a-fA-F]{6}|[0-9a-fA-F]{3})\b|QColor\s*\(\s*0x|qRgba?\s*\(|\b0x[0-9a-fA-F]{8}\b)re"));
+    R"re(setStyleSheet\s*\(|#(?:[0-9a-fA-F]{8}|[0-9a-fA-F]{6}|[0-9a-fA-F]{3})\b|QColor\s*(?:\w+\s*)?[({]\s*0x|qRgba?\s*\(|\b0x[0-9a-fA-F]{8}\b)re"));
 
 QStringList styleOutsideTheKit() {
     QStringList found;
@@ -36,7 +36,8 @@ TEST(StylePlaces, NoStyleSheetOrColourValueOutsideTheKit) {
 TEST(StylePlaces, ThePatternSeesEachWayOfWritingAColour) {
     for (const char* line :
          {R"(w->setStyleSheet(QStringLiteral("color: red;"));)", R"("background: #faf8f4;")",
-          R"("color:#fff")", R"(QColor(0x1f, 0x5f, 0x4a))", "QRgb ink = 0xff10151b;", "qRgb(16, 21, 27)"})
+          R"("color:#fff")", R"(QColor(0x1f, 0x5f, 0x4a))", "const QColor gold(0xb8, 0x89, 0x2f);",
+                             "QRgb ink = 0xff10151b;", "qRgb(16, 21, 27)"})
         EXPECT_TRUE(styleInCode.match(QString::fromUtf8(line)).hasMatch()) << line;
     for (const char* line : {"#include \"ui/kit/Colors.h\"", "#define BREVARO_X 1", "#endif",
                              "QColor(kit::color::green)", "setObjectName(QStringLiteral(\"homeCard\"));"})

@@ -4,7 +4,7 @@
 #include "host/database/SqliteBridge.h"
 #include "ui/runtime/testing/FakeNetworkFlag.h"
 #include "ui/screens/finance/ReceiptBook.h"
-#include "ui/screens/school/Attendance.h"
+#include "ui/screens/school/AttendanceStore.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 
@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
         } else {
             const QString date =
                 QStringLiteral("2025-09-%1").arg(random.bounded(1, 4), 2, 10, QLatin1Char('0'));
-            screens::school::recordMark(
-                db, engine, {student, QStringLiteral("c1"), date, statuses.at(random.bounded(4))});
+            screens::school::AttendanceStore(db).record(
+                engine, {student, QStringLiteral("c1"), date, statuses.at(random.bounded(4))});
         }
         if (i == 1) {
             std::fputs("ready\n", stdout);

@@ -1,5 +1,6 @@
 #include "devserver/DevServer.h"
 #include "tests/devserver/Http.h"
+#include "tests/screens/RollCallActions.h"
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Fields.h"
 #include "ui/screens/finance/CashDeskScreen.h"
@@ -87,8 +88,7 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
     const QString date = QStringLiteral("2025-09-15");
     {
         screens::school::RollCallSheet sheet(rig.ctx, classId, date);
-        ASSERT_NE(sheet.markButton(studentId, "retard"), nullptr);
-        sheet.markButton(studentId, "retard")->click();
+        screens::testing::pressMark(sheet, studentId, "retard");
     }
     EXPECT_EQ(rig.local.count("offline_mutations"), 2);
 

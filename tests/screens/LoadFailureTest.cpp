@@ -1,6 +1,6 @@
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
-#include "ui/kit/DataTable.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/Fields.h"
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/finance/DuplicatesScreen.h"

@@ -1,6 +1,7 @@
 #include "tests/screens/ScreenFixture.h"
+#include "tests/support/FrameDoubles.h"
 #include "ui/app/ProductScreens.h"
-#include "ui/kit/DataTable.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/screens/finance/CashDeskScreen.h"
@@ -14,16 +15,13 @@
 using namespace brevaro;
 using namespace brevaro::shell;
 using brevaro::screens::testing::ScreenRig;
+using brevaro::support::emptyMenu;
 
 namespace {
 
 QCoro::Task<sync::SyncResult> noSync() {
     co_return sync::SyncResult::offline();
 }
-QCoro::Task<NavigationLoad> emptyMenu(bool) {
-    co_return NavigationLoad{QJsonDocument::fromJson(R"({"sections": []})").object(), {}};
-}
-
 // The real frame with the feature screens registered, offline so that "/"
 // is a native home and never the web portal.
 struct RoutesTest : ::testing::Test {

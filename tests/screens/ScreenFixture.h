@@ -2,6 +2,7 @@
 
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/ProductScreens.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/sync/ScriptedServer.h"
 #include "tests/sync/SyncFixture.h"
 #include "ui/runtime/testing/TestContext.h"
@@ -16,11 +17,6 @@
 #include <QTest>
 #include <memory>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace brevaro::screens::testing {
 

@@ -13,7 +13,6 @@
 //   DateField       calendar popup, isoValue() as YYYY-MM-DD
 //   ClassPicker     setClasses({id, name}); StudentPicker setStudents({id,
 //                   first_name, last_name}) with search-as-you-type
-//   DataTable       header labels, text or widget cells, empty-state row
 //   RecordsModel<Row>  typed rows, a spec per column (header, text, tone, look)
 //   RecordsView     the table of records: empty row, row actions reachable by
 //                   keyboard and assistive technologies, or a list of cards
@@ -33,7 +32,6 @@
 #include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
-#include "ui/kit/DataTable.h"
 #include "ui/kit/Delegates.h"
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Fields.h"

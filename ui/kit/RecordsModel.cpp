@@ -79,6 +79,12 @@ void RecordsModelBase::rowChanged(int row) {
     emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
 
+void RecordsModelBase::allRowsChanged() {
+    if (recordCount() == 0 || m_columns.isEmpty())
+        return;
+    emit dataChanged(index(0, 0), index(recordCount() - 1, int(m_columns.size()) - 1));
+}
+
 int RecordsModelBase::sourceRow(const QModelIndex& index) {
     QModelIndex source = index;
     while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(source.model()))

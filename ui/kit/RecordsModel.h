@@ -41,6 +41,7 @@ public:
     void setTitleColumn(int column) { m_titleColumn = column; }
     // Tells the views that something a row shows has changed.
     void rowChanged(int row);
+    void allRowsChanged();
 
     // The row of the records model under any chain of proxies.
     static int sourceRow(const QModelIndex& index);

@@ -9,7 +9,6 @@
 #include <qcoro/qcorotask.h>
 
 class QStackedLayout;
-class QToolButton;
 class QVBoxLayout;
 
 namespace brevaro::shell {
@@ -61,17 +60,14 @@ signals:
     void assistantRequested();
     void signedOut();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void render();
-    void showDesk();
+    // The side bar, the header and the route's screen: what shows when the portal does not.
+    void showNativeView();
     void showPortal(const std::optional<QString>& target, const QString& returnPath);
     void replaceScreen(const Route& route, HomeKind kind);
     QWidget* buildScreen(const Route& route, HomeKind kind);
     void updateHeader();
-    void placeAssistant();
     bool isOnline() const;
 
     AppContext& m_context;
@@ -81,13 +77,11 @@ private:
     Router* m_router;
 
     QStackedLayout* m_modes = nullptr;
-    QPointer<QWidget> m_desk;
+    QPointer<QWidget> m_nativeView;
     QPointer<Sidebar> m_sidebar;
     QPointer<FrameHeader> m_header;
-    QPointer<QWidget> m_main;
     QVBoxLayout* m_screenLayout = nullptr;
     QPointer<QWidget> m_screen;
-    QPointer<QToolButton> m_assistant;
     QPointer<PortalScreen> m_portal;
     QString m_screenKey;
     // The return path given for one portal address (a web-only menu item's).

@@ -4,8 +4,8 @@
 #include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
-#include "ui/kit/DataTable.h"
 #include "ui/kit/PageHeader.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
 #include "ui/shell/AppContext.h"
@@ -134,12 +134,18 @@ SyncStatusScreen::SyncStatusScreen(shell::AppContext& context, QWidget* parent)
     m_allSynced->setProperty("kitRole", QStringLiteral("secondary"));
     m_allSynced->setWordWrap(true);
     outboxPanel->addWidget(m_allSynced);
-    m_outbox = new kit::DataTable({QStringLiteral("Action"), QStringLiteral("Entité"),
-                                   QStringLiteral("Date création"), QStringLiteral("Tentatives")},
-                                  outboxPanel);
+    m_pending = new kit::RecordsModel<PendingChange>(
+        {{QStringLiteral("Action"), &PendingChange::action},
+         {QStringLiteral("Entité"), &PendingChange::entityType},
+         {QStringLiteral("Date création"), &PendingChange::createdAt, nullptr, kit::ColumnLook::Mono},
+         // The outbox keeps no attempt count.
+         {QStringLiteral("Tentatives"), [](const PendingChange&) { return QStringLiteral("0"); }, nullptr,
+          kit::ColumnLook::Figure}},
+        this);
+    m_outbox = new kit::RecordsView(outboxPanel);
     m_outbox->setObjectName(QStringLiteral("syncStatusOutbox"));
-    m_outbox->setColumnMono(2);
-    m_outbox->setColumnMono(3, true);
+    m_outbox->setAccessibleName(QStringLiteral("File d'attente Outbox"));
+    m_outbox->setModel(m_pending);
     m_outbox->setColumnStretch(1);
     m_outbox->setFitToRows(true);
     outboxPanel->addWidget(m_outbox);
@@ -181,9 +187,9 @@ void SyncStatusScreen::updateNetwork() {
 void SyncStatusScreen::reload() {
     if (!m_context.db)
         return;
-    QList<QJsonObject> pending;
+    QList<QJsonObject> rows;
     try {
-        pending = m_context.db->select(
+        rows = m_context.db->select(
             QStringLiteral(
                 "SELECT id, client_mutation_id, entity_type, entity_id, action, created_at, status "
                 "FROM offline_mutations WHERE status = $1 ORDER BY created_at DESC, id DESC LIMIT $2"),
@@ -204,27 +210,25 @@ void SyncStatusScreen::reload() {
             // A table that cannot be counted is left out.
         }
     }
-    m_pending = pending;
+    QList<PendingChange> pending;
+    for (const QJsonObject& row : std::as_const(rows)) {
+        const QJsonValue created = row.value(QStringLiteral("created_at"));
+        pending.append({row.value(QStringLiteral("action")).toString(),
+                        row.value(QStringLiteral("entity_type")).toString(),
+                        created.isString() ? created.toString() : created.toVariant().toString()});
+    }
+    m_pending->setRows(pending);
     m_counts = counts;
     showData();
 }
 
 void SyncStatusScreen::showData() {
-    m_pendingCard->setCount(m_pending.size());
+    const bool nothingPending = m_pending->rowCount() == 0;
+    m_pendingCard->setCount(m_pending->rowCount());
     m_tablesCard->setCount(m_counts.size());
 
-    m_allSynced->setVisible(m_pending.isEmpty());
-    m_outbox->setVisible(!m_pending.isEmpty());
-    QList<QStringList> rows;
-    for (const auto& row : m_pending) {
-        const QJsonValue created = row.value(QStringLiteral("created_at"));
-        rows.append({row.value(QStringLiteral("action")).toString(),
-                     row.value(QStringLiteral("entity_type")).toString(),
-                     created.isString() ? created.toString() : created.toVariant().toString(),
-                     // The outbox keeps no attempt count.
-                     QStringLiteral("0")});
-    }
-    m_outbox->setRows(rows);
+    m_allSynced->setVisible(nothingPending);
+    m_outbox->setVisible(!nothingPending);
 
     while (QLayoutItem* item = m_volumesGrid->takeAt(0)) {
         delete item->widget();

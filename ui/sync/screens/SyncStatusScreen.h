@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include "ui/kit/RecordsModel.h"
+
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -18,7 +19,7 @@ namespace brevaro::kit {
 class Badge;
 class Banner;
 class Counter;
-class DataTable;
+class RecordsView;
 } // namespace brevaro::kit
 
 namespace brevaro::sync {
@@ -50,7 +51,13 @@ public:
         qint64 count = 0;
     };
     const QList<TableCount>& tableCounts() const { return m_counts; }
-    const QList<QJsonObject>& pendingRows() const { return m_pending; }
+    // One pending change of the outbox, as the list shows it.
+    struct PendingChange {
+        QString action;
+        QString entityType;
+        QString createdAt; // as stored
+    };
+    const QList<PendingChange>& pendingRows() const { return m_pending->rows(); }
 
 signals:
     // A forced run has ended and its message is shown.
@@ -63,7 +70,7 @@ private:
     void showData();
 
     shell::AppContext& m_context;
-    QList<QJsonObject> m_pending;
+    kit::RecordsModel<PendingChange>* m_pending = nullptr;
     QList<TableCount> m_counts;
     bool m_busy = false;
     int m_messageGeneration = 0;
@@ -74,7 +81,7 @@ private:
     kit::Counter* m_pendingCard = nullptr;
     kit::Counter* m_tablesCard = nullptr;
     QLabel* m_allSynced = nullptr;
-    kit::DataTable* m_outbox = nullptr;
+    kit::RecordsView* m_outbox = nullptr;
     QWidget* m_volumes = nullptr;
     QGridLayout* m_volumesGrid = nullptr;
 };

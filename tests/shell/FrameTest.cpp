@@ -1,10 +1,13 @@
+#include "ui/shell/frame/Frame.h"
+
 #include "host/database/SqliteBridge.h"
+#include "tests/support/FrameDoubles.h"
 #include "tests/support/ProductScreens.h"
+#include "tests/support/QtPrinters.h"
 #include "ui/kit/Badge.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/testing/TestContext.h"
 #include "ui/shell/AppContext.h"
-#include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/FrameHeader.h"
 #include "ui/shell/frame/ShellScreens.h"
 #include "ui/shell/frame/Sidebar.h"
@@ -27,13 +30,9 @@
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 using namespace brevaro;
 using namespace brevaro::shell;
+using brevaro::support::emptyMenu;
 
 namespace {
 
@@ -62,10 +61,6 @@ void release(SyncScript& script) {
     emit script.release();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-}
-
-QCoro::Task<NavigationLoad> emptyMenu(bool) {
-    co_return NavigationLoad{QJsonDocument::fromJson(R"({"sections": []})").object(), {}};
 }
 
 // A screen that counts how often it was built.
@@ -457,4 +452,4 @@ TEST(FrameMenu, OfflineMenuComesFromTheSnapshot) {
 
 } // namespace
 
-#include "test_frame.moc"
+#include "FrameTest.moc"

@@ -1,6 +1,8 @@
 #include "host/ApplicationInfo.h"
 #include "host/Config.h"
 #include "host/api/Opener.h"
+#include "tests/support/FrameDoubles.h"
+#include "tests/support/QtPrinters.h"
 #include "ui/runtime/testing/TestContext.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
@@ -25,13 +27,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 using namespace brevaro;
 using namespace brevaro::shell;
+using brevaro::support::noMenu;
 
 namespace {
 
@@ -157,10 +155,6 @@ public:
     void openUrl(const QString& address) override { opened.append(address); }
     void revealItemInDir(const QString&) override {}
 };
-
-QCoro::Task<NavigationLoad> noMenu(bool) {
-    co_return NavigationLoad{};
-}
 
 // Runs inside a child process (see the test below): starts the real web
 // engine on a local page standing in for the portal.

@@ -1,7 +1,7 @@
 #include "host/database/SqliteBridge.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/Card.h"
-#include "ui/kit/DataTable.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/runtime/testing/TestContext.h"
 #include "ui/shell/AppContext.h"
 #include "ui/store/DbService.h"
@@ -130,7 +130,7 @@ TEST_F(SyncScreensTest, DiagnosticListsTheThirtyNewestPendingAndTheSettingsCount
 
     SyncStatusScreen diagnostic(ctx);
     EXPECT_EQ(child<kit::Counter>(diagnostic, "syncStatusPendingCard")->count(), 30);
-    auto* table = child<kit::DataTable>(diagnostic, "syncStatusOutbox");
+    auto* table = child<kit::RecordsView>(diagnostic, "syncStatusOutbox");
     ASSERT_EQ(table->rowCount(), 30);
     EXPECT_EQ(table->headers(), (QStringList{"Action", "Entité", "Date création", "Tentatives"}));
     EXPECT_EQ(table->cellText(0, 0), QStringLiteral("MARK_ATTENDANCE"));
@@ -169,7 +169,7 @@ TEST_F(SyncScreensTest, DiagnosticWithNothingPendingAndTheNetworkCard) {
     EXPECT_TRUE(child<QLabel>(diagnostic, "syncStatusAllSynced")->isVisible());
     EXPECT_EQ(child<QLabel>(diagnostic, "syncStatusAllSynced")->text(),
               QStringLiteral("Toutes les modifications locales ont été synchronisées avec succès."));
-    EXPECT_FALSE(child<kit::DataTable>(diagnostic, "syncStatusOutbox")->isVisible());
+    EXPECT_FALSE(child<kit::RecordsView>(diagnostic, "syncStatusOutbox")->isVisible());
     EXPECT_EQ(child<kit::Counter>(diagnostic, "syncStatusPendingCard")->count(), 0);
 
     auto* network = child<kit::Badge>(diagnostic, "syncStatusNetwork");

@@ -1,14 +1,11 @@
-#include "tests/support/ProductScreens.h"
-#include "ui/shell/frame/Route.h"
 #include "ui/shell/frame/Router.h"
+
+#include "tests/support/ProductScreens.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/shell/frame/Route.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace brevaro::shell;
 

@@ -1,4 +1,6 @@
 #include "host/database/SqliteBridge.h"
+#include "tests/support/FrameDoubles.h"
+#include "tests/support/QtPrinters.h"
 #include "ui/app/ProductScreens.h"
 #include "ui/kit/Card.h"
 #include "ui/runtime/testing/TestContext.h"
@@ -16,13 +18,9 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 using namespace brevaro;
 using namespace brevaro::shell;
+using brevaro::support::noMenu;
 
 namespace {
 
@@ -54,10 +52,6 @@ public:
 private:
     host::LocalDatabase& m_inner;
 };
-
-QCoro::Task<NavigationLoad> noMenu(bool) {
-    co_return NavigationLoad{};
-}
 
 QStringList warnings;
 void collect(QtMsgType type, const QMessageLogContext&, const QString& text) {

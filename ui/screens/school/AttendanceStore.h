@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace brevaro::store {
 class DbService;
@@ -25,6 +26,7 @@ struct AttendanceStatus {
     QString buttonLabel;  // "Présent"
     QString counterLabel; // "Présents"
     kit::Tone tone;
+    QChar key; // marks the focused row from the keyboard
 };
 const QList<AttendanceStatus>& attendanceStatuses();
 // The pill tone of a stored status read in lower case; grey for anything
@@ -49,6 +51,20 @@ inline const QString upsert = QStringLiteral(
     "status = excluded.status, class_id = excluded.class_id, is_synced = 0");
 } // namespace sql
 
+struct SchoolClass {
+    QString id;
+    QString name;
+};
+
+struct Student {
+    QString id;
+    QString firstName;
+    QString lastName;
+    QString classId;
+    // "Ba Moussa": last name, a space, first name.
+    QString displayName() const { return lastName + QLatin1Char(' ') + firstName; }
+};
+
 struct Mark {
     QString studentId;
     QString classId;
@@ -60,9 +76,29 @@ struct Mark {
 // The outbox payload of a whole-day mark: exactly date, classe_id and statut.
 QJsonObject markPayload(const Mark& mark);
 
-// Writes the mark's row and queues its MARK_ATTENDANCE change in one
-// transaction, so a crash never keeps a mark the server will not hear of.
-// Returns the row's id (the existing one, or a new UUID). Throws on failure.
-QString recordMark(const store::DbService& db, sync::SyncEngine& engine, const Mark& mark);
+// The roll call's reads and writes of offline.db. Every call throws on a
+// database failure.
+class AttendanceStore {
+public:
+    explicit AttendanceStore(const store::DbService& db)
+        : m_db(db) {}
+
+    QList<SchoolClass> classes() const;
+    // The class's name, or nothing when the class is not in the local table.
+    std::optional<QString> className(const QString& classId) const;
+    // Sorted by last name, then first name.
+    QList<Student> students(const QString& classId) const;
+    // Every whole-day mark of the class on that date, its status in lower
+    // case whatever case it was stored in.
+    QList<Mark> wholeDayMarks(const QString& classId, const QString& date) const;
+
+    // Writes the mark's row and queues its MARK_ATTENDANCE change in one
+    // transaction, so a crash never keeps a mark the server will not hear of.
+    // Returns the row's id (the existing one, or a new UUID).
+    QString record(sync::SyncEngine& engine, const Mark& mark) const;
+
+private:
+    const store::DbService& m_db;
+};
 
 } // namespace brevaro::screens::school
