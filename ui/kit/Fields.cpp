@@ -363,6 +363,7 @@ void StudentPicker::setStudents(const QList<QJsonObject>& rows) {
     m_showing = true;
     m_model->setStudents(m_rows, m_label);
     m_showing = false;
+    fitListHeight();
     if (!m_selected.isEmpty() && !m_model->student(m_selected))
         choose(QString());
     else

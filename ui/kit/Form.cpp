@@ -185,8 +185,9 @@ QPair<FormRow*, FormRow*> Form::addRowPair(const QString& leftLabel, QWidget* le
     line->setSpacing(16);
     auto* left = new FormRow(leftLabel, leftField, leftRequired);
     auto* right = new FormRow(rightLabel, rightField, rightRequired);
-    line->addWidget(left, 1);
-    line->addWidget(right, 1);
+    // Top-aligned, so that an error under one field does not shift the other.
+    line->addWidget(left, 1, Qt::AlignTop);
+    line->addWidget(right, 1, Qt::AlignTop);
     insertItem(nullptr, line);
     m_rows << left << right;
     for (QWidget* field : {leftField, rightField}) {
