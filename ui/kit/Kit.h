@@ -21,6 +21,11 @@
 //                   over a whole school
 //   SaveButton      runs its save coroutine once at a time, busy text meanwhile
 //   DataTable       header labels, text or widget cells, empty-state row
+//   RecordsModel<Row>  typed rows, a spec per column (header, text, tone, look)
+//   RecordsView     the table of records: empty row, row actions reachable by
+//                   keyboard and assistive technologies, or a list of cards
+//   RecordsFilter   the search over chosen columns
+//   PillDelegate, StatusChoiceDelegate, CardListDelegate   how cells are drawn
 //   EmptyState      icon, title, text, optional action
 //   Spinner, SpinningRing   waiting indicators
 //   PrintablePanel  the part of a view that goes to paper (receipt look)
@@ -38,6 +43,7 @@
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/DataTable.h"
+#include "ui/kit/Delegates.h"
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
@@ -46,6 +52,9 @@
 #include "ui/kit/Overlay.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/PrintablePanel.h"
+#include "ui/kit/RecordsFilter.h"
+#include "ui/kit/RecordsModel.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/SaveButton.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Style.h"
