@@ -275,13 +275,13 @@ QWidget* wizardPage() {
 
 QList<kit::gallery::Section> buildSections() {
     return {
-        {QStringLiteral("15-ecran"), QStringLiteral("Écran : page, hors-ligne, échec de lecture"), screenPage()},
-        {QStringLiteral("16-saisie"), QStringLiteral("Famille saisie : formulaire et derniers enregistrements"),
+        {QStringLiteral("16-ecran"), QStringLiteral("Écran : page, hors-ligne, échec de lecture"), screenPage()},
+        {QStringLiteral("17-famille-saisie"), QStringLiteral("Famille saisie : formulaire et derniers enregistrements"),
          recordPage()},
-        {QStringLiteral("17-document"), QStringLiteral("Famille document imprimable"), documentPage()},
-        {QStringLiteral("18-vue-serveur"), QStringLiteral("Famille vue serveur : instantané, erreur, chargement"),
+        {QStringLiteral("18-document"), QStringLiteral("Famille document imprimable"), documentPage()},
+        {QStringLiteral("19-vue-serveur"), QStringLiteral("Famille vue serveur : instantané, erreur, chargement"),
          serverViewPage()},
-        {QStringLiteral("19-assistant"), QStringLiteral("Famille assistant : une étape"), wizardPage()},
+        {QStringLiteral("20-assistant"), QStringLiteral("Famille assistant : une étape"), wizardPage()},
     };
 }
 
