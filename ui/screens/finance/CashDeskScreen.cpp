@@ -116,8 +116,8 @@ QCoro::Task<common::RecordFormScreen::Outcome> CashDeskScreen::write() {
     if (!ctx.sync)
         throw std::runtime_error("moteur de synchronisation indisponible");
     const QDateTime now = ctx.clock ? ctx.clock->now() : QDateTime::currentDateTimeUtc();
-    const std::optional<qint64> number =
-        recordPayment(*ctx.db, *ctx.sync, Payment{m_student->value(), *m_amount->amount(), m_method->value()}, now);
+    const std::optional<qint64> number = FinanceStore(*ctx.db).recordPayment(
+        *ctx.sync, Payment{m_student->value(), *m_amount->amount(), m_method->value()}, now);
     if (!number) {
         // The stored book ran out under the held copy: nothing was written.
         m_book.reset();
