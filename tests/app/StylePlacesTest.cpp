@@ -10,12 +10,6 @@ namespace {
 using brevaro::support::sourceFiles;
 using brevaro::support::sourceText;
 
-// Screens being rebuilt on the kit's screen families; they leave this list as
-// they are ported. Temporary: nothing new is added here.
-const QStringList pendingPort = {
-    "ui/screens/finance/DuplicatesScreen.cpp",
-};
-
 // A style sheet set in code, a colour written as "#rgb", "#rrggbb" or
 // "#aarrggbb", or an RGB value written as a number.
 const QRegularExpression styleInCode(QStringLiteral(
@@ -24,7 +18,7 @@ const QRegularExpression styleInCode(QStringLiteral(
 QStringList styleOutsideTheKit() {
     QStringList found;
     for (const QString& file : sourceFiles(QStringLiteral("ui"))) {
-        if (file.startsWith(QLatin1String("ui/kit/")) || pendingPort.contains(file))
+        if (file.startsWith(QLatin1String("ui/kit/")))
             continue;
         const QStringList lines = sourceText(file).split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i)
@@ -48,9 +42,6 @@ TEST(StylePlaces, ThePatternSeesEachWayOfWritingAColour) {
     for (const char* line : {"#include \"ui/kit/Colors.h\"", "#define BREVARO_X 1", "#endif",
                              "QColor(kit::color::green)", "setObjectName(QStringLiteral(\"homeCard\"));"})
         EXPECT_FALSE(styleInCode.match(QString::fromUtf8(line)).hasMatch()) << line;
-    // Each pending file still holds what keeps it on the list.
-    for (const QString& file : pendingPort)
-        EXPECT_TRUE(styleInCode.match(sourceText(file)).hasMatch()) << file.toStdString();
 }
 
 } // namespace

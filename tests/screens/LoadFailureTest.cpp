@@ -1,4 +1,5 @@
 #include "tests/screens/ScreenFixture.h"
+#include "ui/kit/Banner.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/Fields.h"
 #include "ui/screens/finance/CashDeskScreen.h"
@@ -46,6 +47,7 @@ TEST(LoadFailure, EachScreenLogsItsLineAndKeepsWhatItRead) {
         screens::finance::CashDeskScreen desk(rig.ctx);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isLoading(); }, 10000));
         EXPECT_TRUE(console.containsPrefix("Erreur de chargement local :"));
+        EXPECT_EQ(desk.banner()->text(), screens::common::Screen::kLoadFailedMessage); // shown, not only logged
         EXPECT_EQ(desk.studentField()->optionCount(), 1);
         EXPECT_FALSE(desk.book().has_value());
     }
@@ -55,7 +57,8 @@ TEST(LoadFailure, EachScreenLogsItsLineAndKeepsWhatItRead) {
         ConsoleCapture console;
         screens::finance::DuplicatesScreen screen(rig.ctx);
         EXPECT_TRUE(console.containsPrefix("Erreur chargement paiements:"));
-        EXPECT_TRUE(screen.entries().isEmpty());
+        EXPECT_EQ(screen.banner()->text(), screens::common::Screen::kLoadFailedMessage);
+        EXPECT_TRUE(screen.receipts().isEmpty());
         EXPECT_TRUE(screen.isNoMatchShown());
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/sync/ApiClient.h"
 #include "ui/sync/SyncEngine.h"
 #include "ui/sync/screens/LocalCache.h"
+#include "ui/kit/Banner.h"
 #include "ui/sync/screens/LocalSettingsScreen.h"
 #include "ui/sync/screens/SyncStatusScreen.h"
 
@@ -383,4 +384,5 @@ TEST_F(SyncScreensTest, ALoadFailureIsLoggedAndKeepsWhatWasShown) {
     EXPECT_EQ(child<kit::Counter>(diagnostic, "syncStatusPendingCard")->count(), 3);
     EXPECT_EQ(settings.stats().pending, 3);
     EXPECT_EQ(settings.stats().students, 1);
+    EXPECT_EQ(settings.banner()->text(), screens::common::Screen::kLoadFailedMessage); // shown, not only logged
 }

@@ -1,6 +1,7 @@
 #include "ui/kit/gallery/Gallery.h"
 
 #include "ui/kit/Kit.h"
+#include "ui/kit/RecordCards.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -20,21 +21,6 @@ namespace brevaro::kit::gallery {
 
 namespace {
 
-QWidget* page(QVBoxLayout*& layout) {
-    auto* w = new QWidget;
-    w->setProperty("kitSurface", QStringLiteral("page"));
-    w->setAttribute(Qt::WA_StyledBackground);
-    layout = new QVBoxLayout(w);
-    layout->setContentsMargins(32, 28, 32, 32);
-    layout->setSpacing(18);
-    return w;
-}
-
-QLabel* caption(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setProperty("kitRole", QStringLiteral("eyebrow"));
-    return label;
-}
 
 QLabel* textLabel(const QString& text, const QString& role = {}) {
     auto* label = new QLabel(text);
@@ -360,7 +346,7 @@ QWidget* formsPage() {
     method->addOption(QStringLiteral("Chèque"), QStringLiteral("CHEQUE"));
     form->addRow(QStringLiteral("Moyen de paiement"), method);
     form->setSubmitButton(makeButton(QStringLiteral("Encaisser & Imprimer"), ButtonKind::Primary));
-    form->addWidget(textLabel(QStringLiteral("Opération garantie même en l'absence totale de réseau."),
+    form->addUnderSubmit(textLabel(QStringLiteral("Opération garantie même en l'absence totale de réseau."),
                               QStringLiteral("tertiary")));
     amountRow->setError(FormRow::kRequiredMessage);
     payment->addWidget(form);
@@ -722,7 +708,61 @@ QWidget* overlayPage() {
     return w;
 }
 
+// ---- Record pieces -----------------------------------------------------------
+
+QWidget* recordCardsPage() {
+    QVBoxLayout* layout;
+    QWidget* w = page(layout);
+    auto* columns = row(16);
+    auto* saved = new FormCard(QStringLiteral("Nouvelle visite"), nullptr);
+    auto* motive = new QLineEdit(QStringLiteral("Maux de tête"));
+    motive->setAccessibleName(QStringLiteral("Motif"));
+    saved->form()->addRow(QStringLiteral("Motif"), motive, true);
+    saved->form()->setSubmitButton(makeButton(QStringLiteral("Enregistrer"), ButtonKind::Primary));
+    saved->setSuccessDelay(24 * 3600 * 1000); // kept on the gallery page
+    saved->showSuccess(QStringLiteral("Visite de KONÉ Aïcha enregistrée en local."));
+    columns->addWidget(saved, 1);
+    auto* recent = new RecentRecordsCard(QStringLiteral("Dernières visites"), QStringLiteral("Aucune visite."));
+    recent->setRecords({
+        {QStringLiteral("KONÉ Aïcha"), QStringLiteral("15/09/2025 08:42 • Maux de tête"), {}, false, {}},
+        {QStringLiteral("TRAORÉ Moussa"), QStringLiteral("14/09/2025 10:05 • Fièvre"), {}, true, {}},
+    });
+    columns->addWidget(recent, 1);
+    layout->addWidget(caption(QStringLiteral("CARTE DE SAISIE ET DERNIERS ENREGISTREMENTS")));
+    layout->addLayout(columns);
+
+    layout->addWidget(caption(QStringLiteral("REFUS ET ÉCHEC : LES VALEURS RESTENT")));
+    auto* refused = new FormCard(QStringLiteral("Nouvel Encaissement"), nullptr);
+    auto* amount = new QLineEdit(QStringLiteral("2500"));
+    amount->setAccessibleName(QStringLiteral("Montant (FCFA)"));
+    refused->form()->addRow(QStringLiteral("Montant (FCFA)"), amount, true);
+    refused->showFailure(QStringLiteral("Erreur lors de l'enregistrement de l'encaissement."));
+    layout->addWidget(refused);
+    layout->addWidget(caption(QStringLiteral("AUCUN ENREGISTREMENT")));
+    layout->addWidget(new RecentRecordsCard(QStringLiteral("Derniers reçus (Local)"),
+                                            QStringLiteral("Aucun encaissement réalisé sur ce poste récemment.")));
+    layout->addStretch(1);
+    return w;
+}
+
 } // namespace
+
+QWidget* page(QVBoxLayout*& layout) {
+    auto* w = new QWidget;
+    w->setProperty("kitSurface", QStringLiteral("page"));
+    w->setAttribute(Qt::WA_StyledBackground);
+    layout = new QVBoxLayout(w);
+    layout->setContentsMargins(32, 28, 32, 32);
+    layout->setSpacing(18);
+    return w;
+}
+
+QLabel* caption(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setProperty("kitRole", QStringLiteral("eyebrow"));
+    return label;
+}
+
 
 QList<Section> buildSections() {
     return {
@@ -739,6 +779,8 @@ QList<Section> buildSections() {
         {QStringLiteral("11-icones"), QStringLiteral("Icônes"), iconsPage()},
         {QStringLiteral("12-superposition"), QStringLiteral("Superposition"), overlayPage()},
         {QStringLiteral("13-selecteurs"), QStringLiteral("Calendrier et sélecteurs"), pickersPage()},
+        {QStringLiteral("14-saisie"), QStringLiteral("Carte de saisie et derniers enregistrements"),
+         recordCardsPage()},
     };
 }
 

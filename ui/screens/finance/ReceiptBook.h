@@ -1,10 +1,10 @@
 #pragma once
 
 #include "host/api/LocalDatabase.h"
+#include "ui/sync/ReceiptBook.h"
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -22,30 +22,11 @@ class NetworkFlag;
 
 namespace brevaro::screens::finance {
 
-// The receipt book as the cash desk holds it: the next number to issue, the
-// last one of the range and the signature that goes with every payment.
-struct ReceiptBook {
-    qint64 current = 0;
-    qint64 end = 0;
-    QString signature;
-
-    qint64 remaining() const { return end - current + 1; }
-    bool operator==(const ReceiptBook&) const = default;
-};
-
-namespace bookKeys {
-inline const QString start = QStringLiteral("receipt_start");
-inline const QString end = QStringLiteral("receipt_end");
-inline const QString current = QStringLiteral("receipt_current");
-inline const QString signature = QStringLiteral("receipt_signature");
-} // namespace bookKeys
+using sync::ReceiptBook;
+using sync::readReceiptBook;
 
 // With this many numbers left or fewer, an online cash desk takes a new book.
 inline constexpr qint64 kLowBookThreshold = 5;
-
-// The stored book when it is usable (current and end present, current ≤ end).
-// Throws when the store cannot be read.
-std::optional<ReceiptBook> readReceiptBook(const store::DbService& db);
 
 // The book loading rules of the cash desk: keep a book with more than five
 // numbers left; replace a low one while online (keeping it when the
@@ -79,22 +60,5 @@ QJsonObject paymentPayload(qint64 receiptNumber, const QString& signature, const
 // written) when the store holds no usable book. Throws on a write failure.
 std::optional<qint64> recordPayment(const store::DbService& db, sync::SyncEngine& engine,
                                     const Payment& payment, const QDateTime& now);
-
-// A receipt number as shown: "REC-LOCAL" for an empty or zero number.
-QString receiptNumberText(const QJsonValue& number);
-
-namespace sql {
-inline const QString debtors = QStringLiteral("SELECT s.id, s.first_name, s.last_name, b.balance FROM "
-                                              "students s JOIN student_balances b ON b.student_id = "
-                                              "s.id WHERE b.balance < 0 ORDER BY s.last_name, s.first_name");
-// Rows created within the same second keep their insertion order.
-inline const QString latestPayments = QStringLiteral(
-    "SELECT id, receipt_number, student_id, amount, method, status, created_at FROM offline_payments "
-    "ORDER BY created_at DESC, id DESC LIMIT 10");
-inline const QString duplicates = QStringLiteral(
-    "SELECT p.id, p.receipt_number, p.amount, p.method, p.status, p.created_at, s.first_name, s.last_name "
-    "FROM offline_payments p JOIN students s ON s.id = p.student_id ORDER BY p.created_at DESC, p.id DESC "
-    "LIMIT 50");
-} // namespace sql
 
 } // namespace brevaro::screens::finance

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QWidget>
-#include <qcoro/qcorotask.h>
+#include "ui/screens/common/Screen.h"
 
 class QLabel;
 class QPushButton;
 
-namespace brevaro::shell {
+namespace brevaro::runtime {
 struct AppContext;
 }
 namespace brevaro::kit {
@@ -18,7 +17,7 @@ namespace brevaro::sync {
 
 // Route /parametres: a summary of the local store, a button that forces a
 // run and the action that empties the local cache.
-class LocalSettingsScreen final : public QWidget {
+class LocalSettingsScreen final : public screens::common::Screen {
     Q_OBJECT
 public:
     struct Stats {
@@ -32,7 +31,6 @@ public:
     explicit LocalSettingsScreen(shell::AppContext& context, QWidget* parent = nullptr);
     ~LocalSettingsScreen() override;
 
-    void reload();
     void forceSync();
     void emptyCache();
 
@@ -42,13 +40,17 @@ public:
 signals:
     void forcedRunFinished();
 
+protected:
+    // The six numbers; a failure leaves the previous ones.
+    QCoro::Task<> load() override;
+    void networkChanged(bool online) override;
+
 private:
     QCoro::Task<void> runForcedSync();
     void setBusy(bool busy);
     void updateNetwork();
     void showStats();
 
-    shell::AppContext& m_context;
     Stats m_stats;
     bool m_busy = false;
 
