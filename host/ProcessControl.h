@@ -16,7 +16,7 @@ public:
 
     // Takes the executable's path now: an installed update moves the running
     // tree aside, after which the running program's own path names the backup.
-    explicit ProcessControl(UndoInstall undoInstall = {});
+    explicit ProcessControl(UndoInstall undoInstall);
     // Restarts `program` instead of the running executable.
     ProcessControl(QString program, UndoInstall undoInstall);
 

@@ -240,8 +240,6 @@ PreviousInstallation::PreviousInstallation(std::unique_ptr<QTemporaryDir> stage,
     , m_root(std::move(installRoot))
     , m_rename(std::move(rename)) {}
 
-PreviousInstallation::~PreviousInstallation() = default;
-
 void PreviousInstallation::restore() {
     if (m_restored)
         throw HostError(QStringLiteral("the previous installation was already put back"));
@@ -257,18 +255,20 @@ void PreviousInstallation::restore() {
     if (!m_rename(backup, m_root)) {
         const QString why = nativeError();
         if (!m_rename(replaced, m_root))
-            throw HostError(QStringLiteral("could not put the previous installation back (%1); it is kept at %2 "
-                                           "and the new one at %3")
-                                .arg(why, backup, replaced));
-        throw HostError(
-            QStringLiteral("could not put the previous installation back (%1); it is kept at %2").arg(why, backup));
+            throw HostError(
+                QStringLiteral("could not put the previous installation back (%1); it is kept at %2 "
+                               "and the new one at %3")
+                    .arg(why, backup, replaced));
+        throw HostError(QStringLiteral("could not put the previous installation back (%1); it is kept at %2")
+                            .arg(why, backup));
     }
     m_restored = true;
     m_stage->setAutoRemove(true);
     touchReplaced(m_root);
 }
 
-std::unique_ptr<PreviousInstallation> replaceInstallation(const QString& archivePath, const QString& installRoot,
+std::unique_ptr<PreviousInstallation> replaceInstallation(const QString& archivePath,
+                                                          const QString& installRoot,
                                                           const QStringList& requiredEntries,
                                                           const RenameFunction& rename) {
     const RenameFunction move = rename ? rename : RenameFunction(&renamePath);
@@ -280,9 +280,10 @@ std::unique_ptr<PreviousInstallation> replaceInstallation(const QString& archive
     // Checked before anything is made beside the root: a program installed
     // into a shared prefix must leave that prefix and its parent as they are.
     if (!isPackageTree(target)) {
-        qWarning().noquote() << QStringLiteral("[Update] %1 is not replaced: it has no %2 naming %3 at its root")
-                                    .arg(target, QLatin1String(config::packageMarkerFile),
-                                         QLatin1String(config::identifier));
+        const QString line =
+            QStringLiteral("[Update] %1 is not replaced: it has no %2 naming %3 at its root")
+                .arg(target, QLatin1String(config::packageMarkerFile), QLatin1String(config::identifier));
+        qWarning().noquote() << line;
         throw HostError(QStringLiteral("the installation at %1 is not a package tree and is not replaced; "
                                        "install the new version by hand")
                             .arg(target));

@@ -25,13 +25,11 @@ using RenameFunction = std::function<bool(const QString& from, const QString& to
 
 // The tree an install replaced, kept beside the new one until the new
 // program has started, so that the replacement can be undone with a rename.
-// Destroying it removes the previous tree (and, after restore(), the new one).
+// Destroying it removes the previous tree (after restore(), the new one),
+// except after a failed restore(), which keeps both where its message says.
 class PreviousInstallation {
 public:
     PreviousInstallation(std::unique_ptr<QTemporaryDir> stage, QString installRoot, RenameFunction rename);
-    ~PreviousInstallation();
-    PreviousInstallation(const PreviousInstallation&) = delete;
-    PreviousInstallation& operator=(const PreviousInstallation&) = delete;
 
     // Moves the new tree aside and the previous one back into place, once.
     // Throws HostError when it cannot; the message then says what is where.
@@ -55,7 +53,8 @@ private:
 // failure the installation is as it was, unless the message says where it was
 // kept. Returns the previous tree, or null when it could not be kept (an
 // install made with administrator rights on macOS).
-std::unique_ptr<PreviousInstallation> replaceInstallation(const QString& archivePath, const QString& installRoot,
+std::unique_ptr<PreviousInstallation> replaceInstallation(const QString& archivePath,
+                                                          const QString& installRoot,
                                                           const QStringList& requiredEntries,
                                                           const RenameFunction& rename = {});
 

@@ -46,8 +46,8 @@ struct InstallJob {
 
 using PreviousSlot = std::shared_ptr<std::unique_ptr<update::PreviousInstallation>>;
 
-// Runs on a worker thread; returns the failure text, empty on success, when
-// the replaced tree is left in `previous`.
+// Runs on a worker thread; returns the failure text, or nothing on success,
+// having left the replaced tree in `previous`.
 QString runInstall(const InstallJob& job, const PreviousSlot& previous) {
     try {
         const update::MinisignPublicKey key = update::parsePublicKey(job.publicKey);
@@ -72,8 +72,9 @@ QString runInstall(const InstallJob& job, const PreviousSlot& previous) {
         file.close();
         // The comment's integrity is proven above; it must also name what is offered.
         if (sig.trustedComment != job.releaseComment)
-            throw HostError(QStringLiteral("the signature was made for \"%1\", not for \"%2\"")
-                                .arg(QString::fromUtf8(sig.trustedComment), QString::fromUtf8(job.releaseComment)));
+            throw HostError(
+                QStringLiteral("the signature was made for \"%1\", not for \"%2\"")
+                    .arg(QString::fromUtf8(sig.trustedComment), QString::fromUtf8(job.releaseComment)));
         *previous = update::replaceInstallation(job.packagePath, job.installRoot, job.requiredEntries);
         return {};
     } catch (const HostError& e) {

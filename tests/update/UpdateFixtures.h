@@ -60,7 +60,8 @@ struct KeyPair {
     QString configured() const { return QString::fromLatin1(readAll(publicFile).toBase64()); }
 
     // Signs a file with the given trusted comment and returns the .minisig text.
-    QByteArray sign(const QString& file, bool legacy = false, const QString& trusted = releaseComment()) const {
+    QByteArray sign(const QString& file, bool legacy = false,
+                    const QString& trusted = releaseComment()) const {
         const QString sig = file + ".minisig";
         QFile::remove(sig);
         QStringList args{"-S", "-s", secretFile, "-m", file, "-x", sig, "-t", trusted};
@@ -163,10 +164,8 @@ inline QMap<QString, QString> identities(const QString& dir) {
         struct stat st {};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
             return;
-        out.insert(QDir(dir).relativeFilePath(path), QStringLiteral("%1 %2.%3")
-                                                         .arg(st.st_ino)
-                                                         .arg(st.st_mtim.tv_sec)
-                                                         .arg(st.st_mtim.tv_nsec));
+        out.insert(QDir(dir).relativeFilePath(path),
+                   QStringLiteral("%1 %2.%3").arg(st.st_ino).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec));
     };
     add(dir);
     QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,

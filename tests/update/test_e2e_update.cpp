@@ -213,9 +213,9 @@ TEST_F(UpdateEndToEnd, RestartThatCannotStartPutsTheOldProgramBack) {
     const QByteArray signature = buildKey.sign(releases + "/" + name);
     const QJsonObject manifest{
         {"version", "1.2.11"},
-        {"platforms", QJsonObject{{"linux-x86_64", QJsonObject{{"url", name},
-                                                               {"signature", QString::fromLatin1(
-                                                                                 signature.toBase64())}}}}}};
+        {"platforms", QJsonObject{{"linux-x86_64",
+                                   QJsonObject{{"url", name},
+                                               {"signature", QString::fromLatin1(signature.toBase64())}}}}}};
     writeFile(releases + "/latest.json", QJsonDocument(manifest).toJson());
     startServer();
     startApp();

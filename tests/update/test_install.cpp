@@ -250,9 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Refused& r) { r.publishCommented(releaseComment("1.2.11", "darwin-aarch64")); },
                 "the signature was made for \"brevaro-desktop 1.2.11 darwin-aarch64\""},
         Refusal{"MinisignDefaultComment",
-                [](Refused& r) {
-                    r.publishCommented("timestamp:1766000000\tfile:package.tar.gz\thashed");
-                },
+                [](Refused& r) { r.publishCommented("timestamp:1766000000\tfile:package.tar.gz\thashed"); },
                 "the signature was made for"},
         Refusal{"TruncatedDownload",
                 [](Refused& r) {
@@ -451,9 +449,10 @@ TEST_F(Install, OnlyATreeCarryingTheMarkerIsReplaced) {
         ConsoleCapture console;
         auto u = updater(root);
         const QString failure = runUpdate(*u);
-        EXPECT_TRUE(failure.contains("is not a package tree and is not replaced")) << c.what << ": "
-                                                                                    << failure.toStdString();
-        EXPECT_TRUE(console.text().contains("[Update] " + root + " is not replaced: it has no "
+        EXPECT_TRUE(failure.contains("is not a package tree and is not replaced"))
+            << c.what << ": " << failure.toStdString();
+        EXPECT_TRUE(console.text().contains("[Update] " + root +
+                                            " is not replaced: it has no "
                                             "brevaro-desktop.package naming com.brevaro.desktop at its root"))
             << c.what << ": " << console.text().toStdString();
         EXPECT_EQ(snapshot(above), contents) << c.what;
@@ -470,7 +469,8 @@ TEST_F(Install, RestartThatCannotStartPutsThePreviousTreeBack) {
             e.mode = 0644;
     publishSigned(tree);
     auto u = updater();
-    ProcessControl process(m_root + "/bin/brevaro-desktop", [&u] { return u->restorePreviousInstallation(); });
+    ProcessControl process(m_root + "/bin/brevaro-desktop",
+                           [&u] { return u->restorePreviousInstallation(); });
     QWidget window;
     window.resize(1280, 800);
     window.show();
@@ -483,8 +483,9 @@ TEST_F(Install, RestartThatCannotStartPutsThePreviousTreeBack) {
     expectUntouched();
     EXPECT_TRUE(notice.findChild<QPushButton*>("updateManualDownload")->isVisible());
     const QString logged = console.text();
-    EXPECT_TRUE(logged.contains("Échec de la mise à jour silencieuse : the new version could not be started (" +
-                                m_root + "/bin/brevaro-desktop"))
+    EXPECT_TRUE(
+        logged.contains("Échec de la mise à jour silencieuse : the new version could not be started (" +
+                        m_root + "/bin/brevaro-desktop"))
         << logged.toStdString();
     EXPECT_TRUE(logged.contains("; the previous version is back in place")) << logged.toStdString();
     EXPECT_FALSE(u->restorePreviousInstallation()); // put back once
@@ -530,8 +531,8 @@ protected:
     }
     QString install(FailingMoves& moves) {
         try {
-            m_previous = brevaro::host::update::replaceInstallation(m_package, m_root, {"bin/brevaro-desktop"},
-                                                                    std::ref(moves));
+            m_previous = brevaro::host::update::replaceInstallation(m_package, m_root,
+                                                                    {"bin/brevaro-desktop"}, std::ref(moves));
             return {};
         } catch (const HostError& e) {
             return e.message();
@@ -612,8 +613,7 @@ TEST_F(Swap, FailedPutBackKeepsThePreviousTree) {
         const QString kept = failure.section(" kept at ", 1).section(' ', 0, 0);
         m_previous.reset();
         EXPECT_EQ(snapshot(kept), m_before) << failure.toStdString();
-        const QString newTree =
-            c.newTreeBackInPlace ? m_root : failure.section(" the new one at ", 1);
+        const QString newTree = c.newTreeBackInPlace ? m_root : failure.section(" the new one at ", 1);
         EXPECT_EQ(readAll(newTree + "/bin/brevaro-desktop"), "new program") << failure.toStdString();
     }
 }
