@@ -960,7 +960,7 @@ QList<Section> buildSections() {
         {QStringLiteral("15-saisie"), QStringLiteral("Famille saisie : formulaire et derniers enregistrements"),
          recordPage()},
         {QStringLiteral("16-document"), QStringLiteral("Famille document imprimable"), documentPage()},
-        {QStringLiteral("17-champs"), QStringLiteral("Champs de saisie"), entryFieldsPage()},
+        {QStringLiteral("19-champs"), QStringLiteral("Champs de saisie"), entryFieldsPage()},
     };
 }
 
