@@ -203,3 +203,14 @@ TEST(KitForm, TabWalksThroughCompositeFieldsInRowOrder) {
             << (focus ? focus->metaObject()->className() : "nothing");
     }
 }
+
+TEST(KitForm, TheInnerEditorOfACompositeFieldCarriesTheRowsNameAndError) {
+    Form form;
+    auto* details = new TextArea;
+    FormRow* row = form.addRow(QStringLiteral("Détails / Précisions"), details);
+    EXPECT_EQ(details->editor()->accessibleName(), QStringLiteral("Détails / Précisions"));
+    row->setError(QStringLiteral("Description trop courte (min 10 caractères)."));
+    EXPECT_EQ(details->editor()->accessibleDescription(), QStringLiteral("Description trop courte (min 10 caractères)."));
+    row->clearError();
+    EXPECT_TRUE(details->editor()->accessibleDescription().isEmpty());
+}
