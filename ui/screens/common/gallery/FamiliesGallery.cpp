@@ -6,6 +6,7 @@
 #include "ui/kit/Button.h"
 #include "ui/shell/AppContext.h"
 #include "ui/kit/PrintablePanel.h"
+#include "ui/kit/Style.h"
 #include "ui/runtime/MemoryKeyValueStore.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
@@ -189,9 +190,7 @@ protected:
     void showPayload(const QJsonValue& payload) override {
         auto* card = new kit::Card(QStringLiteral("Alertes prioritaires"));
         for (const QJsonValue& alert : payload.toObject().value(QStringLiteral("alertes")).toArray()) {
-            auto* line = new QLabel(alert.toString());
-            line->setTextFormat(Qt::PlainText);
-            card->addWidget(line);
+            card->addWidget(kit::plainLabel(alert.toString()));
         }
         m_list->addWidget(card);
         m_list->addStretch(1);
