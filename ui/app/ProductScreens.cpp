@@ -3,7 +3,7 @@
 #include "ui/screens/dashboards/DashboardScreens.h"
 #include "ui/screens/enrolment/EnrolmentScreens.h"
 #include "ui/screens/finance/FinanceScreens.h"
-#include "ui/screens/homes/StaffHome.h"
+#include "ui/screens/homes/HomeScreens.h"
 #include "ui/screens/school/SchoolScreens.h"
 #include "ui/shell/frame/ShellScreens.h"
 #include "ui/sync/screens/SyncScreens.h"

@@ -9,7 +9,6 @@
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
 #include "ui/shell/AppContext.h"
-#include "ui/shell/frame/FrameServices.h"
 #include "ui/store/DbService.h"
 
 #include <QDateTime>
@@ -147,29 +146,6 @@ void StaffHome::showCounts() {
 void StaffHome::networkChanged(bool online) {
     m_networkTile->setValue(online ? QStringLiteral("En ligne") : QStringLiteral("Hors-ligne"));
     m_networkTile->setTone(online ? kit::Tone::Green : kit::Tone::Red);
-}
-
-namespace {
-
-shell::ScreenDescriptor staffHome(shell::ScreenRegistry& registry, StaffHome::Kind kind, shell::HomeKind home,
-                                  const QString& title) {
-    shell::ScreenDescriptor d;
-    d.title = title;
-    d.home = home;
-    // The registry outlives every screen its frame builds.
-    d.factory = [&registry, kind, home](shell::AppContext& context, const shell::Route&) -> QWidget* {
-        return new StaffHome(kind, context, registry.cardsFor(home, shell::currentUserOf(context)));
-    };
-    return d;
-}
-
-} // namespace
-
-void registerHomeScreens(shell::ScreenRegistry& registry) {
-    registry.add(staffHome(registry, StaffHome::Kind::Teacher, shell::HomeKind::Enseignant,
-                           QStringLiteral("Accueil enseignant")));
-    registry.add(staffHome(registry, StaffHome::Kind::SchoolLife, shell::HomeKind::VieScolaire,
-                           QStringLiteral("Accueil vie scolaire")));
 }
 
 } // namespace brevaro::screens::homes

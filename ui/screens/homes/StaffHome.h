@@ -53,7 +53,4 @@ private:
     kit::StatTile* m_networkTile = nullptr;
 };
 
-// Registers the two staff homes under their home kinds.
-void registerHomeScreens(shell::ScreenRegistry& registry);
-
 } // namespace brevaro::screens::homes
