@@ -7,10 +7,12 @@
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 #include "ui/shell/session/AuthSession.h"
+#include "ui/shell/session/OfflineReadiness.h"
 #include "ui/shell/session/SecretStore.h"
 #include "ui/shell/session/SignInScreen.h"
 #include "ui/shell/update/UpdateNotice.h"
 #include "ui/sync/ApiClient.h"
+#include "ui/sync/CachedView.h"
 #include "ui/sync/ConnectivityProvider.h"
 #include "ui/sync/SyncEngine.h"
 
@@ -36,6 +38,9 @@ Application::Application(const host::HostServices& host, const QString& configDi
     m_api = std::make_unique<sync::ApiClient>(m_storage.get(), host.appInfo);
     m_sync = std::make_unique<sync::SyncEngine>(&m_db, m_api.get(), m_storage.get(), m_network.get());
     m_auth = std::make_unique<AuthSession>(*m_storage);
+    m_offlineReadiness = std::make_unique<OfflineReadiness>(
+        m_sync.get(), std::make_shared<sync::CachedViews>(&m_db, m_api.get(), m_storage.get(), &m_clock),
+        m_auth.get());
 
     m_context.host = host;
     m_context.db = &m_db;
@@ -65,6 +70,9 @@ Application::Application(const host::HostServices& host, const QString& configDi
     // Sign-in and sign-out swap the screen without reloading anything else;
     // a revoked terminal starts again from a fresh sign-in screen.
     QObject::connect(m_auth.get(), &AuthSession::signedIn, m_gate, [this] { m_gate->showFrame(); });
+    // Even while the portal covers the window, so that the next morning offline finds the school.
+    QObject::connect(m_auth.get(), &AuthSession::signedInOnline, m_gate,
+                     [this] { m_offlineReadiness->prepare(); });
     QObject::connect(m_auth.get(), &AuthSession::signedOut, m_gate, [this] { m_gate->showSignIn(); });
     QObject::connect(m_sync.get(), &sync::SyncEngine::reloadRequested, m_gate,
                      [this] { m_gate->showSignIn(); });

@@ -24,6 +24,7 @@ class ConnectivityProvider;
 namespace brevaro::shell {
 
 class AuthSession;
+class OfflineReadiness;
 class SessionStorage;
 class StartupGate;
 class UpdateNotice;
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<sync::ApiClient> m_api;
     std::unique_ptr<sync::SyncEngine> m_sync;
     std::unique_ptr<AuthSession> m_auth;
+    std::unique_ptr<OfflineReadiness> m_offlineReadiness;
     std::unique_ptr<sync::ConnectivityProvider> m_connectivity;
     runtime::AppContext m_context;
     QPointer<StartupGate> m_gate;
