@@ -12,8 +12,7 @@ namespace {
 // Qt reports the rights of the current user twice, as owner and as user.
 constexpr QFileDevice::Permissions ownerReadWrite =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
-constexpr QFileDevice::Permissions ownerAll =
-    ownerReadWrite | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+constexpr QFileDevice::Permissions ownerAll = ownerReadWrite | QFileDevice::ExeOwner | QFileDevice::ExeUser;
 
 void narrow(const QString& path, QFileDevice::Permissions allowed) {
     const QFileDevice::Permissions current = QFile::permissions(path);
@@ -30,8 +29,8 @@ bool makeOwnerOnlyDirectory(const QString& path) {
     if (!info.exists()) {
         const QString parent = info.absolutePath();
         if (!QDir().mkpath(parent) ||
-            !QDir().mkdir(info.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                      QFileDevice::ExeOwner))
+            !QDir().mkdir(info.absoluteFilePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return QFileInfo(path).isDir(); // another thread or process may have made it meanwhile
         return true;
     }
@@ -43,7 +42,8 @@ bool makeOwnerOnlyDirectory(const QString& path) {
 
 bool createOwnerOnlyFile(const QString& path) {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void tightenToOwner(const QString& path) {

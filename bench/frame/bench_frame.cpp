@@ -2,11 +2,12 @@
 // signed-in frame after ten route changes, then once the web portal has been
 // shown (the web engine starts only then), each as a ratio to the floor: the
 // same process with only the application object and an empty window.
+#include "host/Config.h"
 #include "host/database/SqliteBridge.h"
+#include "ui/app/ProductScreens.h"
 #include "ui/kit/Style.h"
 #include "ui/runtime/testing/TestContext.h"
-#include "ui/screens/finance/FinanceScreens.h"
-#include "ui/screens/school/RollCallScreens.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/portal/PortalBridge.h"
 #include "ui/shell/portal/PortalScreen.h"
@@ -63,7 +64,7 @@ void BM_FrameMemory(benchmark::State& state) {
         db.init();
         runtime::testing::TestContext t;
         t.network.setOnline(false);
-        runtime::AppContext ctx = t.context();
+        shell::AppContext ctx = t.context();
         ctx.db = &db;
         shell::AuthSession auth(t.storage);
         ctx.auth = &auth;
@@ -72,9 +73,7 @@ void BM_FrameMemory(benchmark::State& state) {
             shell::keys::user,
             QStringLiteral(R"({"prenom":"Awa","nom":"Diop","role":"directeur","etablissement_id":1})"));
         shell::ScreenRegistry registry;
-        screens::school::registerSchoolScreens(registry);
-        screens::finance::registerFinanceScreens(registry);
-        shell::registerShellScreens(registry);
+        app::registerProductScreens(registry);
         shell::FrameServices services = shell::frameServicesFor(ctx);
         services.loadNavigation = menu;
         services.rootAddress = [] { return QStringLiteral("http://127.0.0.1:9"); };
@@ -114,7 +113,7 @@ BENCHMARK(BM_FrameMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    shell::preparePortalBeforeApplication();
+    config::setPreApplicationAttributes();
     shell::setPortalModulePath(QStringLiteral(BREVARO_PORTAL_MODULE));
     // The web engine refuses its sandbox as root; this measuring tool turns it off then, as the tests do.
     if (geteuid() == 0)

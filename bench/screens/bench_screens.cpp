@@ -9,6 +9,7 @@
 #include "ui/runtime/testing/TestContext.h"
 #include "ui/screens/school/Attendance.h"
 #include "ui/screens/school/RollCallScreens.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
@@ -69,7 +70,7 @@ struct ScreenFixture {
     runtime::testing::TestContext t;
     std::unique_ptr<sync::SyncEngine> engine;
     std::unique_ptr<shell::AuthSession> auth;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
 
     ScreenFixture() {
         db.init();

@@ -130,8 +130,8 @@ void RowShape::refresh(sqlite3_stmt* stmt) {
     const int count = sqlite3_column_count(stmt);
     bool same = static_cast<int>(m_columnUtf8.size()) == count;
     for (int i = 0; same && i < count; ++i)
-        same = std::strcmp(sqlite3_column_name(stmt, i), m_columnUtf8[static_cast<std::size_t>(i)].constData()) ==
-               0;
+        same = std::strcmp(sqlite3_column_name(stmt, i),
+                           m_columnUtf8[static_cast<std::size_t>(i)].constData()) == 0;
     if (same)
         return;
     m_columnUtf8.clear();
@@ -163,7 +163,7 @@ void RowReader::append(sqlite3_stmt* stmt, const RowShape& shape, QList<QJsonObj
         // Text that is not valid UTF-8: decoded below with replacements.
     }
     QJsonObject row = shape.m_rowTemplate;
-    const QJsonObject::iterator first = row.begin(); // the one copy of the template
+    const QJsonObject::iterator first = row.begin();     // the one copy of the template
     for (int c = 0; c < shape.m_columnNames.size(); ++c) // a later equal name overwrites
         (first + shape.m_columnPlace[static_cast<std::size_t>(c)]).value() = columnValue(stmt, c);
     rows.append(std::move(row));

@@ -7,6 +7,7 @@
 #include "host/api/AppInfo.h"
 #include "ui/kit/Style.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/SignInScreen.h"
 
 #include <QApplication>
@@ -277,7 +278,7 @@ inline FieldCentres signInFieldCentres(const QSize& windowSize) {
     runtime::testing::TestContext t;
     VersionOnly info;
     t.host.appInfo = &info;
-    runtime::AppContext ctx = t.context();
+    shell::AppContext ctx = t.context();
     QMainWindow window;
     auto* screen = new shell::SignInScreen(ctx);
     window.setCentralWidget(screen);

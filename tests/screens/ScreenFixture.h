@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tests/support/ProductScreens.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/sync/ScriptedServer.h"
 #include "tests/sync/SyncFixture.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/sync/ApiClient.h"
 #include "ui/sync/ServerAddress.h"
@@ -14,11 +17,6 @@
 #include <QTest>
 #include <memory>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace brevaro::screens::testing {
 
@@ -71,7 +69,7 @@ struct ScreenRig {
     std::unique_ptr<sync::ApiClient> api;
     std::unique_ptr<sync::SyncEngine> engine;
     std::unique_ptr<shell::AuthSession> auth;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
 
     // serverUrl: a real server to talk to instead of the scripted one.
     explicit ScreenRig(bool online = false, const QString& serverUrl = {}) {
@@ -106,6 +104,12 @@ struct ScreenRig {
             user.insert("role", role);
         t.storage.write(shell::keys::user,
                         QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)));
+    }
+
+    // Whether the product lets the signed-in user open this address as it is.
+    bool admits(const QString& address) const {
+        const shell::ScreenRegistry& screens = brevaro::support::productScreens();
+        return !screens.redirectFor(screens.routes().resolve(address), auth->currentUser()).has_value();
     }
 
     void addClass(const QString& id, const QString& name) const {

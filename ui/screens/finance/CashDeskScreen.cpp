@@ -7,10 +7,10 @@
 #include "ui/kit/Form.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/Style.h"
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/Dialogs.h"
 #include "ui/runtime/French.h"
+#include "ui/shell/AppContext.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 
@@ -61,7 +61,7 @@ QString CashDeskScreen::amountError(const QString& text) {
     return {};
 }
 
-CashDeskScreen::CashDeskScreen(runtime::AppContext& context, QWidget* parent)
+CashDeskScreen::CashDeskScreen(shell::AppContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context) {
     auto* layout = new QVBoxLayout(this);

@@ -11,7 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
-namespace brevaro::runtime {
+namespace brevaro::shell {
 struct AppContext;
 }
 namespace brevaro::kit {
@@ -41,7 +41,7 @@ public:
     // The error under the amount field: whole francs, at least 1.
     static QString amountError(const QString& text);
 
-    explicit CashDeskScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit CashDeskScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::PageHeader* header() const { return m_header; }
     kit::Form* form() const { return m_form; }
@@ -74,7 +74,7 @@ private:
     void showLatest(const QList<QJsonObject>& rows);
     void setRecording(bool recording);
 
-    runtime::AppContext& m_context;
+    shell::AppContext& m_context;
     kit::PageHeader* m_header = nullptr;
     kit::Form* m_form = nullptr;
     kit::Selector* m_student = nullptr;

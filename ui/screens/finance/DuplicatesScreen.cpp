@@ -6,11 +6,11 @@
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/PrintablePanel.h"
 #include "ui/kit/Style.h"
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/Printer.h"
 #include "ui/runtime/Printing.h"
 #include "ui/screens/finance/ReceiptBook.h"
+#include "ui/shell/AppContext.h"
 #include "ui/store/DbService.h"
 
 #include <QDebug>
@@ -113,7 +113,7 @@ void ReceiptEntry::keyPressEvent(QKeyEvent* event) {
 
 // ---- screen ---------------------------------------------------------------
 
-DuplicatesScreen::DuplicatesScreen(runtime::AppContext& context, QWidget* parent)
+DuplicatesScreen::DuplicatesScreen(shell::AppContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context) {
     auto* layout = new QVBoxLayout(this);

@@ -13,7 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
-namespace brevaro::runtime {
+namespace brevaro::shell {
 struct AppContext;
 }
 namespace brevaro::kit {
@@ -58,7 +58,7 @@ public:
     inline static const QString kNoSelection =
         QStringLiteral("Sélectionnez un reçu pour afficher le duplicata.");
 
-    explicit DuplicatesScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit DuplicatesScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::PageHeader* header() const { return m_header; }
     QLineEdit* searchField() const { return m_search; }
@@ -79,7 +79,7 @@ private:
     void applySearch();
     void showDuplicate();
 
-    runtime::AppContext& m_context;
+    shell::AppContext& m_context;
     kit::PageHeader* m_header = nullptr;
     QPushButton* m_print = nullptr;
     QLineEdit* m_search = nullptr;

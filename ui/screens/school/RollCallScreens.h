@@ -8,7 +8,7 @@
 
 class QPushButton;
 
-namespace brevaro::runtime {
+namespace brevaro::shell {
 struct AppContext;
 }
 namespace brevaro::kit {
@@ -18,9 +18,6 @@ class DataTable;
 class DateField;
 class PageHeader;
 } // namespace brevaro::kit
-namespace brevaro::shell {
-class ScreenRegistry;
-}
 
 namespace brevaro::screens::school {
 
@@ -28,11 +25,8 @@ namespace brevaro::screens::school {
 class RollCallChooser : public QWidget {
     Q_OBJECT
 public:
-    explicit RollCallChooser(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit RollCallChooser(shell::AppContext& context, QWidget* parent = nullptr);
 
-    // False when the user is not school staff: the screen then shows nothing
-    // and sends the window to "/".
-    bool isAllowed() const { return m_allowed; }
     kit::PageHeader* header() const { return m_header; }
     kit::ClassPicker* classPicker() const { return m_classes; }
     kit::DateField* dateField() const { return m_date; }
@@ -44,8 +38,7 @@ private:
     void updateOpenButton();
     void open();
 
-    runtime::AppContext& m_context;
-    bool m_allowed = false;
+    shell::AppContext& m_context;
     kit::PageHeader* m_header = nullptr;
     kit::ClassPicker* m_classes = nullptr;
     kit::DateField* m_date = nullptr;
@@ -57,11 +50,9 @@ private:
 class RollCallSheet : public QWidget {
     Q_OBJECT
 public:
-    RollCallSheet(runtime::AppContext& context, const QString& classId, const QString& date,
+    RollCallSheet(shell::AppContext& context, const QString& classId, const QString& date,
                   QWidget* parent = nullptr);
 
-    // False when the screen sent the window elsewhere (role or missing class).
-    bool isAllowed() const { return m_allowed; }
     const QString& classId() const { return m_classId; }
     const QString& date() const { return m_date; }
     kit::PageHeader* header() const { return m_header; }
@@ -86,10 +77,9 @@ private:
     void refreshRow(int row);
     void updateCounters();
 
-    runtime::AppContext& m_context;
+    shell::AppContext& m_context;
     QString m_classId;
     QString m_date;
-    bool m_allowed = false;
     kit::PageHeader* m_header = nullptr;
     kit::DataTable* m_table = nullptr;
     QWidget* m_counterBar = nullptr;
@@ -98,8 +88,5 @@ private:
     QStringList m_studentIds;
     QHash<QString, QString> m_marks;
 };
-
-// Adds "/appel" and "/appel/feuille" to the registry.
-void registerSchoolScreens(shell::ScreenRegistry& registry);
 
 } // namespace brevaro::screens::school

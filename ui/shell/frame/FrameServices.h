@@ -10,11 +10,9 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-namespace brevaro::runtime {
-struct AppContext;
-}
-
 namespace brevaro::shell {
+
+struct AppContext;
 
 // What one load of the navigation view gave: the view (null when none) and the
 // text to show when there is none.
@@ -35,8 +33,6 @@ struct FrameServices {
     std::function<std::optional<QJsonObject>()> currentUser;
     std::function<HomeKind(const std::optional<QJsonObject>& user, bool forceWebPortal, bool preferNative)>
         homeKind;
-    std::function<bool(const std::optional<QJsonObject>& user)> isDirectionRole;
-    std::function<bool(const std::optional<QJsonObject>& user)> isTeacherWithProfile;
     // The side bar's badge for a role code; none when the role has none.
     std::function<std::optional<QString>(const QString& role)> menuLabel;
     // The server's root address (no /api/v1) and the stored session token.
@@ -45,6 +41,10 @@ struct FrameServices {
     std::function<void()> signOut;
 };
 
-FrameServices frameServicesFor(runtime::AppContext& context);
+FrameServices frameServicesFor(AppContext& context);
+
+// The signed-in user record of the context's session (or, without one, of its
+// storage); nullopt when none.
+std::optional<QJsonObject> currentUserOf(const AppContext& context);
 
 } // namespace brevaro::shell

@@ -2,11 +2,10 @@
 
 #include "ui/kit/Card.h"
 #include "ui/kit/Icon.h"
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
-#include "ui/shell/frame/FrameIcons.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 #include "ui/store/DbService.h"
 
@@ -23,69 +22,11 @@
 
 namespace brevaro::shell {
 
-namespace {
-
-struct ActionCard {
-    QString title;
-    QString text;
-    QString route;
-    QString icon;
-};
-
-QList<ActionCard> cardsFor(StaffHome::Kind kind, bool showSlotRollCall) {
-    const ActionCard diagnostic{QStringLiteral("Diagnostic sync"),
-                                QStringLiteral("Vérifier la file hors-ligne"), QStringLiteral("/sync-status"),
-                                icons::refresh};
-    if (kind == StaffHome::Kind::SchoolLife) {
-        return {
-            {QStringLiteral("Appel journalier"), QStringLiteral("Marquer les présences par classe"),
-             QStringLiteral("/appel"), icons::clipboardCheck},
-            {QStringLiteral("Justifier une absence"), QStringLiteral("Enregistrer un motif d’absence"),
-             QStringLiteral("/justifications"), icons::fileCheck},
-            {QStringLiteral("Sorties anticipées"), QStringLiteral("Autoriser une sortie exceptionnelle"),
-             QStringLiteral("/sorties-anticipees"), icons::doorOpen},
-            {QStringLiteral("Infirmerie"), QStringLiteral("Saisir une visite ou un soin"),
-             QStringLiteral("/infirmerie"), icons::heartPulse},
-            diagnostic,
-        };
-    }
-    QList<ActionCard> cards;
-    if (showSlotRollCall)
-        cards.append({QStringLiteral("Appel par créneau"), QStringLiteral("Faire l’appel de votre séance"),
-                      QStringLiteral("/appel-creneau"), icons::clipboardCheck});
-    cards.append({QStringLiteral("Grille de notes"), QStringLiteral("Saisir ou corriger des notes"),
-                  QStringLiteral("/pedagogie"), icons::penLine});
-    cards.append({QStringLiteral("Emploi du temps"), QStringLiteral("Consulter votre EDT"),
-                  QStringLiteral("/emploi-du-temps"), icons::calendarDays});
-    cards.append({QStringLiteral("Cahier de textes"), QStringLiteral("Publier devoirs et leçons"),
-                  QStringLiteral("/cahier-texte"), icons::bookmarkBook});
-    cards.append(diagnostic);
-    return cards;
-}
-
-} // namespace
-
-StaffHome::StaffHome(Kind kind, runtime::AppContext& context, bool showSlotRollCall, QWidget* parent)
+StaffHome::StaffHome(Kind kind, AppContext& context, const QList<PlacedCard>& cards, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind)
     , m_context(context) {
     setObjectName(kind == Kind::Teacher ? QStringLiteral("teacherHome") : QStringLiteral("schoolLifeHome"));
-    setStyleSheet(QStringLiteral(
-        "#homeTitle { font-family: 'Lora'; font-size: 24px; font-weight: 700; color: #10151b; }"
-        "#homeLine { color: #4f5b68; }"
-        "#homeCounter { background: #fdfcfa; border: 1px solid #e6e0d5; border-radius: 14px; }"
-        "#homeCounterLabel { color: #8b95a1; font-size: 11px; font-weight: 600; }"
-        "#homeCounterValue { font-family: 'IBM Plex Mono'; font-size: 24px; font-weight: 600; color: "
-        "#10151b; }"
-        "#homeCounterValue[tone=\"gold\"] { color: #8e6822; }"
-        "#homeCounterValue[tone=\"green\"] { color: #1f5f4a; }"
-        "#homeCounterValue[tone=\"red\"] { color: #b1503a; }"
-        "QPushButton#homeCard { background: #fdfcfa; border: 1px solid #e6e0d5; border-radius: 14px;"
-        "  text-align: left; }"
-        "QPushButton#homeCard:hover { border-color: #b8892f; }"
-        "QPushButton#homeCard[pale=\"true\"] { background: #f5f2ec; }"
-        "#homeCardTitle { font-weight: 700; color: #10151b; }"
-        "#homeCardText { color: #4f5b68; font-size: 12px; }"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 24, 28, 24);
@@ -113,23 +54,22 @@ StaffHome::StaffHome(Kind kind, runtime::AppContext& context, bool showSlotRollC
 
     auto* grid = new QGridLayout;
     grid->setSpacing(12);
-    const QList<ActionCard> cards = cardsFor(kind, showSlotRollCall);
     for (int i = 0; i < cards.size(); ++i) {
-        const ActionCard& c = cards[i];
+        const HomeCard& c = cards[i].card;
         auto* card = new QPushButton(this);
         card->setObjectName(QStringLiteral("homeCard"));
         card->setAccessibleName(c.title);
         card->setAccessibleDescription(c.text);
         card->setCursor(Qt::PointingHandCursor);
         card->setMinimumHeight(72);
-        card->setProperty("route", c.route);
+        card->setProperty("route", cards[i].route);
         card->setProperty("pale", i == cards.size() - 1);
         auto* cardLayout = new QHBoxLayout(card);
         cardLayout->setContentsMargins(16, 12, 16, 12);
         cardLayout->setSpacing(12);
         auto* icon = new kit::IconView(QString(), 24, card);
         icon->setPathData(c.icon);
-        icon->setStyleSheet(QStringLiteral("color: #1f5f4a;"));
+        icon->setObjectName(QStringLiteral("homeCardIcon"));
         cardLayout->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -142,7 +82,7 @@ StaffHome::StaffHome(Kind kind, runtime::AppContext& context, bool showSlotRollC
         cardLayout->addLayout(texts, 1);
         for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(t), static_cast<QWidget*>(d)})
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const QString route = c.route;
+        const QString route = cards[i].route;
         connect(card, &QPushButton::clicked, this, [this, route] { navigateFrom(this, route); });
         grid->addWidget(card, i / 2, i % 2);
     }

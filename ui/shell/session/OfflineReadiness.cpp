@@ -1,33 +1,29 @@
 #include "ui/shell/session/OfflineReadiness.h"
 
+#include "ui/runtime/Log.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/AuthSession.h"
+#include "ui/shell/session/Roles.h"
 #include "ui/sync/CachedView.h"
 #include "ui/sync/SyncEngine.h"
-
-#include <QDebug>
 
 namespace brevaro::shell {
 
 namespace {
 
-// Free, with its own reference to the views: the fetch may outlive whoever
-// started it. An online fetch stores its answer as the snapshot.
-QCoro::Task<> storeSnapshot(std::shared_ptr<sync::CachedViews> views, sync::CachedView* view) {
+// An online fetch stores its answer as the snapshot. The views live as long
+// as the application.
+QCoro::Task<> storeSnapshot(const sync::CachedView* view) {
     const sync::DisplayResult result = co_await view->loadForDisplay(true);
     if (result.fromCache || result.payload.isNull())
-        qWarning().noquote() << "[Sync] Vue" << view->config().apiPath
-                             << "non enregistrée pour le hors-ligne :" << result.error.value_or(QString());
+        qCWarning(runtime::logSync).noquote()
+            << "Vue" << view->config().apiPath
+            << "non enregistrée pour le hors-ligne :" << result.error.value_or(QString());
 }
 
-} // namespace
-
-OfflineReadiness::OfflineReadiness(sync::SyncEngine* engine, std::shared_ptr<sync::CachedViews> views,
-                                   AuthSession* auth)
-    : m_engine(engine)
-    , m_views(std::move(views))
-    , m_auth(auth) {}
-
-sync::CachedView* OfflineReadiness::homeView(HomeKind kind, sync::CachedViews& views) {
+// The server view that a home kind opens, or null for the homes drawn from
+// the local store alone.
+const sync::CachedView* homeView(HomeKind kind, const sync::CachedViews& views) {
     switch (kind) {
     case HomeKind::CaissiereAccueil:
         return &views.comptable;
@@ -46,19 +42,26 @@ sync::CachedView* OfflineReadiness::homeView(HomeKind kind, sync::CachedViews& v
     return nullptr;
 }
 
+} // namespace
+
+OfflineReadiness::OfflineReadiness(AppContext& context)
+    : m_context(context) {}
+
 void OfflineReadiness::prepare() {
-    if (m_engine) {
-        auto run = m_engine->triggerSync();
+    if (m_context.sync) {
+        auto run = m_context.sync->triggerSync();
         Q_UNUSED(run);
     }
-    if (!m_views)
+    sync::CachedViews* views = m_context.views;
+    if (!views)
         return;
-    auto menu = storeSnapshot(m_views, &m_views->navigation);
+    auto menu = storeSnapshot(&views->navigation);
     Q_UNUSED(menu);
     // The home the role gets offline, whatever the portal shows now.
-    const HomeKind offlineHome = homeKind(m_auth ? m_auth->currentUser() : std::nullopt, false, true);
-    if (sync::CachedView* home = homeView(offlineHome, *m_views)) {
-        auto fetch = storeSnapshot(m_views, home);
+    const HomeKind offlineHome =
+        homeKind(m_context.auth ? m_context.auth->currentUser() : std::nullopt, false, true);
+    if (const sync::CachedView* home = homeView(offlineHome, *views)) {
+        auto fetch = storeSnapshot(home);
         Q_UNUSED(fetch);
     }
 }

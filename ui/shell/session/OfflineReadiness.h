@@ -1,18 +1,8 @@
 #pragma once
 
-#include "ui/shell/session/Roles.h"
-
-#include <memory>
-
-namespace brevaro::sync {
-class CachedView;
-struct CachedViews;
-class SyncEngine;
-} // namespace brevaro::sync
-
 namespace brevaro::shell {
 
-class AuthSession;
+struct AppContext;
 
 // What a machine needs to work offline the next morning, gathered right after
 // an online sign-in: one synchronisation run (the school's classes, pupils,
@@ -21,20 +11,15 @@ class AuthSession;
 // portal covers the window and no side bar or home is drawn to ask for them.
 class OfflineReadiness {
 public:
-    OfflineReadiness(sync::SyncEngine* engine, std::shared_ptr<sync::CachedViews> views, AuthSession* auth);
+    // Uses the context's engine, cached views and session.
+    explicit OfflineReadiness(AppContext& context);
 
     // Starts the run and the fetches without waiting for them; each failure
     // is only logged, the next online event tries again.
     void prepare();
 
-    // The server view that a home kind opens, or null for the homes drawn
-    // from the local store alone.
-    static sync::CachedView* homeView(HomeKind kind, sync::CachedViews& views);
-
 private:
-    sync::SyncEngine* m_engine;
-    std::shared_ptr<sync::CachedViews> m_views;
-    AuthSession* m_auth;
+    AppContext& m_context;
 };
 
 } // namespace brevaro::shell

@@ -6,9 +6,9 @@
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Style.h"
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/Dialogs.h"
 #include "ui/runtime/NetworkFlag.h"
+#include "ui/shell/AppContext.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 #include "ui/sync/screens/LocalCache.h"
@@ -52,7 +52,7 @@ void addLine(QGridLayout* grid, const QString& text, QWidget* value) {
 
 } // namespace
 
-LocalSettingsScreen::LocalSettingsScreen(runtime::AppContext& context, QWidget* parent)
+LocalSettingsScreen::LocalSettingsScreen(shell::AppContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context) {
     setObjectName(QStringLiteral("localSettingsScreen"));

@@ -6,7 +6,7 @@
 class QLabel;
 class QPushButton;
 
-namespace brevaro::runtime {
+namespace brevaro::shell {
 struct AppContext;
 }
 namespace brevaro::kit {
@@ -29,7 +29,7 @@ public:
         qint64 attendances = 0;
     };
 
-    explicit LocalSettingsScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit LocalSettingsScreen(shell::AppContext& context, QWidget* parent = nullptr);
     ~LocalSettingsScreen() override;
 
     void reload();
@@ -48,7 +48,7 @@ private:
     void updateNetwork();
     void showStats();
 
-    runtime::AppContext& m_context;
+    shell::AppContext& m_context;
     Stats m_stats;
     bool m_busy = false;
 

@@ -6,9 +6,9 @@
 #include "ui/kit/Card.h"
 #include "ui/kit/DataTable.h"
 #include "ui/kit/PageHeader.h"
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
+#include "ui/shell/AppContext.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 
@@ -70,7 +70,7 @@ const QStringList& SyncStatusScreen::countedTables() {
     return tables;
 }
 
-SyncStatusScreen::SyncStatusScreen(runtime::AppContext& context, QWidget* parent)
+SyncStatusScreen::SyncStatusScreen(shell::AppContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context) {
     setObjectName(QStringLiteral("syncStatusScreen"));

@@ -11,7 +11,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
-namespace brevaro::runtime {
+namespace brevaro::shell {
 struct AppContext;
 }
 namespace brevaro::kit {
@@ -36,7 +36,7 @@ public:
     // The counted tables, in display order.
     static const QStringList& countedTables();
 
-    explicit SyncStatusScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit SyncStatusScreen(shell::AppContext& context, QWidget* parent = nullptr);
     ~SyncStatusScreen() override;
 
     // Reads the outbox and the counts again.
@@ -62,7 +62,7 @@ private:
     void updateNetwork();
     void showData();
 
-    runtime::AppContext& m_context;
+    shell::AppContext& m_context;
     QList<QJsonObject> m_pending;
     QList<TableCount> m_counts;
     bool m_busy = false;

@@ -3,6 +3,7 @@
 #include "ui/kit/Card.h"
 #include "ui/kit/DataTable.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/ApiClient.h"
 #include "ui/sync/SyncEngine.h"
@@ -112,7 +113,7 @@ protected:
     runtime::testing::TestContext t;
     sync::ApiClient api;
     sync::SyncEngine engine;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
 };
 
 } // namespace

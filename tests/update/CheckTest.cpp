@@ -49,7 +49,9 @@ struct CheckCase {
     QString expected; // version for Update, message for Fails
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CheckTable : public ::testing::TestWithParam<CheckCase> {};
 

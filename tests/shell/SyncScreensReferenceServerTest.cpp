@@ -5,10 +5,11 @@
 
 #include "devserver/DevServer.h"
 #include "host/database/SqliteBridge.h"
+#include "tests/support/ProductScreens.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
 #include "ui/runtime/testing/TestContext.h"
-#include "ui/screens/school/RollCallScreens.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/FrameServices.h"
 #include "ui/shell/frame/Sidebar.h"
@@ -89,7 +90,7 @@ protected:
     std::unique_ptr<sync::ApiClient> api;
     std::unique_ptr<sync::SyncEngine> engine;
     std::unique_ptr<shell::AuthSession> auth;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
 };
 
 } // namespace
@@ -120,9 +121,9 @@ TEST_F(ReferenceServerTest, SignInOnlineThenOfflineWithTheSameAccount) {
 // window), and works offline the next morning: the menu, the home and the
 // roll call's classes are there, and a mark can be taken.
 TEST_F(ReferenceServerTest, AnOnlineSignInLeavesWhatTheNextMorningOfflineNeeds) {
-    shell::OfflineReadiness readiness(
-        engine.get(), std::make_shared<sync::CachedViews>(db.get(), api.get(), &t.storage, &t.clock),
-        auth.get());
+    sync::CachedViews views(db.get(), api.get(), &t.storage, &t.clock);
+    ctx.views = &views;
+    shell::OfflineReadiness readiness(ctx);
     QObject::connect(auth.get(), &shell::AuthSession::signedInOnline, auth.get(),
                      [&readiness] { readiness.prepare(); });
     ASSERT_EQ(signIn("secretaire@demo.brevaro.test", demoPassword), QString());
@@ -135,9 +136,7 @@ TEST_F(ReferenceServerTest, AnOnlineSignInLeavesWhatTheNextMorningOfflineNeeds) 
     ASSERT_EQ(signIn("secretaire@demo.brevaro.test", demoPassword), QString());
     EXPECT_EQ(gathered.count(), 0);
 
-    shell::ScreenRegistry registry;
-    screens::school::registerSchoolScreens(registry);
-    shell::Frame frame(ctx, {}, shell::frameServicesFor(ctx), &registry);
+    shell::Frame frame(ctx, {}, shell::frameServicesFor(ctx), &support::productScreens());
     frame.resize(1280, 800);
     frame.show();
     ASSERT_NE(frame.sidebar(), nullptr);

@@ -1,12 +1,19 @@
 #include "host/ApplicationInfo.h"
+#include "host/Config.h"
 #include "host/api/Opener.h"
+#include "host/database/SqliteBridge.h"
+#include "tests/support/FrameDoubles.h"
+#include "tests/support/ProductScreens.h"
+#include "tests/support/QtPrinters.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/Route.h"
 #include "ui/shell/frame/StaffHome.h"
 #include "ui/shell/portal/PortalBridge.h"
 #include "ui/shell/portal/PortalScreen.h"
 #include "ui/shell/session/AuthSession.h"
+#include "ui/store/DbService.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,18 +31,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 using namespace brevaro;
 using namespace brevaro::shell;
+using brevaro::support::noMenu;
 
 namespace {
 
 // As main() does in the application: set before the application object exists.
-const bool portalPrepared = (preparePortalBeforeApplication(), true);
+const bool portalPrepared = (config::setPreApplicationAttributes(), true);
 
 // Whether a library whose file name contains this text is mapped into this process.
 bool libraryMapped(const QByteArray& name) {
@@ -106,8 +109,7 @@ TEST(PortalBridge, PathsHandedToThePortal) {
         {"/agence-ia/x", false, false, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto request =
-            portalRequestFor(RouteTable::resolve(QString::fromUtf8(c.address)), c.homeIsWebPortal);
+        const auto request = portalRequestFor(Route::parse(QString::fromUtf8(c.address)), c.homeIsWebPortal);
         ASSERT_EQ(request.has_value(), c.portal) << c.address;
         if (request)
             EXPECT_EQ(request->target, c.target) << c.address;
@@ -158,10 +160,6 @@ public:
     void revealItemInDir(const QString&) override {}
 };
 
-QCoro::Task<NavigationLoad> noMenu(bool) {
-    co_return NavigationLoad{};
-}
-
 // Runs inside a child process (see the test below): starts the real web
 // engine on a local page standing in for the portal.
 TEST(PortalWebEngineChild, BridgeRoundTrip) {
@@ -196,7 +194,7 @@ TEST(PortalWebEngineChild, BridgeRoundTrip) {
     t.host.opener = &opener;
     host::ApplicationInfo appInfo;
     t.host.appInfo = &appInfo;
-    runtime::AppContext ctx = t.context();
+    shell::AppContext ctx = t.context();
     AuthSession auth(t.storage);
     ctx.auth = &auth;
     t.storage.write(keys::authToken, QStringLiteral("12|secret"));
@@ -252,6 +250,26 @@ TEST(PortalWebEngineChild, BridgeRoundTrip) {
     EXPECT_EQ(frame.portal()->state(), PortalScreen::State::Offline);
 }
 
+namespace {
+
+// A signed-in session whose frame has no menu and whose server never answers.
+struct SignedInDesk {
+    explicit SignedInDesk(const QString& role) {
+        ctx.auth = &auth;
+        t.storage.write(keys::authToken, QStringLiteral("12|secret"));
+        t.storage.write(keys::user, QStringLiteral(R"({"role":"%1","prenom":"Awa"})").arg(role));
+        services = frameServicesFor(ctx);
+        services.loadNavigation = noMenu;
+        services.rootAddress = [] { return QStringLiteral("http://127.0.0.1:9"); };
+    }
+    runtime::testing::TestContext t;
+    shell::AppContext ctx = t.context();
+    AuthSession auth{t.storage};
+    FrameServices services;
+};
+
+} // namespace
+
 // A missing or damaged web engine module: the portal says so, the application
 // goes on, and the next showing tries again.
 TEST(PortalScreenModule, UnloadableModuleShowsAMessage) {
@@ -264,17 +282,9 @@ TEST(PortalScreenModule, UnloadableModuleShowsAMessage) {
     const QStringList paths = {dir.filePath(QStringLiteral("absent.so")), damaged.fileName()};
     for (const QString& path : paths) {
         setPortalModulePath(path);
-        runtime::testing::TestContext t;
-        runtime::AppContext ctx = t.context();
-        AuthSession auth(t.storage);
-        ctx.auth = &auth;
-        t.storage.write(keys::authToken, QStringLiteral("12|secret"));
-        t.storage.write(keys::user, QStringLiteral(R"({"role":"directeur","prenom":"Awa"})"));
-        FrameServices services = frameServicesFor(ctx);
-        services.loadNavigation = noMenu;
-        services.rootAddress = [] { return QStringLiteral("http://127.0.0.1:9"); };
+        SignedInDesk desk(QStringLiteral("directeur"));
         ScreenRegistry registry;
-        Frame frame(ctx, {}, services, &registry, QStringLiteral("/agence-ia"));
+        Frame frame(desk.ctx, {}, desk.services, &registry, QStringLiteral("/agence-ia"));
         frame.show();
         ASSERT_NE(frame.portal(), nullptr) << path.toStdString();
         EXPECT_EQ(frame.portal()->state(), PortalScreen::State::Unavailable) << path.toStdString();
@@ -332,17 +342,14 @@ TEST(PortalScreenModule, AsRootWithItsSandboxOnThePortalGivesWayToTheNativeHome)
     qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     setPortalModulePath(builtPortalModule());
     {
-        runtime::testing::TestContext t;
-        runtime::AppContext ctx = t.context();
-        AuthSession auth(t.storage);
-        ctx.auth = &auth;
-        t.storage.write(keys::authToken, QStringLiteral("12|secret"));
-        t.storage.write(keys::user, QStringLiteral(R"({"role":"secretaire","prenom":"Awa"})"));
-        FrameServices services = frameServicesFor(ctx);
-        services.loadNavigation = noMenu;
-        services.rootAddress = [] { return QStringLiteral("http://127.0.0.1:9"); };
-        ScreenRegistry registry;
-        Frame frame(ctx, {}, services, &registry);
+        // The native home reads the local store.
+        QTemporaryDir dir;
+        host::SqliteBridge bridge(dir.path(), {{store::DbService::address, {store::initialMigration()}}});
+        store::DbService db(&bridge);
+        db.init();
+        SignedInDesk desk(QStringLiteral("secretaire"));
+        desk.ctx.db = &db;
+        Frame frame(desk.ctx, {}, desk.services, &support::productScreens());
         frame.show();
         ASSERT_NE(frame.portal(), nullptr);
         EXPECT_EQ(frame.portal()->state(), PortalScreen::State::Unavailable);

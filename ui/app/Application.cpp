@@ -1,11 +1,10 @@
-#include "ui/shell/Application.h"
+#include "ui/app/Application.h"
 
+#include "ui/app/ProductScreens.h"
 #include "ui/runtime/SystemNetworkFlag.h"
-#include "ui/screens/finance/FinanceScreens.h"
-#include "ui/screens/school/RollCallScreens.h"
 #include "ui/shell/StartupGate.h"
 #include "ui/shell/frame/Frame.h"
-#include "ui/shell/frame/ScreenRegistry.h"
+#include "ui/shell/frame/FrameServices.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/shell/session/OfflineReadiness.h"
 #include "ui/shell/session/SecretStore.h"
@@ -18,7 +17,9 @@
 
 #include <QDir>
 
-namespace brevaro::shell {
+namespace brevaro::app {
+
+using namespace shell;
 
 namespace {
 QString storageFile(const QString& configDirectory) {
@@ -37,10 +38,8 @@ Application::Application(const host::HostServices& host, const QString& configDi
     , m_db(host.database) {
     m_api = std::make_unique<sync::ApiClient>(m_storage.get(), host.appInfo);
     m_sync = std::make_unique<sync::SyncEngine>(&m_db, m_api.get(), m_storage.get(), m_network.get());
+    m_views = std::make_unique<sync::CachedViews>(&m_db, m_api.get(), m_storage.get(), &m_clock);
     m_auth = std::make_unique<AuthSession>(*m_storage);
-    m_offlineReadiness = std::make_unique<OfflineReadiness>(
-        m_sync.get(), std::make_shared<sync::CachedViews>(&m_db, m_api.get(), m_storage.get(), &m_clock),
-        m_auth.get());
 
     m_context.host = host;
     m_context.db = &m_db;
@@ -53,16 +52,17 @@ Application::Application(const host::HostServices& host, const QString& configDi
     m_context.timers = &m_timers;
     m_context.api = m_api.get();
     m_context.sync = m_sync.get();
+    m_context.views = m_views.get();
     m_context.auth = m_auth.get();
+    m_offlineReadiness = std::make_unique<OfflineReadiness>(m_context);
 
-    screens::school::registerSchoolScreens(ScreenRegistry::global());
-    screens::finance::registerFinanceScreens(ScreenRegistry::global());
+    registerProductScreens(m_screens);
 
     StartupGate::Screens gateScreens;
     gateScreens.hasSession = [this] { return m_auth->hasToken(); };
-    gateScreens.signIn = [](runtime::AppContext& context) -> QWidget* { return new SignInScreen(context); };
-    gateScreens.frame = [](runtime::AppContext& context, const QString& databaseError) -> QWidget* {
-        return new Frame(context, databaseError);
+    gateScreens.signIn = [](AppContext& context) -> QWidget* { return new SignInScreen(context); };
+    gateScreens.frame = [this](AppContext& context, const QString& databaseError) -> QWidget* {
+        return new Frame(context, databaseError, frameServicesFor(context), &m_screens);
     };
     m_gate = new StartupGate(m_context, std::move(gateScreens), waitingScreen);
     QObject::connect(m_gate, &StartupGate::databaseStepFinished, m_gate, [this] { onDatabaseReady(); });
@@ -104,4 +104,4 @@ void Application::onDatabaseReady() {
         m_connectivity = std::make_unique<sync::ConnectivityProvider>(m_network.get(), m_sync.get());
 }
 
-} // namespace brevaro::shell
+} // namespace brevaro::app

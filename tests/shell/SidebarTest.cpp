@@ -1,7 +1,9 @@
+#include "ui/shell/frame/Sidebar.h"
+
+#include "tests/support/QtPrinters.h"
 #include "ui/runtime/testing/FakeNetworkFlag.h"
 #include "ui/shell/frame/FrameServices.h"
 #include "ui/shell/frame/Menu.h"
-#include "ui/shell/frame/Sidebar.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -15,11 +17,6 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace brevaro;
 using namespace brevaro::shell;
@@ -354,4 +351,4 @@ TEST(SidebarProfile, InitialsNameAndSignOut) {
 
 } // namespace
 
-#include "test_sidebar.moc"
+#include "SidebarTest.moc"

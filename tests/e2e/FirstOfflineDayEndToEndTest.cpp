@@ -5,14 +5,14 @@
 // variable: the program must not die because the engine cannot start.
 #include "e2e/DesktopSession.h"
 #include "host/database/SqliteBridge.h"
+#include "tests/support/ProductScreens.h"
 #include "ui/kit/Fields.h"
-#include "ui/screens/school/RollCallScreens.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/FrameServices.h"
-#include "ui/shell/frame/ScreenRegistry.h"
 #include "ui/shell/frame/Sidebar.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/store/DbService.h"
+#include "ui/sync/CachedView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -82,14 +82,14 @@ MorningClicks placeMorningClicks(const QString& appDir, const QSize& windowSize)
     for (auto it = stored.begin(); it != stored.end(); ++it)
         t.storage.write(it.key(), it.value().toString());
     shell::AuthSession auth(t.storage);
-    runtime::AppContext ctx = t.context();
+    shell::AppContext ctx = t.context();
+    sync::CachedViews views(&db, nullptr, &t.storage, &t.clock);
     ctx.db = &db;
+    ctx.views = &views;
     ctx.auth = &auth;
-    shell::ScreenRegistry registry;
-    screens::school::registerSchoolScreens(registry);
 
     QMainWindow window;
-    auto* frame = new shell::Frame(ctx, {}, shell::frameServicesFor(ctx), &registry);
+    auto* frame = new shell::Frame(ctx, {}, shell::frameServicesFor(ctx), &support::productScreens());
     window.setCentralWidget(frame);
     window.resize(windowSize);
     window.show();

@@ -1,7 +1,7 @@
 // The waiting screen the executable paints before it loads the application,
 // its pictures drawn at build time, and the gate taking it over.
 #include "ui/kit/Colors.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/StartupGate.h"
 #include "ui/shell/waiting/WaitingArt.h"
 #include "ui/shell/waiting/WaitingScreen.h"
@@ -101,7 +101,7 @@ TEST(WaitingScreen, ShowsTheBuiltPicturesOnThePaper) {
 }
 
 TEST(WaitingScreen, TheGateTakesOverTheScreenAlreadyShown) {
-    runtime::AppContext context;
+    shell::AppContext context;
     auto* shown = new WaitingScreen;
     QPointer<QWidget> watched(shown);
     {

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/FileKeyValueStore.h"
 #include "ui/runtime/MemoryKeyValueStore.h"
 #include "ui/runtime/Printing.h"
 #include "ui/runtime/SystemClock.h"
 #include "ui/runtime/Timers.h"
 #include "ui/runtime/WidgetDialogs.h"
+#include "ui/shell/AppContext.h"
+#include "ui/shell/frame/ScreenRegistry.h"
 #include "ui/store/DbService.h"
 
 #include <QPointer>
@@ -20,17 +21,20 @@ class SystemNetworkFlag;
 namespace brevaro::sync {
 class ConnectivityProvider;
 }
-
 namespace brevaro::shell {
-
 class AuthSession;
 class OfflineReadiness;
 class SessionStorage;
 class StartupGate;
 class UpdateNotice;
+} // namespace brevaro::shell
 
-// Builds every service of the interface over the host's operations and the
-// start-up gate that shows them. Throws when a service cannot be built.
+namespace brevaro::app {
+
+// The composition root: builds every service of the interface over the host's
+// operations, the application context that hands them to the screens, the
+// registry of every feature's screens and the start-up gate that shows them.
+// Throws when a service cannot be built.
 class Application {
 public:
     // `waitingScreen`, when given, is the one already shown; the gate takes it over.
@@ -48,13 +52,13 @@ public:
     // Opens the database, then shows sign-in or the frame.
     void start();
 
-    runtime::AppContext& context() { return m_context; }
+    shell::AppContext& context() { return m_context; }
 
 private:
     void onDatabaseReady();
 
     runtime::FileKeyValueStore m_plainStorage;
-    std::unique_ptr<SessionStorage> m_storage;
+    std::unique_ptr<shell::SessionStorage> m_storage;
     runtime::MemoryKeyValueStore m_windowSession;
     runtime::QtTimers m_timers;
     runtime::SystemClock m_clock;
@@ -64,12 +68,14 @@ private:
     store::DbService m_db;
     std::unique_ptr<sync::ApiClient> m_api;
     std::unique_ptr<sync::SyncEngine> m_sync;
-    std::unique_ptr<AuthSession> m_auth;
-    std::unique_ptr<OfflineReadiness> m_offlineReadiness;
+    std::unique_ptr<sync::CachedViews> m_views;
+    std::unique_ptr<shell::AuthSession> m_auth;
+    std::unique_ptr<shell::OfflineReadiness> m_offlineReadiness;
     std::unique_ptr<sync::ConnectivityProvider> m_connectivity;
-    runtime::AppContext m_context;
-    QPointer<StartupGate> m_gate;
-    QPointer<UpdateNotice> m_updateNotice;
+    shell::AppContext m_context;
+    shell::ScreenRegistry m_screens;
+    QPointer<shell::StartupGate> m_gate;
+    QPointer<shell::UpdateNotice> m_updateNotice;
 };
 
-} // namespace brevaro::shell
+} // namespace brevaro::app

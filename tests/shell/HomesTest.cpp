@@ -1,6 +1,10 @@
 #include "host/database/SqliteBridge.h"
+#include "tests/support/FrameDoubles.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/app/ProductScreens.h"
 #include "ui/kit/Card.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/StaffHome.h"
 #include "ui/shell/session/AuthSession.h"
@@ -14,13 +18,9 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 using namespace brevaro;
 using namespace brevaro::shell;
+using brevaro::support::noMenu;
 
 namespace {
 
@@ -53,10 +53,6 @@ private:
     host::LocalDatabase& m_inner;
 };
 
-QCoro::Task<NavigationLoad> noMenu(bool) {
-    co_return NavigationLoad{};
-}
-
 QStringList warnings;
 void collect(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type == QtWarningMsg && text.startsWith(QLatin1String("Accueil")))
@@ -69,11 +65,12 @@ struct HomeFixture {
     CountingDatabase counting{sqlite};
     store::DbService db{&counting};
     runtime::testing::TestContext t;
-    runtime::AppContext ctx = t.context();
+    shell::AppContext ctx = t.context();
     AuthSession auth{t.storage};
     ScreenRegistry registry;
 
     HomeFixture() {
+        app::registerProductScreens(registry);
         db.init();
         ctx.db = &db;
         ctx.auth = &auth;

@@ -264,4 +264,4 @@ TEST(ManualDownload, ApplePlatformsGetTheMacPage) {
 
 } // namespace
 
-#include "test_notice.moc"
+#include "NoticeTest.moc"
