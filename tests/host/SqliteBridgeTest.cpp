@@ -688,10 +688,19 @@ TEST_F(BridgeTest, CallFailsWhenNoConnectionFreesUpInTime) {
     bridge->load(kAddress);
     std::atomic<bool> done{false};
     std::thread busy([&] {
-        bridge->select(kAddress,
-                       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "
-                       "SELECT count(*) AS n FROM c",
-                       {});
+        // The loop below may hold the one connection when this asks for it:
+        // it asks again until it gets it, then keeps it for a long while.
+        for (bool ran = false; !ran;) {
+            try {
+                bridge->select(
+                    kAddress,
+                    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "
+                    "SELECT count(*) AS n FROM c",
+                    {});
+                ran = true;
+            } catch (const HostError&) {
+            }
+        }
         done = true;
     });
     QString seen;
