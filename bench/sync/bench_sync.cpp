@@ -17,6 +17,7 @@
 #include "ui/sync/SyncEngine.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -312,7 +313,7 @@ void BM_PushBuildAndMark(benchmark::State& state) {
         const sync::PreparedPush prepared = sync::preparePush(opened.db);
         const auto t1 = std::chrono::steady_clock::now();
         const auto error =
-            sync::completePush(opened.db, prepared.rows, QByteArray("{\"mutation_results\":{}}"));
+            sync::completePush(opened.db, prepared.rows, QJsonObject{});
         const double push = seconds(std::chrono::steady_clock::now() - t0);
         buildTotal += seconds(t1 - t0);
         if (error || prepared.rows.size() != kPushRows)
@@ -329,6 +330,90 @@ void BM_PushBuildAndMark(benchmark::State& state) {
     state.counters["ratio"] = pushTotal / floorTotal;
 }
 BENCHMARK(BM_PushBuildAndMark)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Local records with their changes, half roll-call marks and half receipts;
+// with `marked` false their changes carry entity types that have no local
+// mark, so the same push runs without the delivered marks.
+QString fillRecords(int rows, bool marked) {
+    const QString dir = shared->freshDir();
+    Opened opened(dir);
+    const int students = 200;
+    QList<host::SqlStatement> writes;
+    for (int s = 0; s < students; ++s)
+        writes.append({QStringLiteral("INSERT INTO students (id, first_name, last_name, revision_id) VALUES ($1, "
+                                      "'Awa', 'Diallo', 1)"),
+                       QJsonArray{QStringLiteral("s-%1").arg(s)}});
+    const QString suffix = marked ? QString() : QStringLiteral("_unmarked");
+    for (int i = 0; i < rows; ++i) {
+        const int k = i / 2;
+        const QString student = QStringLiteral("s-%1").arg(k % students);
+        const QString cmid = QStringLiteral("cmid-%1-%2").arg(shared->counter).arg(i);
+        if (i % 2 == 0) {
+            const QString date = QDate(2031, 1, 1).addDays(k / students).toString(Qt::ISODate);
+            writes.append({QStringLiteral("INSERT INTO attendances (id, student_id, date, status) VALUES ($1, $2, "
+                                          "$3, 'absent')"),
+                           QJsonArray{cmid, student, date}});
+            writes.append(sync::SyncEngine::outboxInsert(
+                cmid, QStringLiteral("attendance") + suffix, QStringLiteral("MARK_ATTENDANCE"), student,
+                QJsonObject{{QStringLiteral("date"), date}, {QStringLiteral("statut"), QStringLiteral("absent")}}));
+        } else {
+            writes.append({QStringLiteral("INSERT INTO offline_payments (receipt_number, student_id, amount, "
+                                          "method) VALUES ($1, $2, 15000, 'ESPECES')"),
+                           QJsonArray{10000 + i, student}});
+            writes.append(sync::SyncEngine::outboxInsert(
+                cmid, QStringLiteral("payment") + suffix, QStringLiteral("CREATE_PAYMENT"), student,
+                QJsonObject{{QStringLiteral("receipt_number"), 10000 + i}, {QStringLiteral("amount"), 15000}}));
+        }
+    }
+    opened.db.executeBatch(writes);
+    return dir;
+}
+
+// A 10,000-row push (reading the outbox into its body, then accepting the
+// answer) that marks every local record delivered, against the same push
+// whose records carry no mark.
+void BM_PushMarksDelivered(benchmark::State& state) {
+    Opened marked(fillRecords(kPushRows, true));
+    Opened unmarked(fillRecords(kPushRows, false));
+    const auto reset = [](Opened& opened) {
+        opened.db.executeBatch({{QStringLiteral("UPDATE offline_mutations SET status = 'PENDING'"), {}},
+                                {QStringLiteral("UPDATE attendances SET is_synced = 0"), {}},
+                                {QStringLiteral("UPDATE offline_payments SET status = 'PENDING'"), {}}});
+    };
+    const auto push = [](Opened& opened) {
+        const sync::PreparedPush prepared = sync::preparePush(opened.db);
+        return prepared.rows.size() == kPushRows && !sync::completePush(opened.db, prepared.rows, QJsonObject{});
+    };
+    double floorTotal = 0, markedTotal = 0;
+    for (auto _ : state) {
+        reset(unmarked);
+        auto t0 = std::chrono::steady_clock::now();
+        const bool floorDone = push(unmarked);
+        const double floor = seconds(std::chrono::steady_clock::now() - t0);
+
+        reset(marked);
+        t0 = std::chrono::steady_clock::now();
+        const bool done = push(marked);
+        const double pushed = seconds(std::chrono::steady_clock::now() - t0);
+        const qint64 delivered =
+            marked.db.select(QStringLiteral("SELECT (SELECT COUNT(*) FROM attendances WHERE is_synced = 1) + "
+                                            "(SELECT COUNT(*) FROM offline_payments WHERE status = 'SYNCED') AS n"))
+                .first()
+                .value(QLatin1String("n"))
+                .toInteger();
+        if (!done || !floorDone || delivered != kPushRows)
+            state.SkipWithError("the marks did not land");
+        state.SetIterationTime(pushed);
+        floorTotal += floor;
+        markedTotal += pushed;
+    }
+    state.counters["rows"] = kPushRows;
+    state.counters["floor_ms"] = benchmark::Counter(floorTotal * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["push_ms"] = benchmark::Counter(markedTotal * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = markedTotal / floorTotal;
+    state.counters["ratio_limit"] = 1.5;
+}
+BENCHMARK(BM_PushMarksDelivered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The whole 10,000-row push against the reference server: one request.
 void BM_PushOneRequest(benchmark::State& state) {

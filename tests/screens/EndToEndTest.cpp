@@ -133,14 +133,15 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
     }
     EXPECT_TRUE(balanceFound);
 
-    // The local mark is still the device's own, unconfirmed row.
+    // The local mark is the device's own row, now marked delivered by the push.
     const QJsonObject local = rig.local
                                   .rows("SELECT status, is_synced FROM attendances WHERE student_id = $1 AND "
                                         "date = $2 AND creneau_id = 'journee'",
                                         {studentId, date})
                                   .value(0);
     EXPECT_EQ(local.value("status").toString(), QStringLiteral("retard"));
-    EXPECT_EQ(local.value("is_synced").toInt(), 0);
+    EXPECT_EQ(local.value("is_synced").toInt(), 1);
+    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM offline_payments WHERE status <> 'SYNCED'").toInt(), 0);
     EXPECT_DOUBLE_EQ(
         rig.local.scalar("SELECT balance FROM student_balances WHERE student_id = $1", {studentId})
             .toDouble(),

@@ -2,10 +2,12 @@
 
 #include "tests/sync/ScriptedServer.h"
 #include "tests/sync/SyncFixture.h"
-#include "ui/sync/JsonText.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/sync/ServerAddress.h"
 
 #include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -71,11 +73,30 @@ TEST(ServerAddressTest, EnvironmentOverridesTheBuildDefault) {
     qunsetenv("BREVARO_SERVER_URL");
 }
 
-TEST(JsonTextTest, IdentifiersKeepTheirIntegerForm) {
+TEST(JsonTextTest, IdentifiersKeepTheirExactIntegerForm) {
+    using runtime::idText;
+    using runtime::parseJsonText;
+    using runtime::toJsonText;
     EXPECT_EQ(idText(QJsonValue(812)).value(), QStringLiteral("812"));
     EXPECT_EQ(idText(QJsonValue(812.0)).value(), QStringLiteral("812"));
     EXPECT_EQ(idText(QJsonValue(QStringLiteral("812"))).value(), QStringLiteral("812"));
-    EXPECT_EQ(idText(QJsonValue(12.5)).value(), QStringLiteral("12.5"));
+    // As parsed from the server's text: every 64-bit integer stays itself;
+    // a fraction or a number past 64 bits names no row.
+    const QJsonArray parsed =
+        QJsonDocument::fromJson("[9007199254740992, 9007199254740993, 9223372036854775807, "
+                                "9223372036854775808, 18446744073709551616, 12.5, -7]")
+            .array();
+    const std::optional<QString> expected[] = {QStringLiteral("9007199254740992"),
+                                               QStringLiteral("9007199254740993"),
+                                               QStringLiteral("9223372036854775807"),
+                                               std::nullopt,
+                                               std::nullopt,
+                                               std::nullopt,
+                                               QStringLiteral("-7")};
+    for (int i = 0; i < parsed.size(); ++i)
+        EXPECT_EQ(idText(parsed[i]), expected[i]) << i;
+    // A double past 2^53 stands for several ids: refused as well.
+    EXPECT_FALSE(idText(QJsonValue(9007199254740994.0 * 4)).has_value());
     EXPECT_FALSE(idText(QJsonValue(true)).has_value());
     EXPECT_FALSE(idText(QJsonValue(QJsonObject{})).has_value());
     EXPECT_EQ(toJsonText(QJsonValue(QStringLiteral("a\"b"))), QByteArray(R"("a\"b")"));
@@ -85,11 +106,14 @@ TEST(JsonTextTest, IdentifiersKeepTheirIntegerForm) {
 }
 
 TEST(JsonTextTest, HandWrittenValuesParseBackUnchanged) {
+    using runtime::appendJsonValue;
+    using runtime::parseJsonText;
     const QJsonValue values[] = {QStringLiteral("guillemet \" barre \\ fin"),
                                  QStringLiteral("ligne\nretour\r\ttab\x01\x1f"),
                                  QStringLiteral("élève 😀 — ok"),
                                  QStringLiteral(R"({"score":12,"note":"a\"b"})"),
                                  QJsonValue(812),
+                                 QJsonValue(qint64(9007199254740993)),
                                  QJsonValue(-3.25),
                                  QJsonValue(QJsonValue::Null),
                                  QJsonValue(true),
@@ -213,4 +237,40 @@ TEST(ApiClientTest, TransportFailuresAreNotApiErrors) {
     ApiClient closed(&rig.storage, &rig.appInfo,
                      *makeServerAddress(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
     EXPECT_THROW(sync::testing::awaitTask(closed.get(QStringLiteral("/x"))), NetworkError);
+}
+
+TEST(ApiClientTest, DeadlinesAndRedirectsKeepToTheServer) {
+    using Reply = ScriptedServer::Reply;
+    ClientRig rig;
+    // A steady trickle never trips the inactivity limit: the deadline ends it,
+    // and a large transfer has the longer one.
+    rig.api->setDeadlines(std::chrono::milliseconds(300), std::chrono::milliseconds(20000));
+    rig.server.setHandler([](const ScriptedServer::Request&) { return Reply::drip(R"({"ok":true})", 80); });
+    EXPECT_THROW(sync::testing::awaitTask(rig.api->get(QStringLiteral("/x"))), NetworkError);
+    RequestOptions large;
+    large.longTransfer = true;
+    EXPECT_EQ(sync::testing::awaitTask(rig.api->fetch(QStringLiteral("/x"), large)).toObject().value("ok"),
+              QJsonValue(true));
+
+    // A redirect within the server is followed; one elsewhere is a failure,
+    // and the other address is never asked.
+    ScriptedServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen());
+    const QByteArray away = elsewhere.url().toUtf8() + "/portail";
+    rig.server.setHandler([away](const ScriptedServer::Request& r) {
+        if (r.path == "/api/v1/old")
+            return Reply::redirect("/api/v1/new");
+        if (r.path == "/api/v1/new")
+            return Reply::json(200, R"({"moved":true})");
+        return Reply::redirect(away);
+    });
+    EXPECT_EQ(sync::testing::awaitTask(rig.api->get(QStringLiteral("/old"))).toObject().value("moved"),
+              QJsonValue(true));
+    try {
+        sync::testing::awaitTask(rig.api->get(QStringLiteral("/x")));
+        ADD_FAILURE() << "a redirect away from the server must fail";
+    } catch (const NetworkError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("portail Wi-Fi"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
 }

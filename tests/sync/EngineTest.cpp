@@ -1,12 +1,14 @@
 #include "tests/sync/ScriptedServer.h"
 #include "tests/sync/SyncFixture.h"
 #include "ui/runtime/testing/LogCapture.h"
-#include "ui/sync/JsonText.h"
+#include "ui/runtime/JsonText.h"
+#include "ui/sync/OutboxPush.h"
 #include "ui/sync/SyncEngine.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -209,12 +211,26 @@ class PushFailureTest : public EngineTest, public ::testing::WithParamInterface<
 
 TEST_P(PushFailureTest, RunFailsWithTheMessageAndTheNextRunDeliversEverything) {
     rig->api->setInactivityTimeout(std::chrono::milliseconds(400));
+    // A login portal elsewhere that would happily answer 200 with JSON.
+    ScriptedServer portal;
+    ASSERT_TRUE(portal.listen());
+    portal.setHandler([](const ScriptedServer::Request&) {
+        return Reply::json(200, R"({"mutation_results":{}})");
+    });
     addStudent(QStringLiteral("s-1"));
     rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g1"),
                                QJsonObject{});
     rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g2"),
                                QJsonObject{});
+    rig->engine->queueMutation(QStringLiteral("attendance"), QStringLiteral("MARK_ATTENDANCE"),
+                               QStringLiteral("s-1"), QJsonObject{{QStringLiteral("statut"), QStringLiteral("absent")}});
+    rig->engine->queueMutation(QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"), QStringLiteral("s-1"),
+                               QJsonObject{{QStringLiteral("receipt_number"), 1001}, {QStringLiteral("amount"), 15000}});
     pushReply = GetParam().reply;
+    for (auto& [name, value] : pushReply.headers) {
+        if (name == "Location")
+            value.replace("{portal}", portal.url().toUtf8());
+    }
     LogCapture logs;
     const SyncResult result = runOnce();
     EXPECT_EQ(result.statusText(), QStringLiteral("failed"));
@@ -222,19 +238,19 @@ TEST_P(PushFailureTest, RunFailsWithTheMessageAndTheNextRunDeliversEverything) {
         EXPECT_EQ(result.message.toStdString(), GetParam().message);
     EXPECT_FALSE(result.message.isEmpty());
     EXPECT_EQ(server.countFor(kPull), 0); // a failed push stops the run
-    EXPECT_EQ(statuses(), (QStringList{"PENDING", "PENDING"}));
+    EXPECT_TRUE(portal.requests().isEmpty());
+    EXPECT_EQ(statuses(), (QStringList{"PENDING", "PENDING", "PENDING", "PENDING"}));
     EXPECT_TRUE(rig->storage.read(QStringLiteral("oska_auth_token")).has_value());
-    bool logged = false;
-    for (const QString& line : logs.texts(LogTag::Sync))
-        logged = logged || line.startsWith(QStringLiteral("Échec du push :"));
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(logs.texts(LogTag::Sync).contains(QStringLiteral("Échec du push : ") + result.message));
 
     pushReply = Reply::json(200, R"({"mutation_results":{}})");
     server.clearRequests();
     EXPECT_EQ(runOnce().statusText(), QStringLiteral("synced"));
-    EXPECT_EQ(QJsonDocument::fromJson(server.requests()[0].body).array().size(), 2);
-    EXPECT_EQ(statuses(), (QStringList{"SYNCED", "SYNCED"}));
+    EXPECT_EQ(QJsonDocument::fromJson(server.requests()[0].body).array().size(), 4);
+    EXPECT_EQ(statuses(), (QStringList{"SYNCED", "SYNCED", "SYNCED", "SYNCED"}));
 }
+
+const char* const kNotAnObject = "Réponse du serveur invalide : un objet JSON était attendu.";
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, PushFailureTest,
@@ -244,8 +260,129 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Unauthorized", Reply::json(401, R"({"message":"Unauthenticated."})"),
                     "Unauthenticated."},
         FailureCase{"ForbiddenNotRevoked", Reply::json(403, R"({"message":"Accès refusé"})"), "Accès refusé"},
-        FailureCase{"Dropped", Reply::drop(), ""}, FailureCase{"NoAnswer", Reply::hang(), ""}),
+        FailureCase{"Dropped", Reply::drop(), ""}, FailureCase{"NoAnswer", Reply::hang(), ""},
+        // What Wi-Fi portals, proxies and broken connections answer with a 2xx.
+        FailureCase{"EmptyBody", Reply::json(200, ""), "Réponse du serveur illisible : réponse vide"},
+        FailureCase{"PortalPage", Reply::html(200, "<html><body>Connectez-vous au Wi-Fi</body></html>"), ""},
+        FailureCase{"CutJson", Reply::json(200, R"({"success":true,"mutation_results":{"a":)"), ""},
+        FailureCase{"JsonArray", Reply::json(200, "[]"), kNotAnObject},
+        FailureCase{"JsonNull", Reply::json(200, "null"), kNotAnObject},
+        FailureCase{"RedirectAwayFromTheServer", Reply::redirect("{portal}/login"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One local record of each entity type whose row carries its own delivered mark.
+struct DeliveredCase {
+    const char* entityType;
+    // Writes the local row with its change; `version` changes the record's content.
+    std::function<void(SyncEngine&, int version)> record;
+    const char* deliveredQuery; // 1 when the row is marked delivered
+};
+
+const DeliveredCase kDeliveredCases[] = {
+    {"attendance",
+     [](SyncEngine& engine, int version) {
+         const QString status = version % 2 ? QStringLiteral("absent") : QStringLiteral("retard");
+         engine.queueMutationWith(
+             {{QStringLiteral("INSERT INTO attendances (id, student_id, creneau_id, date, status, is_synced) VALUES "
+                              "('m-1', 's-1', 'journee', '2031-03-02', $1, 0) ON CONFLICT (student_id, date, "
+                              "creneau_id) DO UPDATE SET status = excluded.status, is_synced = 0"),
+               QJsonArray{status}}},
+             QStringLiteral("attendance"), QStringLiteral("MARK_ATTENDANCE"), QStringLiteral("s-1"),
+             QJsonObject{{QStringLiteral("date"), QStringLiteral("2031-03-02")}, {QStringLiteral("statut"), status}});
+     },
+     "SELECT is_synced = 1 FROM attendances WHERE id = 'm-1'"},
+    {"payment",
+     [](SyncEngine& engine, int version) {
+         engine.queueMutationWith(
+             {{QStringLiteral("INSERT INTO offline_payments (receipt_number, student_id, amount, method, status) "
+                              "VALUES (1001 + $1, 's-1', 15000, 'ESPECES', 'PENDING')"),
+               QJsonArray{version / 2}}},
+             QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"), QStringLiteral("s-1"),
+             QJsonObject{{QStringLiteral("receipt_number"), 1001 + version / 2}, {QStringLiteral("amount"), 15000}});
+     },
+     "SELECT COUNT(*) = SUM(status = 'SYNCED') FROM offline_payments"},
+};
+
+TEST_F(EngineTest, EveryDeliveredEntityTypeHasACase) {
+    QStringList covered;
+    for (const DeliveredCase& c : kDeliveredCases)
+        covered << QString::fromUtf8(c.entityType);
+    QStringList listed;
+    for (const DeliveredMark& mark : deliveredMarks())
+        listed << mark.entityType;
+    EXPECT_EQ(covered, listed);
+}
+
+TEST_F(EngineTest, OnlyAnAcknowledgedPushMarksLocalRowsDelivered) {
+    addStudent(QStringLiteral("s-1"));
+    rig->api->setInactivityTimeout(std::chrono::milliseconds(400));
+    for (const DeliveredCase& c : kDeliveredCases) {
+        SCOPED_TRACE(c.entityType);
+        const auto delivered = [&] { return local.scalar(QString::fromUtf8(c.deliveredQuery)).toInt() == 1; };
+        c.record(*rig->engine, 1);
+        for (const Reply& refusal : {Reply::json(422, R"({"message":"Modification refusée"})"),
+                                     Reply::json(500, R"({"message":"Panne"})"), Reply::hang()}) {
+            pushReply = refusal;
+            EXPECT_EQ(runOnce().statusText(), QStringLiteral("failed"));
+            EXPECT_FALSE(delivered());
+        }
+        pushReply = Reply::json(200, R"({"mutation_results":{}})");
+        ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+        EXPECT_TRUE(delivered());
+        // The mark is the row's own: emptying the outbox and pulling keep it.
+        local.exec(QStringLiteral("DELETE FROM offline_mutations"));
+        ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+        EXPECT_TRUE(delivered());
+    }
+}
+
+TEST_F(EngineTest, ARecordChangedWhileItsPushIsInFlightStaysUndelivered) {
+    addStudent(QStringLiteral("s-1"));
+    for (const DeliveredCase& c : kDeliveredCases) {
+        SCOPED_TRACE(c.entityType);
+        const auto delivered = [&] { return local.scalar(QString::fromUtf8(c.deliveredQuery)).toInt() == 1; };
+        c.record(*rig->engine, 2);
+        pushReply = Reply::json(200, R"({"mutation_results":{}})");
+        pushReply.delayMs = 300;
+        rig->network.setOnline(true);
+        auto run = rig->engine->triggerSync();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.countFor(kPush) > 0; }, 5000));
+        rig->network.setOnline(false); // the new change must not start a run of its own
+        c.record(*rig->engine, 3);
+        EXPECT_EQ(sync::testing::awaitTask(std::move(run)).statusText(), QStringLiteral("synced"));
+        EXPECT_FALSE(delivered());
+        pushReply.delayMs = 0;
+        ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+        EXPECT_TRUE(delivered());
+        server.clearRequests();
+    }
+}
+
+TEST_F(EngineTest, DrippingAnswerEndsAtItsDeadlineAndTheNextTriggerRunsAgain) {
+    // Each byte comes well within the inactivity limit; only the deadline can end it.
+    rig->api->setDeadlines(std::chrono::milliseconds(400), std::chrono::milliseconds(700));
+    rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g1"),
+                               QJsonObject{});
+    pushReply = Reply::drip(R"({"mutation_results":{}})", 100);
+    const SyncResult dripped = runOnce();
+    EXPECT_EQ(dripped.statusText(), QStringLiteral("failed"));
+    EXPECT_EQ(dripped.message, QStringLiteral("Le serveur n'a pas terminé sa réponse dans le délai imparti (1 s)."));
+    EXPECT_EQ(statuses(), (QStringList{"PENDING"}));
+    EXPECT_FALSE(rig->engine->isRunning());
+
+    // The pull, too, ends at its (longer) deadline.
+    pushReply = Reply::json(200, R"({"mutation_results":{}})");
+    pullReply = Reply::drip(QByteArray(R"({"data":{}})").leftJustified(200, ' '), 20);
+    server.clearRequests();
+    EXPECT_EQ(runOnce().statusText(), QStringLiteral("failed"));
+    EXPECT_EQ(server.countFor(kPush), 1);
+    EXPECT_EQ(server.countFor(kPull), 1);
+    EXPECT_EQ(statuses(), (QStringList{"SYNCED"}));
+
+    pullReply = Reply::json(200, R"({"data":{}})");
+    EXPECT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+    EXPECT_EQ(server.countFor(kPull), 2);
+}
 
 TEST_F(EngineTest, DelayedAnswerWithinTheLimitSucceeds) {
     rig->api->setInactivityTimeout(std::chrono::milliseconds(2000));

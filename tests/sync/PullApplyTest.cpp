@@ -256,6 +256,65 @@ TEST(PullApplyTest, MalformedAnswersFailOrKeepWhatIsValidAndThenConverge) {
     }
 }
 
+// An item whose field is present but unusable, or whose id cannot be told
+// apart from another, is set aside whole: writing it with NULL would take a
+// pupil out of his class or wipe a balance.
+TEST(PullApplyTest, UnusableFieldsAndInexactIdsSetTheItemAsideWhole) {
+    struct Case {
+        const char* name;
+        QByteArray data;
+        QStringList storedStudents; // ids that must then exist, exactly as text
+    } cases[] = {
+        {"class id an object",
+         R"({"students":[{"id":9,"first_name":"Awa","last_name":"Diallo","class_id":{"id":6},"revision_id":5}]})"},
+        {"balance a word", R"({"balances":[{"student_id":9,"balance":"beaucoup"}]})"},
+        {"fee a word",
+         R"({"classes":[{"id":5,"name":"6e A","school_year":"2025-2026","frais_inscription":"gratuit","revision_id":3}]})"},
+        {"room flag source an array",
+         R"({"schedules":[{"id":40,"class_id":5,"salle_id":[1],"subject_name":"Maths","day_of_week":"lundi",
+            "start_time":"08:00","end_time":"09:00","revision_id":2}]})"},
+        {"seat row a word", R"({"class_seating":[{"class_id":5,"student_id":9,"row_num":"devant","col_num":1}]})"},
+        {"canteen menu an object",
+         R"({"offline_records":[{"id":82,"record_type":"cantine_pointage","student_id":9,
+            "payload":{"date_repas":"2025-09-16","menu":{"plat":"Riz"},"a_mange":true}}]})"},
+        {"ids at 2^53 and 2^53+1",
+         R"({"students":[{"id":9007199254740992,"first_name":"A","last_name":"Un","revision_id":1},
+                         {"id":9007199254740993,"first_name":"B","last_name":"Deux","revision_id":1}]})",
+         {"9007199254740992", "9007199254740993"}},
+        {"id at 2^63-1",
+         R"({"students":[{"id":9223372036854775807,"first_name":"C","last_name":"Max","revision_id":1}]})",
+         {"9223372036854775807"}},
+        {"id at 2^63", R"({"students":[{"id":9223372036854775808,"first_name":"D","last_name":"Trop","revision_id":1}]})"},
+        {"id at 2^64",
+         R"({"students":[{"id":18446744073709551616,"first_name":"E","last_name":"Trop","revision_id":1}]})"},
+        {"id with a fraction", R"({"students":[{"id":12.5,"first_name":"F","last_name":"Demi","revision_id":1}]})"},
+        {"class id with a fraction",
+         R"({"students":[{"id":10,"first_name":"Moussa","last_name":"Traoré","class_id":5.5,"revision_id":2}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sync::testing::LocalStore local;
+        ASSERT_EQ(applyPullAnswer(local.db, fullAnswer()).kind, PullOutcome::Kind::Applied);
+        const QString before = dump(local);
+        const qint64 studentsBefore = local.count(QStringLiteral("students"));
+        LogCapture logs;
+        ASSERT_EQ(applyPullAnswer(local.db, "{\"data\":" + c.data + "}").kind, PullOutcome::Kind::Applied);
+        if (c.storedStudents.isEmpty()) {
+            EXPECT_EQ(dump(local), before);
+            bool warned = false;
+            for (const QString& line : logs.texts(LogTag::Pull))
+                warned = warned || line.startsWith(QStringLiteral("1 élément(s) invalide(s) ignoré(s)"));
+            EXPECT_TRUE(warned);
+        } else {
+            EXPECT_EQ(local.count(QStringLiteral("students")), studentsBefore + c.storedStudents.size());
+            for (const QString& id : c.storedStudents)
+                EXPECT_EQ(local.scalar(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = $1"), {id}).toInt(),
+                          1)
+                    << id.toStdString();
+        }
+    }
+}
+
 TEST(PullApplyTest, VeryLargeAnswerIsAppliedWhole) {
     sync::testing::LocalStore local;
     QJsonArray students;

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 
 namespace brevaro::sync::testing {
 
@@ -81,14 +82,32 @@ void ScriptedServer::onReadable(QTcpSocket* socket) {
             m_hanging.append(socket);
             return;
         case Reply::Kind::Respond:
+        case Reply::Kind::Drip:
             break;
         }
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
-        response += "Content-Type: application/json\r\n";
-        response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-        response += "Connection: close\r\n\r\n";
-        response += reply.body;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
+        head += "Content-Type: " + reply.contentType + "\r\n";
+        for (const auto& [name, value] : reply.headers)
+            head += name + ": " + value + "\r\n";
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
         QPointer<QTcpSocket> target2(socket);
+        if (reply.kind == Reply::Kind::Drip) {
+            socket->write(head);
+            auto* timer = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = reply.body] {
+                if (*sent >= body.size()) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(body.mid((*sent)++, 1));
+            });
+            timer->start(reply.delayMs);
+            return;
+        }
+        const QByteArray response = head + reply.body;
         const auto send = [target2, response] {
             if (!target2)
                 return;

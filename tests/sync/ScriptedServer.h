@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPair>
 #include <QTcpServer>
 #include <functional>
 
@@ -27,14 +28,24 @@ public:
         bool hasHeader(const QByteArray& name) const { return headers.contains(name.toLower()); }
     };
     struct Reply {
-        enum class Kind { Respond, Drop, Hang };
+        // Drip: the head at once, then the body one byte every delayMs.
+        enum class Kind { Respond, Drop, Hang, Drip };
         Kind kind = Kind::Respond;
         int status = 200;
         QByteArray body = "{}";
         int delayMs = 0;
+        QByteArray contentType = "application/json";
+        QList<QPair<QByteArray, QByteArray>> headers = {};
         static Reply json(int status, QByteArray body) { return {Kind::Respond, status, std::move(body), 0}; }
+        static Reply html(int status, QByteArray body) {
+            return {Kind::Respond, status, std::move(body), 0, "text/html; charset=utf-8"};
+        }
+        static Reply redirect(QByteArray location) {
+            return {Kind::Respond, 302, {}, 0, "text/html", {{"Location", std::move(location)}}};
+        }
         static Reply drop() { return {Kind::Drop, 0, {}, 0}; }
         static Reply hang() { return {Kind::Hang, 0, {}, 0}; }
+        static Reply drip(QByteArray body, int intervalMs) { return {Kind::Drip, 200, std::move(body), intervalMs}; }
     };
     using Handler = std::function<Reply(const Request&)>;
 

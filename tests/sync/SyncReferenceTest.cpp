@@ -1,4 +1,5 @@
 #include "tests/sync/ReferenceServer.h"
+#include "tests/sync/ScriptedServer.h"
 
 #include "ui/sync/CachedView.h"
 
@@ -179,6 +180,59 @@ TEST_F(SyncReferenceTest, FailedPushesKeepEveryRowForTheNextRun) {
         for (const QString& id : ids)
             EXPECT_EQ(counts.value(id), 1) << id.toStdString();
     }
+}
+
+// A school's Wi-Fi portal answers the push for the server. Whatever it says,
+// the marks and receipts stay queued, and the next start that reaches the
+// real server delivers each of them exactly once.
+TEST_F(SyncReferenceTest, PortalAnswersKeepMarksAndReceiptsForTheServer) {
+    using Reply = sync::testing::ScriptedServer::Reply;
+    ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+    ASSERT_TRUE(awaitTask(rig->engine->allocateReceiptBook()));
+    const auto meta = [&](const char* key) {
+        return local.scalar(QStringLiteral("SELECT value FROM sync_metadata WHERE key = $1"), {QString::fromUtf8(key)})
+            .toString();
+    };
+    const QStringList students = [&] {
+        QStringList ids;
+        for (const QJsonObject& row : local.rows(QStringLiteral("SELECT id FROM students ORDER BY id LIMIT 2")))
+            ids << row.value(QLatin1String("id")).toString();
+        return ids;
+    }();
+    ASSERT_EQ(students.size(), 2);
+    rig->network.setOnline(false);
+    QStringList queued;
+    for (int i = 0; i < 2; ++i) {
+        queued << rig->engine->queueMutation(
+            QStringLiteral("attendance"), QStringLiteral("MARK_ATTENDANCE"), students[i],
+            QJsonObject{{QStringLiteral("date"), QStringLiteral("2031-02-03")}, {QStringLiteral("statut"), QStringLiteral("absent")}});
+        queued << rig->engine->queueMutation(
+            QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"), students[i],
+            QJsonObject{{QStringLiteral("receipt_number"), meta("receipt_current").toLongLong() + i},
+                        {QStringLiteral("amount"), 15000},
+                        {QStringLiteral("method"), QStringLiteral("ESPECES")},
+                        {QStringLiteral("signature"), meta("receipt_signature")}});
+    }
+
+    sync::testing::ScriptedServer portal;
+    ASSERT_TRUE(portal.listen());
+    sync::testing::EngineRig behindPortal(portal.url(), &local.db);
+    behindPortal.signIn();
+    const Reply answers[] = {Reply::html(200, "<html><form>Connexion au Wi-Fi</form></html>"), Reply::json(200, ""),
+                             Reply::json(200, "null"), Reply::redirect(ref.url().toUtf8() + "/__portail")};
+    for (const Reply& answer : answers) {
+        portal.setHandler([answer](const auto&) { return answer; });
+        EXPECT_EQ(awaitTask(behindPortal.engine->triggerSync()).statusText(), QStringLiteral("failed"));
+        EXPECT_EQ(statuses(), (QStringList{"PENDING", "PENDING", "PENDING", "PENDING"}));
+    }
+
+    ref.reset();
+    ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+    EXPECT_EQ(statuses(), (QStringList{"SYNCED", "SYNCED", "SYNCED", "SYNCED"}));
+    const QHash<QString, int> counts = applied();
+    EXPECT_EQ(counts.size(), 4);
+    for (const QString& id : queued)
+        EXPECT_EQ(counts.value(id), 1) << id.toStdString();
 }
 
 TEST_F(SyncReferenceTest, ThreeTriggersDuringOneRunShareIt) {

@@ -2,7 +2,7 @@
 
 #include "host/api/AppInfo.h"
 #include "ui/runtime/KeyValueStore.h"
-#include "ui/sync/JsonText.h"
+#include "ui/runtime/JsonText.h"
 
 #include <QHttpMultiPart>
 #include <QJsonObject>
@@ -11,15 +11,17 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <memory>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace brevaro::sync {
 
 QString apiErrorMessage(int status, const QByteArray& body) {
     QString message = QStringLiteral("HTTP Error %1").arg(status);
-    if (auto parsed = parseJsonText(body); parsed && parsed->isObject()) {
+    if (auto parsed = runtime::parseJsonText(body); parsed && parsed->isObject()) {
         const QJsonObject object = parsed->toObject();
         const auto textOf = [&](const char* key) {
             const QJsonValue v = object.value(QLatin1String(key));
@@ -27,7 +29,7 @@ QString apiErrorMessage(int status, const QByteArray& body) {
                 return v.toString();
             if (v.isUndefined() || v.isNull())
                 return QString();
-            return QString::fromUtf8(toJsonText(v));
+            return QString::fromUtf8(runtime::toJsonText(v));
         };
         const QString fromMessage = textOf("message");
         const QString fromError = textOf("error");
@@ -46,8 +48,8 @@ ApiClient::ApiClient(runtime::KeyValueStore* storage, const host::AppInfo* appIn
     , m_appInfo(appInfo)
     , m_address(std::move(address))
     , m_nam(new QNetworkAccessManager(this)) {
-    // Redirects are followed only within the same scheme and never downgrade.
-    m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is checked by send(): only those that stay on the server are followed.
+    m_nam->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 ApiClient::~ApiClient() = default;
@@ -78,7 +80,7 @@ QCoro::Task<QJsonValue> ApiClient::fetch(QString path, RequestOptions options) {
     auto sending = send(std::move(path), std::move(options), nullptr);
     const QByteArray body = co_await std::move(sending);
     QString error;
-    auto parsed = parseJsonText(body, &error);
+    auto parsed = runtime::parseJsonText(body, &error);
     if (!parsed)
         throw InvalidResponseError(QStringLiteral("Réponse du serveur illisible : %1").arg(error));
     co_return *parsed;
@@ -94,7 +96,7 @@ namespace {
 // The request options of a JSON body sent with a method.
 RequestOptions withJsonBody(RequestOptions options, QByteArray method, const QJsonValue& body) {
     options.method = std::move(method);
-    options.body = toJsonText(body);
+    options.body = runtime::toJsonText(body);
     options.textBody = true;
     return options;
 }
@@ -117,7 +119,7 @@ QCoro::Task<QJsonValue> ApiClient::postForm(QString path, QHttpMultiPart* form, 
     auto sending = send(std::move(path), std::move(options), form);
     const QByteArray body = co_await std::move(sending);
     QString error;
-    auto parsed = parseJsonText(body, &error);
+    auto parsed = runtime::parseJsonText(body, &error);
     if (!parsed)
         throw InvalidResponseError(QStringLiteral("Réponse du serveur illisible : %1").arg(error));
     co_return *parsed;
@@ -144,6 +146,7 @@ QCoro::Task<QByteArray> ApiClient::send(QString path, RequestOptions options, QH
     if (m_appInfo)
         request.setHeader(QNetworkRequest::UserAgentHeader, m_appInfo->userAgent());
     request.setTransferTimeout(int(m_timeout.count()));
+    const QUrl origin = request.url();
 
     QNetworkReply* reply = nullptr;
     if (form) {
@@ -160,9 +163,41 @@ QCoro::Task<QByteArray> ApiClient::send(QString path, RequestOptions options, QH
             watched->deleteLater();
     });
 
+    // What ended the transfer early, if the client did.
+    struct Stop {
+        QString refusedHost;
+        bool deadlinePassed = false;
+    };
+    auto stop = std::make_shared<Stop>();
+    // A Wi-Fi login portal or a proxy answers API calls with a redirect to
+    // its own page, which may well say 200: only a redirect that stays on the
+    // server's scheme, host and port is followed.
+    connect(reply, &QNetworkReply::redirected, reply, [reply, origin, stop](const QUrl& target) {
+        const QUrl next = origin.resolved(target);
+        if (next.scheme() == origin.scheme() && next.host() == origin.host() &&
+            next.port(-1) == origin.port(-1)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        stop->refusedHost = next.host().isEmpty() ? next.toString() : next.host();
+        reply->abort();
+    });
+    const std::chrono::milliseconds deadline = options.longTransfer ? m_longDeadline : m_deadline;
+    QTimer::singleShot(deadline, reply, [reply, stop] {
+        stop->deadlinePassed = true;
+        reply->abort();
+    });
+
     co_await reply;
     if (!watched)
         throw NetworkError(QStringLiteral("Requête interrompue."));
+    if (!stop->refusedHost.isEmpty())
+        throw NetworkError(QStringLiteral("Réponse redirigée vers %1 : le réseau demande peut-être une "
+                                          "connexion (portail Wi-Fi).")
+                               .arg(stop->refusedHost));
+    if (stop->deadlinePassed)
+        throw NetworkError(QStringLiteral("Le serveur n'a pas terminé sa réponse dans le délai imparti (%1 s).")
+                               .arg(std::max<qint64>(1, deadline.count() / 1000)));
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttr.isValid() || statusAttr.toInt() == 0) {

@@ -52,8 +52,9 @@ private:
     int m_status;
 };
 
-// No usable answer: offline, refused, reset, name resolution, or nothing
-// received for the client's inactivity limit.
+// No usable answer: offline, refused, reset, name resolution, nothing
+// received for the client's inactivity limit, an answer not finished by its
+// deadline, or a redirection away from the server (a Wi-Fi login portal).
 class NetworkError : public RequestFailure {
 public:
     using RequestFailure::RequestFailure;
@@ -71,6 +72,9 @@ struct RequestOptions {
     std::optional<QByteArray> body;
     // A text body gets Content-Type application/json.
     bool textBody = false;
+    // A transfer that may be large (the pull of a whole school) gets the
+    // long deadline instead of the standard one.
+    bool longTransfer = false;
 };
 
 // The one client of the server's REST interface: prefixes the API base,
@@ -82,6 +86,8 @@ public:
     static inline const QString deviceIdKey = QStringLiteral("oska_device_id");
     static inline const QString tokenKey = QStringLiteral("oska_auth_token");
     static constexpr std::chrono::milliseconds defaultInactivityTimeout{30000};
+    static constexpr std::chrono::milliseconds defaultDeadline{std::chrono::seconds(90)};
+    static constexpr std::chrono::milliseconds defaultLongDeadline{std::chrono::minutes(5)};
 
     ApiClient(runtime::KeyValueStore* storage, const host::AppInfo* appInfo,
               ServerAddress address = defaultServerAddress(), QObject* parent = nullptr);
@@ -98,6 +104,13 @@ public:
     // otherwise one lost answer would hold the single synchronisation run forever.
     void setInactivityTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     std::chrono::milliseconds inactivityTimeout() const { return m_timeout; }
+    // Every request must be whole by its deadline, however steadily it
+    // trickles in: a server that drips its answer would otherwise hold the
+    // single synchronisation run for as long as it likes.
+    void setDeadlines(std::chrono::milliseconds standard, std::chrono::milliseconds longTransfer) {
+        m_deadline = standard;
+        m_longDeadline = longTransfer;
+    }
 
     QCoro::Task<QJsonValue> fetch(QString path, RequestOptions options = {});
     QCoro::Task<QJsonValue> get(QString path, RequestOptions options = {});
@@ -121,6 +134,8 @@ private:
     ServerAddress m_address;
     QNetworkAccessManager* m_nam;
     std::chrono::milliseconds m_timeout = defaultInactivityTimeout;
+    std::chrono::milliseconds m_deadline = defaultDeadline;
+    std::chrono::milliseconds m_longDeadline = defaultLongDeadline;
 };
 
 // The message rule for a refusal: the body's "message", else its "error",

@@ -5,7 +5,7 @@
 #include "ui/runtime/KeyValueStore.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/ApiClient.h"
-#include "ui/sync/JsonText.h"
+#include "ui/runtime/JsonText.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -43,7 +43,7 @@ std::optional<qint64> numberOf(const QJsonValue& v) {
 qint64 activeEtablissementIdOf(const std::optional<QString>& userRecord) {
     if (!userRecord)
         return 0;
-    const auto parsed = parseJsonText(userRecord->toUtf8());
+    const auto parsed = runtime::parseJsonText(userRecord->toUtf8());
     if (!parsed || !parsed->isObject())
         return 0;
     const QJsonObject user = parsed->toObject();
@@ -83,7 +83,7 @@ void CachedView::save(qint64 etablissementId, const QJsonValue& payload, store::
                        "CONFLICT(etablissement_id) DO UPDATE SET payload = excluded.payload, "
                        "fetched_at = excluded.fetched_at")
             .arg(m_config.tableName),
-        QJsonArray{etablissementId, QString::fromUtf8(toJsonText(payload)), nowText()});
+        QJsonArray{etablissementId, QString::fromUtf8(runtime::toJsonText(payload)), nowText()});
 }
 
 std::optional<Snapshot> CachedView::load(qint64 etablissementId, store::DbService* db) const {
@@ -99,7 +99,7 @@ std::optional<Snapshot> CachedView::load(qint64 etablissementId, store::DbServic
     const QString text = rows.first().value(QLatin1String("payload")).toString();
     if (text.isEmpty())
         return std::nullopt;
-    auto parsed = parseJsonText(text.toUtf8());
+    auto parsed = runtime::parseJsonText(text.toUtf8());
     if (!parsed)
         return std::nullopt;
     return Snapshot{*parsed, rows.first().value(QLatin1String("fetched_at")).toString()};
@@ -110,6 +110,7 @@ QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbServ
     if (school == 0)
         co_return DisplayResult{QJsonValue::Null, std::nullopt, false, noSchoolMessage};
 
+    const bool strict = m_config.storeFailure == StoreFailure::FailsTheView;
     bool databaseFailed = false;
     const auto readGuarded = [&]() -> std::optional<Snapshot> {
         try {
@@ -120,7 +121,7 @@ QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbServ
         }
     };
     const auto readSnapshot = [&]() -> std::optional<Snapshot> {
-        return m_config.pilotageRules ? load(school, db) : readGuarded();
+        return strict ? load(school, db) : readGuarded();
     };
     const auto fromSnapshot = [](const Snapshot& s) {
         return DisplayResult{s.payload, s.fetchedAt, true, std::nullopt};
@@ -130,7 +131,7 @@ QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbServ
         if (auto snapshot = readSnapshot())
             co_return fromSnapshot(*snapshot);
         const QString message =
-            (databaseFailed && !m_config.pilotageRules) ? databaseUnavailableMessage : offlineNoDataMessage;
+            (databaseFailed && !strict) ? databaseUnavailableMessage : offlineNoDataMessage;
         co_return DisplayResult{QJsonValue::Null, std::nullopt, false, message};
     }
 
@@ -155,7 +156,7 @@ QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbServ
         QJsonValue payload = *answer;
         if (payload.isObject() && payload.toObject().contains(QLatin1String("data")))
             payload = payload.toObject().value(QLatin1String("data"));
-        if (m_config.pilotageRules) {
+        if (strict) {
             try {
                 save(school, payload, db);
                 const auto saved = load(school, db);
@@ -197,7 +198,7 @@ CachedViews::CachedViews(store::DbService* db, ApiClient* api, runtime::KeyValue
                 QStringLiteral("Impossible de charger les dépenses.")},
                db, api, storage, clock)
     , pilotage({QStringLiteral("pilotage_snapshot"), QStringLiteral("/director/dashboard/pilotage"),
-                QStringLiteral("Impossible de charger le pilotage."), true},
+                QStringLiteral("Impossible de charger le pilotage."), CachedView::StoreFailure::FailsTheView},
                db, api, storage, clock) {}
 
 } // namespace brevaro::sync

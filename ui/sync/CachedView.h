@@ -34,14 +34,20 @@ struct Snapshot {
 // when the server cannot be reached.
 class CachedView {
 public:
+    // What a failure of the local snapshot table does to the view.
+    enum class StoreFailure {
+        // The fresh answer is shown all the same; an unreadable snapshot
+        // becomes databaseUnavailableMessage.
+        Tolerated,
+        // A failure to store or read back the fresh answer counts as a failed
+        // request, and an unreadable snapshot reaches the screen as an error.
+        FailsTheView,
+    };
     struct Config {
         QString tableName;
         QString apiPath;
         QString fetchErrorMessage = QStringLiteral("Impossible de charger l’Accueil.");
-        // The pilotage dashboard treats a failure to store or read back the
-        // fresh answer like a failed request, and lets a snapshot read error
-        // reach the screen.
-        bool pilotageRules = false;
+        StoreFailure storeFailure = StoreFailure::Tolerated;
     };
 
     static inline const QString noSchoolMessage = QStringLiteral("Aucun établissement associé à ce compte.");

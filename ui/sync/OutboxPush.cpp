@@ -2,11 +2,12 @@
 
 #include "host/api/HostError.h"
 #include "ui/store/DbService.h"
-#include "ui/sync/JsonText.h"
+#include "ui/runtime/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 #include <QSet>
 
 namespace brevaro::sync {
@@ -28,7 +29,7 @@ QStringList existingStudentChildTables(const store::DbService& db) {
     const auto rows =
         db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
                                  "(SELECT value FROM json_each($1))"),
-                  QJsonArray{QString::fromUtf8(toJsonText(names))});
+                  QJsonArray{QString::fromUtf8(runtime::toJsonText(names))});
     for (const QJsonObject& row : rows)
         found.append(row.value(QLatin1String("name")).toString());
     return found;
@@ -61,6 +62,59 @@ const QStringList& studentChildTables() {
         QStringLiteral("offline_regularisations_trop_percu"),
     };
     return tables;
+}
+
+const QList<DeliveredMark>& deliveredMarks() {
+    static const QList<DeliveredMark> marks{
+        {QStringLiteral("attendance"),
+         QStringLiteral("attendances"),
+         QStringLiteral("is_synced = 1"),
+         {QStringLiteral("student_id"), QStringLiteral("date"), QStringLiteral("creneau_id")},
+         {QStringLiteral("m.entity_id"), QStringLiteral("json_extract(m.payload, '$.date')"),
+          QStringLiteral("coalesce(nullif(json_extract(m.payload, '$.creneau_id'), ''), 'journee')")}},
+        {QStringLiteral("payment"),
+         QStringLiteral("offline_payments"),
+         QStringLiteral("status = 'SYNCED'"),
+         {QStringLiteral("receipt_number")},
+         {QStringLiteral("json_extract(m.payload, '$.receipt_number')")}},
+    };
+    return marks;
+}
+
+namespace {
+
+// The statement of one entity type, written once from the constants above:
+// the local rows whose key one of the changes sent names are marked, unless
+// another change of the same row is still PENDING. Both subqueries name
+// their outbox row `m`, the alias the key sources use.
+QString deliveredMarkSql(const DeliveredMark& mark) {
+    QStringList stillPending;
+    for (qsizetype i = 0; i < mark.keyColumns.size(); ++i)
+        stillPending << QStringLiteral("%1 = %2.%3").arg(mark.keySources[i], mark.table, mark.keyColumns[i]);
+    return QStringLiteral("UPDATE %1 SET %2 WHERE (%3) IN (SELECT %4 FROM json_each($1) sent CROSS JOIN "
+                          "offline_mutations m ON m.client_mutation_id = sent.value) AND NOT EXISTS (SELECT 1 "
+                          "FROM offline_mutations m WHERE m.status = 'PENDING' AND m.entity_type = $2 AND %5)")
+        .arg(mark.table, mark.deliveredSet, mark.keyColumns.join(QStringLiteral(", ")),
+             mark.keySources.join(QStringLiteral(", ")), stillPending.join(QStringLiteral(" AND ")));
+}
+
+} // namespace
+
+QList<host::SqlStatement> deliveredMarkStatements(const QHash<QString, QJsonArray>& sentByType) {
+    static const QHash<QString, QString> statements = [] {
+        QHash<QString, QString> out;
+        for (const DeliveredMark& mark : deliveredMarks())
+            out.insert(mark.entityType, deliveredMarkSql(mark));
+        return out;
+    }();
+    QList<host::SqlStatement> out;
+    for (const DeliveredMark& mark : deliveredMarks()) {
+        const auto sent = sentByType.constFind(mark.entityType);
+        if (sent != sentByType.constEnd())
+            out.append({statements.value(mark.entityType),
+                        QJsonArray{QString::fromUtf8(runtime::toJsonText(*sent)), mark.entityType}});
+    }
+    return out;
 }
 
 QList<host::SqlStatement> reconcileStatements(const QString& localId, const QString& serverId,
@@ -129,7 +183,7 @@ PreparedPush preparePush(const store::DbService& db) {
                 body += '"';
                 body += column;
                 body += "\":";
-                appendJsonValue(body, row.value(QLatin1String(column)));
+                runtime::appendJsonValue(body, row.value(QLatin1String(column)));
             }
             body += '}';
             prepared.rows.append({row.value(QLatin1String("client_mutation_id")).toString(),
@@ -146,22 +200,20 @@ PreparedPush preparePush(const store::DbService& db) {
 }
 
 std::optional<QString> completePush(const store::DbService& db, const QList<SentRow>& rows,
-                                    const QByteArray& answer) {
-    QJsonObject results;
-    if (auto parsed = parseJsonText(answer); parsed && parsed->isObject())
-        results = parsed->toObject().value(QLatin1String("mutation_results")).toObject();
-
+                                    const QJsonObject& results) {
     try {
         QList<host::SqlStatement> statements;
         QStringList tables;
         bool tablesRead = false;
         QJsonArray sentIds;
+        QHash<QString, QJsonArray> sentByType;
         for (const SentRow& row : rows) {
             sentIds.append(row.clientMutationId);
+            sentByType[row.entityType].append(row.clientMutationId);
             if (row.entityType != QLatin1String("student") || row.entityId.isEmpty())
                 continue;
             const QJsonValue result = results.value(row.clientMutationId);
-            const auto serverId = idText(result.toObject().value(QLatin1String("server_eleve_id")));
+            const auto serverId = runtime::idText(result.toObject().value(QLatin1String("server_eleve_id")));
             if (!serverId || serverId->isEmpty())
                 continue;
             if (!tablesRead) {
@@ -173,7 +225,8 @@ std::optional<QString> completePush(const store::DbService& db, const QList<Sent
         statements.append(
             {QStringLiteral("UPDATE offline_mutations SET status = 'SYNCED' WHERE client_mutation_id "
                             "IN (SELECT value FROM json_each($1))"),
-             QJsonArray{QString::fromUtf8(toJsonText(sentIds))}});
+             QJsonArray{QString::fromUtf8(runtime::toJsonText(sentIds))}});
+        statements.append(deliveredMarkStatements(sentByType));
         db.executeBatch(statements);
     } catch (const host::HostError& e) {
         return e.message();

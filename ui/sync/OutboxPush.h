@@ -3,7 +3,10 @@
 #include "host/api/LocalDatabase.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
+#include <QHash>
+#include <QJsonArray>
 #include <QString>
 #include <optional>
 
@@ -33,17 +36,39 @@ struct PreparedPush {
 // queued within the same second keep their order.
 PreparedPush preparePush(const store::DbService& db);
 
-// Applies an accepted push: every student reconciliation and the SYNCED
-// marks in one transaction, so either all of it lands or the rows stay
-// PENDING and the next push resends them. Returns the error text on failure.
+// Applies an accepted push, given the answer's `mutation_results`: every
+// student reconciliation and the SYNCED marks in one transaction, so either
+// all of it lands or the rows stay PENDING and the next push resends them.
+// Returns the error text on failure.
 std::optional<QString> completePush(const store::DbService& db, const QList<SentRow>& rows,
-                                    const QByteArray& answer);
+                                    const QJsonObject& results);
 
 // Moves a student created offline from its local id to the server's id,
 // with every local record that names it. Part of a larger transaction when
 // called from completePush; exposed for tests.
 QList<host::SqlStatement> reconcileStatements(const QString& localId, const QString& serverId,
                                               const QStringList& existingTables);
+
+// Where the change of one entity type lives on this machine, so that the
+// push can mark that local row delivered in the transaction that marks its
+// outbox row SYNCED. Screens show "✅"/"⏳" from that mark alone, which keeps
+// it true after the outbox is emptied and across pulls. The key columns of
+// the local table are matched, in order, with SQL expressions over the
+// outbox row `m` (its entity_id, or a field of its payload).
+struct DeliveredMark {
+    QString entityType;
+    QString table;
+    QString deliveredSet; // "is_synced = 1"
+    QStringList keyColumns;
+    QStringList keySources;
+};
+const QList<DeliveredMark>& deliveredMarks();
+
+// The statements that mark delivered the local rows of the changes sent
+// (their client_mutation_id by entity type). Run after the SYNCED marks: a
+// row that has another change still PENDING (queued or changed while the
+// push was in flight) stays unmarked.
+QList<host::SqlStatement> deliveredMarkStatements(const QHash<QString, QJsonArray>& sentByType);
 
 // The tables whose student_id names students(id), all moved by the
 // reconciliation (not only attendances, grades, payments and balances: a

@@ -3,7 +3,7 @@
 #include "host/api/HostError.h"
 #include "ui/runtime/Log.h"
 #include "ui/store/DbService.h"
-#include "ui/sync/JsonText.h"
+#include "ui/runtime/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,7 +36,7 @@ bool absent(const QJsonValue& v, bool emptyIsAbsent) {
 QJsonValue convert(const QJsonValue& raw, Kind kind) {
     switch (kind) {
     case Kind::Id: {
-        auto text = idText(raw);
+        auto text = runtime::idText(raw);
         if (!text || text->isEmpty())
             return QJsonValue::Undefined;
         return *text;
@@ -45,15 +45,27 @@ QJsonValue convert(const QJsonValue& raw, Kind kind) {
         if (raw.isString())
             return raw;
         if (raw.isDouble()) {
-            if (auto text = idText(raw))
-                return *text;
-            return QJsonValue::Undefined;
+            if (auto whole = runtime::exactInteger(raw))
+                return QString::number(*whole);
+            if (!std::isfinite(raw.toDouble()))
+                return QJsonValue::Undefined;
+            return QString::fromUtf8(runtime::toJsonText(raw));
         }
         if (raw.isBool())
             return raw.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         return QJsonValue::Undefined;
     case Kind::Int:
     case Kind::Real: {
+        if (kind == Kind::Int) {
+            if (auto whole = runtime::exactInteger(raw))
+                return QJsonValue(*whole);
+            if (raw.isString()) {
+                bool ok = false;
+                const qint64 whole = raw.toString().trimmed().toLongLong(&ok);
+                if (ok)
+                    return QJsonValue(whole);
+            }
+        }
         double d = 0;
         if (raw.isDouble()) {
             d = raw.toDouble();
@@ -69,58 +81,79 @@ QJsonValue convert(const QJsonValue& raw, Kind kind) {
         }
         if (!std::isfinite(d))
             return QJsonValue::Undefined;
-        if (kind == Kind::Int && d == std::trunc(d) && std::fabs(d) < 9.007199254740992e15)
-            return QJsonValue(static_cast<qint64>(d));
         return QJsonValue(d);
     }
     case Kind::Flag:
-        return QJsonValue(qint64(isTruthy(raw) ? 1 : 0));
+        return QJsonValue(qint64(runtime::isTruthy(raw) ? 1 : 0));
     }
     return QJsonValue::Undefined;
 }
 
+// One field of an item: absent (missing or null), present with a usable
+// value, or present but unusable (an object where an id is expected, a word
+// for an amount). Only an absent field may fall back or become NULL: an
+// unusable one sets the whole item aside, since writing NULL would wipe
+// what the row held.
+struct FieldRead {
+    enum class State { Absent, Usable, Unusable };
+    State state = State::Absent;
+    QJsonValue value;
+};
+
+FieldRead readField(const QJsonValue& raw, Kind kind, bool emptyIsAbsent = false) {
+    // An empty id names nothing, like null; it is not a broken value.
+    if (absent(raw, emptyIsAbsent || kind == Kind::Id))
+        return {};
+    const QJsonValue bound = convert(raw, kind);
+    if (bound.isUndefined())
+        return {FieldRead::State::Unusable, {}};
+    return {FieldRead::State::Usable, bound};
+}
+
 // Values of an item in field order; nullopt when a required field is missing
-// or unusable.
+// or any field present is unusable.
 std::optional<QJsonArray> readFields(const QJsonObject& item, const std::vector<Field>& fields) {
     QJsonArray values;
     for (const Field& f : fields) {
-        QJsonValue picked = QJsonValue::Undefined;
+        FieldRead read;
         const QStringList sources = f.sources.isEmpty() ? QStringList{f.column} : f.sources;
         for (const QString& name : sources) {
-            const QJsonValue v = item.value(name);
-            if (!absent(v, f.emptyIsAbsent)) {
-                picked = v;
+            read = readField(item.value(name), f.kind, f.emptyIsAbsent);
+            if (read.state != FieldRead::State::Absent)
                 break;
-            }
         }
-        QJsonValue bound = QJsonValue::Undefined;
-        if (!picked.isUndefined())
-            bound = convert(picked, f.kind);
-        if (bound.isUndefined() && !f.fallback.isUndefined())
-            bound = f.fallback;
-        if (bound.isUndefined()) {
-            if (f.required)
-                return std::nullopt;
-            bound = QJsonValue::Null;
+        switch (read.state) {
+        case FieldRead::State::Unusable:
+            return std::nullopt;
+        case FieldRead::State::Usable:
+            values.append(read.value);
+            continue;
+        case FieldRead::State::Absent:
+            break;
         }
-        values.append(bound);
+        if (!f.fallback.isUndefined())
+            values.append(f.fallback);
+        else if (f.required)
+            return std::nullopt;
+        else
+            values.append(QJsonValue::Null);
     }
     return values;
 }
 
-Field id(const QString& column = QStringLiteral("id")) {
+Field requiredId(const QString& column = QStringLiteral("id")) {
     return {column, Kind::Id, true};
 }
 Field text(const QString& column, bool required) {
     return {column, Kind::Text, required};
 }
-Field req(const QString& column) {
+Field requiredText(const QString& column) {
     return text(column, true);
 }
-Field opt(const QString& column) {
+Field optionalText(const QString& column) {
     return text(column, false);
 }
-Field optId(const QString& column) {
+Field optionalId(const QString& column) {
     return {column, Kind::Id, false};
 }
 Field integer(const QString& column, bool required = true) {
@@ -140,12 +173,12 @@ struct Section {
     std::function<std::optional<QJsonArray>(const QJsonObject&, bool& countSkip)> build = {};
 };
 
-std::vector<Section> makeSections1() {
+std::vector<Section> makeSectionsBeforeMetadata() {
     std::vector<Section> s;
     s.push_back({QStringLiteral("classes"),
-                 {id(),
-                  req("name"),
-                  req("school_year"),
+                 {requiredId(),
+                  requiredText("name"),
+                  requiredText("school_year"),
                   {QStringLiteral("frais_inscription"), Kind::Int, true, qint64(0)},
                   {QStringLiteral("scolarite_annuelle"), Kind::Int, true, qint64(0)},
                   revision()},
@@ -158,7 +191,7 @@ std::vector<Section> makeSections1() {
                  {}});
     s.push_back(
         {QStringLiteral("students"),
-         {id(), req("first_name"), req("last_name"), optId("class_id"), revision()},
+         {requiredId(), requiredText("first_name"), requiredText("last_name"), optionalId("class_id"), revision()},
          QStringLiteral("INSERT INTO students (id, first_name, last_name, class_id, revision_id, "
                         "is_local_only) VALUES ($1, $2, $3, $4, $5, 0) ON CONFLICT(id) DO UPDATE SET "
                         "first_name = excluded.first_name, last_name = excluded.last_name, class_id = "
@@ -169,10 +202,10 @@ std::vector<Section> makeSections1() {
     // statement, so a mark written by a screen during the pull is safe too.
     s.push_back(
         {QStringLiteral("attendances"),
-         {id(QStringLiteral("student_id")),
-          optId("class_id"),
+         {requiredId(QStringLiteral("student_id")),
+          optionalId("class_id"),
           {QStringLiteral("creneau_id"), Kind::Id, true, QStringLiteral("journee"), {}, true},
-          req("date"),
+          requiredText("date"),
           {QStringLiteral("statut"), Kind::Text, true},
           {QStringLiteral("revision_id"), Kind::Int, true, qint64(1)}},
          QStringLiteral("INSERT INTO attendances (student_id, class_id, creneau_id, date, status, "
@@ -189,10 +222,10 @@ std::vector<Section> makeSections1() {
         return values;
     };
     s.push_back({QStringLiteral("employees"),
-                 {id(),
-                  req("first_name"),
-                  req("last_name"),
-                  opt("role"),
+                 {requiredId(),
+                  requiredText("first_name"),
+                  requiredText("last_name"),
+                  optionalText("role"),
                   {QStringLiteral("kind"), Kind::Text, true, QStringLiteral("personnel")},
                   revision()},
                  QStringLiteral("INSERT INTO employees (id, first_name, last_name, role, kind, revision_id) "
@@ -202,15 +235,15 @@ std::vector<Section> makeSections1() {
                  QStringLiteral(" employés synchronisés.")});
     s.push_back(
         {QStringLiteral("balances"),
-         {id(QStringLiteral("student_id")), {QStringLiteral("balance"), Kind::Real, false}},
+         {requiredId(QStringLiteral("student_id")), {QStringLiteral("balance"), Kind::Real, false}},
          QStringLiteral("INSERT INTO student_balances (student_id, balance, revision_id) VALUES ($1, $2, "
                         "0) ON CONFLICT(student_id) DO UPDATE SET balance = excluded.balance"),
          QStringLiteral(" soldes élèves (impayés) synchronisés.")});
     s.push_back(
         {QStringLiteral("schedules"),
-         {id(), id(QStringLiteral("class_id")), optId("matiere_id"), optId("enseignant_id"),
-          optId("creneau_id"), optId("salle_id"), optId("annee_scolaire_id"), opt("teacher_name"),
-          req("subject_name"), opt("room_name"), req("day_of_week"), req("start_time"), req("end_time"),
+         {requiredId(), requiredId(QStringLiteral("class_id")), optionalId("matiere_id"), optionalId("enseignant_id"),
+          optionalId("creneau_id"), optionalId("salle_id"), optionalId("annee_scolaire_id"), optionalText("teacher_name"),
+          requiredText("subject_name"), optionalText("room_name"), requiredText("day_of_week"), requiredText("start_time"), requiredText("end_time"),
           revision()},
          QStringLiteral("INSERT INTO schedules (id, class_id, matiere_id, enseignant_id, creneau_id, "
                         "salle_id, annee_scolaire_id, teacher_name, subject_name, room_name, day_of_week, "
@@ -226,7 +259,7 @@ std::vector<Section> makeSections1() {
          QStringLiteral(" séances EDT synchronisées.")});
     s.push_back(
         {QStringLiteral("schedule_creneaux"),
-         {id(), req("libelle"), req("heure_debut"), req("heure_fin"), req("type"),
+         {requiredId(), requiredText("libelle"), requiredText("heure_debut"), requiredText("heure_fin"), requiredText("type"),
           integer(QStringLiteral("ordre")), revision()},
          QStringLiteral("INSERT INTO schedule_creneaux (id, libelle, heure_debut, heure_fin, type, ordre, "
                         "revision_id) VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT(id) DO UPDATE SET "
@@ -236,28 +269,28 @@ std::vector<Section> makeSections1() {
          {}});
     s.push_back(
         {QStringLiteral("schedule_salles"),
-         {id(), req("nom"), opt("type"), {QStringLiteral("active"), Kind::Flag}, revision()},
+         {requiredId(), requiredText("nom"), optionalText("type"), {QStringLiteral("active"), Kind::Flag}, revision()},
          QStringLiteral("INSERT INTO schedule_salles (id, nom, type, active, revision_id) VALUES ($1, $2, "
                         "$3, $4, $5) ON CONFLICT(id) DO UPDATE SET nom = excluded.nom, type = "
                         "excluded.type, active = excluded.active, revision_id = excluded.revision_id"),
          {}});
     s.push_back(
         {QStringLiteral("schedule_matieres"),
-         {id(), req("nom"), opt("code"), revision()},
+         {requiredId(), requiredText("nom"), optionalText("code"), revision()},
          QStringLiteral("INSERT INTO schedule_matieres (id, nom, code, revision_id) VALUES ($1, $2, $3, "
                         "$4) ON CONFLICT(id) DO UPDATE SET nom = excluded.nom, code = excluded.code, "
                         "revision_id = excluded.revision_id"),
          {}});
     s.push_back(
         {QStringLiteral("schedule_enseignants"),
-         {id(), req("nom"), opt("prenom"), revision()},
+         {requiredId(), requiredText("nom"), optionalText("prenom"), revision()},
          QStringLiteral("INSERT INTO schedule_enseignants (id, nom, prenom, revision_id) VALUES ($1, $2, "
                         "$3, $4) ON CONFLICT(id) DO UPDATE SET nom = excluded.nom, prenom = "
                         "excluded.prenom, revision_id = excluded.revision_id"),
          {}});
     s.push_back(
         {QStringLiteral("schedule_plages"),
-         {id(QStringLiteral("classe_id")), req("classe"), req("mode"), revision()},
+         {requiredId(QStringLiteral("classe_id")), requiredText("classe"), requiredText("mode"), revision()},
          QStringLiteral("INSERT INTO schedule_plages (classe_id, classe, mode, revision_id) VALUES ($1, "
                         "$2, $3, $4) ON CONFLICT(classe_id) DO UPDATE SET classe = excluded.classe, mode "
                         "= excluded.mode, revision_id = excluded.revision_id"),
@@ -265,12 +298,12 @@ std::vector<Section> makeSections1() {
     return s;
 }
 
-std::vector<Section> makeSections2() {
+std::vector<Section> makeSectionsAfterMetadata() {
     std::vector<Section> s;
     s.push_back(
         {QStringLiteral("events"),
-         {id(), req("title"), req("type"), req("date_start"), req("date_end"), opt("description"),
-          opt("lieu"), revision()},
+         {requiredId(), requiredText("title"), requiredText("type"), requiredText("date_start"), requiredText("date_end"), optionalText("description"),
+          optionalText("lieu"), revision()},
          QStringLiteral("INSERT INTO school_events (id, title, type, date_start, date_end, description, "
                         "lieu, revision_id, is_synced) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, 1) ON "
                         "CONFLICT(id) DO UPDATE SET title = excluded.title, type = excluded.type, "
@@ -279,13 +312,13 @@ std::vector<Section> makeSections2() {
          QStringLiteral(" événements scolaires synchronisés.")});
     s.push_back(
         {QStringLiteral("deadlines"),
-         {id(),
-          id(QStringLiteral("student_id")),
-          req("libelle"),
+         {requiredId(),
+          requiredId(QStringLiteral("student_id")),
+          requiredText("libelle"),
           {QStringLiteral("amount"), Kind::Real, true},
           {QStringLiteral("paid_amount"), Kind::Real, false},
-          req("due_date"),
-          req("status"),
+          requiredText("due_date"),
+          requiredText("status"),
           revision()},
          QStringLiteral("INSERT INTO payment_deadlines (id, student_id, libelle, amount, paid_amount, "
                         "due_date, status, revision_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON "
@@ -296,9 +329,9 @@ std::vector<Section> makeSections2() {
          QStringLiteral(" échéances de paiement synchronisées.")});
     s.push_back(
         {QStringLiteral("supplies"),
-         {id(),
-          id(QStringLiteral("class_id")),
-          req("libelle"),
+         {requiredId(),
+          requiredId(QStringLiteral("class_id")),
+          requiredText("libelle"),
           integer(QStringLiteral("quantite_recommandee"), false),
           {QStringLiteral("est_obligatoire"), Kind::Flag},
           revision()},
@@ -310,8 +343,8 @@ std::vector<Section> makeSections2() {
          QStringLiteral(" fournitures scolaires synchronisées.")});
     s.push_back(
         {QStringLiteral("preinscription_niveaux"),
-         {id(),
-          opt("code"),
+         {requiredId(),
+          optionalText("code"),
           {QStringLiteral("libelle"),
            Kind::Text,
            true,
@@ -333,28 +366,33 @@ std::vector<Section> makeSections2() {
                         "a_mange, is_synced) VALUES ($1, $2, $3, $4, $5, 1) ON CONFLICT(id) DO NOTHING"),
          QStringLiteral(" enregistrements vie scolaire synchronisés.")});
     s.back().build = [](const QJsonObject& item, bool& countSkip) -> std::optional<QJsonArray> {
+        // Other record types and records naming no student are not ours to
+        // keep; a canteen mark we cannot read is set aside with the warning.
         countSkip = false;
         if (item.value(QLatin1String("record_type")).toString() != QLatin1String("cantine_pointage"))
             return std::nullopt;
-        const auto recordId = idText(item.value(QLatin1String("id")));
-        const auto studentId = idText(item.value(QLatin1String("student_id")));
-        if (!studentId || studentId->isEmpty())
+        const FieldRead student = readField(item.value(QLatin1String("student_id")), Kind::Id);
+        if (student.state == FieldRead::State::Absent)
             return std::nullopt;
         countSkip = true;
-        if (!recordId || recordId->isEmpty())
+        const FieldRead record = readField(item.value(QLatin1String("id")), Kind::Id);
+        if (student.state != FieldRead::State::Usable || record.state != FieldRead::State::Usable)
             return std::nullopt;
         QJsonValue payloadValue = item.value(QLatin1String("payload"));
         if (payloadValue.isString()) {
-            if (auto parsed = parseJsonText(payloadValue.toString().toUtf8()))
+            if (auto parsed = runtime::parseJsonText(payloadValue.toString().toUtf8()))
                 payloadValue = *parsed;
         }
         const QJsonObject payload = payloadValue.toObject();
-        const auto textOr = [&](const char* key) {
-            const QJsonValue v = convert(payload.value(QLatin1String(key)), Kind::Text);
-            return v.isString() ? v.toString() : QString();
-        };
-        return QJsonArray{*recordId, *studentId, textOr("date_repas"), textOr("menu"),
-                          qint64(isTruthy(payload.value(QLatin1String("a_mange"))) ? 1 : 0)};
+        QJsonArray values{record.value, student.value};
+        for (const char* key : {"date_repas", "menu"}) {
+            const FieldRead text = readField(payload.value(QLatin1String(key)), Kind::Text);
+            if (text.state == FieldRead::State::Unusable)
+                return std::nullopt;
+            values.append(text.state == FieldRead::State::Usable ? text.value : QJsonValue(QString()));
+        }
+        values.append(qint64(runtime::isTruthy(payload.value(QLatin1String("a_mange"))) ? 1 : 0));
+        return values;
     };
     s.push_back(
         {QStringLiteral("class_seating"),
@@ -364,27 +402,33 @@ std::vector<Section> makeSections2() {
                         "= excluded.row_num, col_num = excluded.col_num, is_synced = 1"),
          QStringLiteral(" placements plan de classe synchronisés.")});
     s.back().build = [](const QJsonObject& item, bool& countSkip) -> std::optional<QJsonArray> {
-        countSkip = false;
-        const auto classId = idText(item.value(QLatin1String("class_id")));
-        const auto studentId = idText(item.value(QLatin1String("student_id")));
-        if (!classId || classId->isEmpty() || !studentId || studentId->isEmpty())
+        const FieldRead classId = readField(item.value(QLatin1String("class_id")), Kind::Id);
+        const FieldRead studentId = readField(item.value(QLatin1String("student_id")), Kind::Id);
+        // An entry lacking either id is skipped quietly; one whose ids or
+        // position cannot be read is set aside with the warning.
+        countSkip = classId.state == FieldRead::State::Unusable || studentId.state == FieldRead::State::Unusable;
+        if (classId.state != FieldRead::State::Usable || studentId.state != FieldRead::State::Usable)
             return std::nullopt;
-        const auto position = [&](const char* key) {
-            const QJsonValue v = convert(item.value(QLatin1String(key)), Kind::Int);
-            return v.isDouble() ? v : QJsonValue(qint64(0));
-        };
-        return QJsonArray{*classId + QLatin1Char('-') + *studentId, *classId, *studentId, position("row_num"),
-                          position("col_num")};
+        countSkip = true;
+        QJsonArray values{classId.value.toString() + QLatin1Char('-') + studentId.value.toString(), classId.value,
+                          studentId.value};
+        for (const char* key : {"row_num", "col_num"}) {
+            const FieldRead position = readField(item.value(QLatin1String(key)), Kind::Int);
+            if (position.state == FieldRead::State::Unusable)
+                return std::nullopt;
+            values.append(position.state == FieldRead::State::Usable ? position.value : QJsonValue(qint64(0)));
+        }
+        return values;
     };
     return s;
 }
 
 const std::vector<Section>& sectionsBeforeMetadata() {
-    static const std::vector<Section> s = makeSections1();
+    static const std::vector<Section> s = makeSectionsBeforeMetadata();
     return s;
 }
 const std::vector<Section>& sectionsAfterMetadata() {
-    static const std::vector<Section> s = makeSections2();
+    static const std::vector<Section> s = makeSectionsAfterMetadata();
     return s;
 }
 
@@ -447,7 +491,7 @@ bool isRevoked(const QJsonValue& v) {
 PullPlan planPullAnswer(const QByteArray& body) {
     PullPlan plan;
     QString parseError;
-    const auto parsed = parseJsonText(body, &parseError);
+    const auto parsed = runtime::parseJsonText(body, &parseError);
     if (!parsed) {
         plan.kind = PullOutcome::Kind::Failed;
         plan.error = QStringLiteral("Réponse du serveur illisible : %1").arg(parseError);

@@ -6,9 +6,10 @@
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/ApiClient.h"
-#include "ui/sync/JsonText.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/sync/OutboxPush.h"
 #include "ui/sync/PullApply.h"
+#include "ui/sync/ReceiptBook.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -96,7 +97,7 @@ host::SqlStatement SyncEngine::outboxInsert(const QString& clientMutationId, con
                        "payload, status) VALUES ($1, $2, $3, $4, $5, 'PENDING')"),
         QJsonArray{clientMutationId, entityType,
                    entityId ? QJsonValue(*entityId) : QJsonValue(QJsonValue::Null), action,
-                   QString::fromUtf8(toJsonText(payload))}};
+                   QString::fromUtf8(runtime::toJsonText(payload))}};
 }
 
 QString SyncEngine::queueMutation(const QString& entityType, const QString& action,
@@ -207,14 +208,20 @@ QCoro::Task<void> SyncEngine::push() {
     qCInfo(runtime::logSync).noquote()
         << QString::number(prepared.rows.size()) + QStringLiteral(" modification(s) à envoyer à Laravel...");
 
-    QByteArray answer;
+    QJsonObject results;
     try {
         RequestOptions options;
         options.method = "POST";
         options.body = std::move(prepared.body);
         options.textBody = true;
-        auto request = m_api->fetchRaw(QStringLiteral("/desktop/sync/push"), std::move(options));
-        answer = co_await std::move(request);
+        auto request = m_api->fetch(QStringLiteral("/desktop/sync/push"), std::move(options));
+        const QJsonValue answer = co_await std::move(request);
+        // Only the server's JSON object acknowledges the changes. Anything
+        // else that says 2xx (a login portal's page, an empty or cut body)
+        // delivered nothing, and marking the rows would lose them for good.
+        if (!answer.isObject())
+            throw InvalidResponseError(QStringLiteral("Réponse du serveur invalide : un objet JSON était attendu."));
+        results = answer.toObject().value(QLatin1String("mutation_results")).toObject();
     } catch (const ApiError& e) {
         if (isRevocation(e)) {
             if (self)
@@ -233,7 +240,7 @@ QCoro::Task<void> SyncEngine::push() {
 
     QList<SentRow> rows = std::move(prepared.rows);
     QFuture<std::optional<QString>> marking =
-        QtConcurrent::run([db, rows, answer] { return completePush(*db, rows, answer); });
+        QtConcurrent::run([db, rows, results] { return completePush(*db, rows, results); });
     m_work = marking;
     std::optional<QString> error = co_await marking;
     if (!self)
@@ -250,7 +257,9 @@ QCoro::Task<void> SyncEngine::pull() {
     QPointer<SyncEngine> self(this);
     QByteArray body;
     try {
-        auto request = m_api->fetchRaw(QStringLiteral("/desktop/sync/pull"));
+        RequestOptions options;
+        options.longTransfer = true;
+        auto request = m_api->fetchRaw(QStringLiteral("/desktop/sync/pull"), std::move(options));
         body = co_await std::move(request);
     } catch (const RequestFailure& e) {
         qCWarning(runtime::logSync).noquote() << "Échec du pull :" << e.message();
@@ -310,23 +319,17 @@ QCoro::Task<bool> SyncEngine::allocateReceiptBook() {
         if (!self)
             co_return false;
         const QJsonObject data = answer.toObject().value(QLatin1String("data")).toObject();
-        const auto start = idText(data.value(QLatin1String("start_number")));
-        const auto end = idText(data.value(QLatin1String("end_number")));
+        const auto start = runtime::idText(data.value(QLatin1String("start_number")));
+        const auto end = runtime::idText(data.value(QLatin1String("end_number")));
         if (!start || start->isEmpty() || *start == QLatin1String("0"))
             co_return false;
         const QJsonValue signatureValue = data.value(QLatin1String("signature"));
         const QString signature = signatureValue.isString() ? signatureValue.toString()
                                   : (signatureValue.isNull() || signatureValue.isUndefined())
                                       ? QString()
-                                      : QString::fromUtf8(toJsonText(signatureValue));
+                                      : QString::fromUtf8(runtime::toJsonText(signatureValue));
         const QString endText = end.value_or(QString());
-        const QString upsert = QStringLiteral("INSERT INTO sync_metadata (key, value) VALUES ($1, $2) ON "
-                                              "CONFLICT(key) DO UPDATE SET value = excluded.value");
-        // The four keys describe one book: they are replaced together.
-        m_db->executeBatch({{upsert, QJsonArray{QStringLiteral("receipt_start"), *start}},
-                            {upsert, QJsonArray{QStringLiteral("receipt_end"), endText}},
-                            {upsert, QJsonArray{QStringLiteral("receipt_current"), *start}},
-                            {upsert, QJsonArray{QStringLiteral("receipt_signature"), signature}}});
+        m_db->executeBatch(replaceReceiptBook(*start, endText, signature));
         qCInfo(runtime::logFinance).noquote()
             << QStringLiteral("Carnet à souches alloué : %1 à %2").arg(*start, endText);
         co_return true;

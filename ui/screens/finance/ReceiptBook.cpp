@@ -9,40 +9,6 @@
 
 namespace brevaro::screens::finance {
 
-namespace {
-
-const QString kReadBook = QStringLiteral("SELECT key, value FROM sync_metadata WHERE key IN ($1, $2, $3)");
-const QString kSetKey = QStringLiteral("INSERT INTO sync_metadata (key, value) VALUES ($1, $2) ON "
-                                       "CONFLICT(key) DO UPDATE SET value = excluded.value");
-
-std::optional<qint64> wholeNumber(const QString& text) {
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
-} // namespace
-
-std::optional<ReceiptBook> readReceiptBook(const store::DbService& db) {
-    const QList<QJsonObject> rows =
-        db.select(kReadBook, QJsonArray{bookKeys::current, bookKeys::end, bookKeys::signature});
-    std::optional<qint64> current, end;
-    QString signature;
-    for (const QJsonObject& row : rows) {
-        const QString key = row.value(QStringLiteral("key")).toString();
-        const QString value = kit::idText(row.value(QStringLiteral("value")));
-        if (key == bookKeys::current)
-            current = wholeNumber(value);
-        else if (key == bookKeys::end)
-            end = wholeNumber(value);
-        else if (key == bookKeys::signature)
-            signature = value;
-    }
-    if (!current || !end || *current > *end)
-        return std::nullopt;
-    return ReceiptBook{*current, *end, signature};
-}
-
 QCoro::Task<std::optional<ReceiptBook>> loadReceiptBook(store::DbService* db, sync::SyncEngine* engine,
                                                         runtime::NetworkFlag* network) {
     const bool online = network && network->isOnline();
@@ -91,7 +57,7 @@ std::optional<qint64> recordPayment(const store::DbService& db, sync::SyncEngine
          QJsonArray{number, payment.studentId, payment.amount, payment.method}},
         {QStringLiteral("UPDATE student_balances SET balance = balance + $1 WHERE student_id = $2"),
          QJsonArray{payment.amount, payment.studentId}},
-        {kSetKey, QJsonArray{bookKeys::current, QString::number(number + 1)}},
+        sync::advanceReceiptBook(number),
     };
     engine.queueMutationWith(writes, QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"),
                              payment.studentId, paymentPayload(number, book->signature, payment, now));

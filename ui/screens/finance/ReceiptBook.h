@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/api/LocalDatabase.h"
+#include "ui/sync/ReceiptBook.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -22,30 +23,11 @@ class NetworkFlag;
 
 namespace brevaro::screens::finance {
 
-// The receipt book as the cash desk holds it: the next number to issue, the
-// last one of the range and the signature that goes with every payment.
-struct ReceiptBook {
-    qint64 current = 0;
-    qint64 end = 0;
-    QString signature;
-
-    qint64 remaining() const { return end - current + 1; }
-    bool operator==(const ReceiptBook&) const = default;
-};
-
-namespace bookKeys {
-inline const QString start = QStringLiteral("receipt_start");
-inline const QString end = QStringLiteral("receipt_end");
-inline const QString current = QStringLiteral("receipt_current");
-inline const QString signature = QStringLiteral("receipt_signature");
-} // namespace bookKeys
+using sync::ReceiptBook;
+using sync::readReceiptBook;
 
 // With this many numbers left or fewer, an online cash desk takes a new book.
 inline constexpr qint64 kLowBookThreshold = 5;
-
-// The stored book when it is usable (current and end present, current ≤ end).
-// Throws when the store cannot be read.
-std::optional<ReceiptBook> readReceiptBook(const store::DbService& db);
 
 // The book loading rules of the cash desk: keep a book with more than five
 // numbers left; replace a low one while online (keeping it when the

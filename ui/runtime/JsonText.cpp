@@ -1,12 +1,13 @@
-#include "ui/sync/JsonText.h"
+#include "ui/runtime/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QVariant>
 #include <cmath>
 
-namespace brevaro::sync {
+namespace brevaro::runtime {
 
 QByteArray toJsonText(const QJsonValue& value) {
     if (value.isObject())
@@ -52,14 +53,12 @@ void appendJsonValue(QByteArray& out, const QJsonValue& value) {
         out += '"';
         return;
     }
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.007199254740992e15)
-            out += QByteArray::number(static_cast<qint64>(d));
+    case QJsonValue::Double:
+        if (const auto whole = exactInteger(value))
+            out += QByteArray::number(*whole);
         else
             out += toJsonText(value);
         return;
-    }
     case QJsonValue::Null:
     case QJsonValue::Undefined:
         out += "null";
@@ -91,17 +90,29 @@ std::optional<QJsonValue> parseJsonText(const QByteArray& text, QString* error) 
     return std::nullopt;
 }
 
+std::optional<qint64> exactInteger(const QJsonValue& value) {
+    if (!value.isDouble())
+        return std::nullopt;
+    // toInteger answers its default for anything that is not a whole number
+    // within 64 bits: two defaults that disagree tell it apart from a real 0 or 1.
+    const qint64 whole = value.toInteger(0);
+    if (whole != value.toInteger(1))
+        return std::nullopt;
+    constexpr qint64 exactDoubleLimit = qint64(1) << 53;
+    if (whole >= -exactDoubleLimit && whole <= exactDoubleLimit)
+        return whole;
+    // Beyond 2^53 only a number parsed as an integer is exact; a double there
+    // may stand for several neighbouring ids.
+    if (value.toVariant().typeId() == QMetaType::LongLong)
+        return whole;
+    return std::nullopt;
+}
+
 std::optional<QString> idText(const QJsonValue& value) {
     if (value.isString())
         return value.toString();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (!std::isfinite(d))
-            return std::nullopt;
-        if (d == std::trunc(d) && std::fabs(d) < 9.007199254740992e15)
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d, 'g', 17);
-    }
+    if (const auto whole = exactInteger(value))
+        return QString::number(*whole);
     return std::nullopt;
 }
 
@@ -123,4 +134,4 @@ bool isTruthy(const QJsonValue& value) {
     }
 }
 
-} // namespace brevaro::sync
+} // namespace brevaro::runtime

@@ -1,0 +1,56 @@
+#include "ui/sync/ReceiptBook.h"
+
+#include "ui/runtime/JsonText.h"
+#include "ui/store/DbService.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace brevaro::sync {
+
+namespace {
+
+const QString kReadBook = QStringLiteral("SELECT key, value FROM sync_metadata WHERE key IN ($1, $2, $3)");
+const QString kSetKey = QStringLiteral("INSERT INTO sync_metadata (key, value) VALUES ($1, $2) ON "
+                                       "CONFLICT(key) DO UPDATE SET value = excluded.value");
+
+std::optional<qint64> wholeNumber(const QString& text) {
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<ReceiptBook> readReceiptBook(const store::DbService& db) {
+    const QList<QJsonObject> rows = db.select(
+        kReadBook, QJsonArray{receiptBookKeys::current, receiptBookKeys::end, receiptBookKeys::signature});
+    std::optional<qint64> current, end;
+    QString signature;
+    for (const QJsonObject& row : rows) {
+        const QString key = row.value(QStringLiteral("key")).toString();
+        const QString value = runtime::idText(row.value(QStringLiteral("value"))).value_or(QString());
+        if (key == receiptBookKeys::current)
+            current = wholeNumber(value);
+        else if (key == receiptBookKeys::end)
+            end = wholeNumber(value);
+        else if (key == receiptBookKeys::signature)
+            signature = value;
+    }
+    if (!current || !end || *current > *end)
+        return std::nullopt;
+    return ReceiptBook{*current, *end, signature};
+}
+
+QList<host::SqlStatement> replaceReceiptBook(const QString& start, const QString& end, const QString& signature) {
+    return {{kSetKey, QJsonArray{receiptBookKeys::start, start}},
+            {kSetKey, QJsonArray{receiptBookKeys::end, end}},
+            {kSetKey, QJsonArray{receiptBookKeys::current, start}},
+            {kSetKey, QJsonArray{receiptBookKeys::signature, signature}}};
+}
+
+host::SqlStatement advanceReceiptBook(qint64 issued) {
+    return {kSetKey, QJsonArray{receiptBookKeys::current, QString::number(issued + 1)}};
+}
+
+} // namespace brevaro::sync
