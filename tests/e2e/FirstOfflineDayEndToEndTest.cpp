@@ -6,6 +6,7 @@
 #include "e2e/DesktopSession.h"
 #include "host/database/SqliteBridge.h"
 #include "tests/support/ProductScreens.h"
+#include "tests/support/RollCallActions.h"
 #include "ui/kit/Fields.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/FrameServices.h"
@@ -113,12 +114,15 @@ MorningClicks placeMorningClicks(const QString& appDir, const QSize& windowSize)
     clicks.openSheet = centreIn(&window, open);
     QTest::mouseClick(open, Qt::LeftButton);
     QTest::qWait(50);
-    auto* absent = frame->currentScreen()->findChild<QPushButton*>(QStringLiteral("absent"));
+    auto* sheet = qobject_cast<screens::school::RollCallSheet*>(frame->currentScreen());
+    QAccessibleInterface* absent =
+        sheet ? screens::testing::firstMarkAction(*sheet, QStringLiteral("absent")) : nullptr;
     if (!absent) {
         clicks.error = QStringLiteral("no pupil on the sheet of the copy");
         return clicks;
     }
-    clicks.firstAbsent = centreIn(&window, absent);
+    // The marks are actions painted in the row: where assistive technologies place them.
+    clicks.firstAbsent = window.mapFromGlobal(absent->rect().center());
     delete window.takeCentralWidget();
     return clicks;
 }

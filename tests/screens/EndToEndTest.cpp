@@ -1,6 +1,6 @@
 #include "devserver/DevServer.h"
 #include "tests/devserver/Http.h"
-#include "tests/screens/RollCallActions.h"
+#include "tests/support/RollCallActions.h"
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Fields.h"
 #include "ui/runtime/JsonText.h"

@@ -6,10 +6,10 @@
 #include "tests/support/ProductScreens.h"
 #include "tests/support/QtPrinters.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/screens/homes/StaffHome.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/Route.h"
-#include "ui/shell/frame/StaffHome.h"
 #include "ui/shell/portal/PortalBridge.h"
 #include "ui/shell/portal/PortalScreen.h"
 #include "ui/shell/session/AuthSession.h"
@@ -365,12 +365,13 @@ TEST(PortalScreenModule, AsRootWithItsSandboxOnThePortalGivesWayToTheNativeHome)
         EXPECT_EQ(frame.router().currentPath(), QStringLiteral("/"));
         EXPECT_EQ(frame.portal(), nullptr);
         ASSERT_NE(frame.sidebar(), nullptr);
-        EXPECT_TRUE(qobject_cast<StaffHome*>(frame.currentScreen())) << "the secretariat's home";
+        EXPECT_TRUE(qobject_cast<screens::homes::StaffHome*>(frame.currentScreen()))
+            << "the secretariat's home";
         // Routes stay native while the network is there.
         frame.router().navigate(QStringLiteral("/appel"));
         frame.router().navigate(QStringLiteral("/"));
         EXPECT_EQ(frame.portal(), nullptr);
-        EXPECT_TRUE(qobject_cast<StaffHome*>(frame.currentScreen()));
+        EXPECT_TRUE(qobject_cast<screens::homes::StaffHome*>(frame.currentScreen()));
     }
     EXPECT_FALSE(libraryMapped("libQt6WebEngineCore"));
     setPortalModulePath(QString());

@@ -6,14 +6,15 @@
 #include "devserver/DevServer.h"
 #include "host/database/SqliteBridge.h"
 #include "tests/support/ProductScreens.h"
+#include "tests/support/RollCallActions.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/screens/homes/StaffHome.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/FrameServices.h"
 #include "ui/shell/frame/Sidebar.h"
-#include "ui/shell/frame/StaffHome.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/shell/session/OfflineReadiness.h"
 #include "ui/shell/session/SignInScreen.h"
@@ -140,7 +141,7 @@ TEST_F(ReferenceServerTest, AnOnlineSignInLeavesWhatTheNextMorningOfflineNeeds) 
     frame.resize(1280, 800);
     frame.show();
     ASSERT_NE(frame.sidebar(), nullptr);
-    EXPECT_TRUE(qobject_cast<shell::StaffHome*>(frame.currentScreen())) << "the school-life home";
+    EXPECT_TRUE(qobject_cast<screens::homes::StaffHome*>(frame.currentScreen())) << "the school-life home";
     shell::MenuEntry* rollCall = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -163,9 +164,11 @@ TEST_F(ReferenceServerTest, AnOnlineSignInLeavesWhatTheNextMorningOfflineNeeds) 
     ASSERT_NE(open, nullptr);
     QTest::mouseClick(open, Qt::LeftButton);
     ASSERT_EQ(frame.router().currentPath(), QStringLiteral("/appel/feuille"));
-    auto* absent = frame.currentScreen()->findChild<QPushButton*>(QStringLiteral("absent"));
+    auto* sheet = qobject_cast<screens::school::RollCallSheet*>(frame.currentScreen());
+    ASSERT_NE(sheet, nullptr);
+    QAccessibleInterface* absent = screens::testing::firstMarkAction(*sheet, QStringLiteral("absent"));
     ASSERT_NE(absent, nullptr);
-    QTest::mouseClick(absent, Qt::LeftButton);
+    absent->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 
     // The pull brought the school's earlier marks; this one waits for the network.
     const auto marks = db->select(QStringLiteral("SELECT status FROM attendances WHERE is_synced = 0"));
