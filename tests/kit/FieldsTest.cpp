@@ -233,7 +233,7 @@ TEST(KitDateField, ThePickerOffersNoDayBeforeItsMinimumButTheFieldKeepsAnEarlier
     ASSERT_TRUE(end.setIsoValue(QStringLiteral("2026-03-01")));
     end.setPickerMinimum(QDate(2026, 3, 10));
     // Opening the popup: the calendar starts at the minimum, the value stays.
-    QCalendarWidget* calendar = end.calendarWidget();
+    QCalendarWidget* calendar = end.calendar();
     calendar->window()->show();
     EXPECT_EQ(calendar->minimumDate(), QDate(2026, 3, 10));
     EXPECT_EQ(end.isoValue(), QStringLiteral("2026-03-01")) << "the screen says why it is refused";

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -143,10 +144,6 @@ DateField::DateField(const QString& accessibleName, QWidget* parent)
     setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     const QLocale french(QLocale::French, QLocale::France);
     setLocale(french);
-    setUpCalendar(calendarWidget(), accessibleName.isEmpty() ? QStringLiteral("Calendrier") : accessibleName);
-    // The popup re-reads the field's range each time it opens; the picker's
-    // own first day is set after that.
-    calendarWidget()->installEventFilter(this);
     setDate(QDate::currentDate());
     connect(this, &QDateEdit::dateChanged, this, [this] { emit isoValueChanged(isoValue()); });
 }
@@ -195,6 +192,23 @@ void DateField::clear() {
         QDateEdit::clear();
 }
 
+QCalendarWidget* DateField::calendar() {
+    QCalendarWidget* calendar = calendarWidget();
+    if (!m_calendarReady) {
+        m_calendarReady = true;
+        setUpCalendar(calendar, accessibleName().isEmpty() ? QStringLiteral("Calendrier") : accessibleName());
+        // The popup re-reads the field's range each time it opens; the
+        // picker's own first day is set after that.
+        calendar->installEventFilter(this);
+    }
+    return calendar;
+}
+
+void DateField::mousePressEvent(QMouseEvent* event) {
+    calendar();
+    QDateEdit::mousePressEvent(event);
+}
+
 void DateField::setPickerMinimum(const QDate& day) {
     m_pickerMinimum = day;
 }
@@ -205,7 +219,7 @@ QDate DateField::startingDay() const {
 }
 
 bool DateField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == calendarWidget() && event->type() == QEvent::Show) {
+    if (m_calendarReady && watched == calendarWidget() && event->type() == QEvent::Show) {
         QCalendarWidget* calendar = calendarWidget();
         // Without signals: the field keeps its value until a day is chosen.
         const QSignalBlocker block(calendar);
@@ -219,6 +233,7 @@ bool DateField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DateField::keyPressEvent(QKeyEvent* event) {
+    calendar();
     if (m_emptyAllowed) {
         const bool digit = event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9;
         const bool erase = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
