@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/ProductScreens.h"
 #include "tests/sync/ScriptedServer.h"
 #include "tests/sync/SyncFixture.h"
 #include "ui/runtime/testing/TestContext.h"
@@ -9,7 +11,6 @@
 #include "ui/sync/SyncEngine.h"
 
 #include <QJsonDocument>
-#include <QMutex>
 #include <QStringList>
 #include <QTest>
 #include <memory>
@@ -22,44 +23,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace brevaro::screens::testing {
 
-// The console lines written with qWarning/qInfo while it lives (the screens'
-// untagged diagnostics), instead of printing them.
-class ConsoleCapture {
-public:
-    ConsoleCapture() {
-        current() = this;
-        m_previous = qInstallMessageHandler(&ConsoleCapture::handler);
-    }
-    ~ConsoleCapture() {
-        qInstallMessageHandler(m_previous);
-        current() = nullptr;
-    }
-    QStringList lines() const {
-        QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-    bool containsPrefix(const QString& prefix) const {
-        for (const QString& l : lines())
-            if (l.startsWith(prefix))
-                return true;
-        return false;
-    }
-
-private:
-    static ConsoleCapture*& current() {
-        static ConsoleCapture* c = nullptr;
-        return c;
-    }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& message) {
-        if (ConsoleCapture* c = current()) {
-            QMutexLocker lock(&c->m_mutex);
-            c->m_lines.append(message);
-        }
-    }
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
+using brevaro::support::ConsoleCapture;
 
 // A real offline.db, the real synchronisation engine against a scripted
 // server, the runtime doubles and a signed-in user: what a screen needs.
@@ -106,6 +70,12 @@ struct ScreenRig {
             user.insert("role", role);
         t.storage.write(shell::keys::user,
                         QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)));
+    }
+
+    // Whether the product lets the signed-in user open this address as it is.
+    bool admits(const QString& address) const {
+        const shell::ScreenRegistry& screens = brevaro::support::productScreens();
+        return !screens.redirectFor(screens.routes().resolve(address), auth->currentUser()).has_value();
     }
 
     void addClass(const QString& id, const QString& name) const {

@@ -3,6 +3,7 @@
 #include "ui/kit/Button.h"
 #include "ui/kit/Icon.h"
 #include "ui/kit/Style.h"
+#include "ui/runtime/Timers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,12 +47,23 @@ void Banner::showMessage(Kind kind, const QString& text) {
     setAccessibleDescription(text);
     setVisible(!text.isEmpty());
     m_timer.stop();
-    if (!text.isEmpty() && (kind == Kind::Success || m_clearAll))
+    const int generation = ++m_generation;
+    if (text.isEmpty() || (kind != Kind::Success && !m_clearAll))
+        return;
+    if (!m_timers) {
         m_timer.start(m_delay);
+        return;
+    }
+    // Only this message goes: a later one keeps its own delay.
+    m_timers->singleShot(m_delay, this, [this, generation] {
+        if (generation == m_generation)
+            clear();
+    });
 }
 
 void Banner::clear() {
     m_timer.stop();
+    ++m_generation;
     const bool had = !m_text->text().isEmpty();
     m_text->clear();
     setAccessibleDescription({});

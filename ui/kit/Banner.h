@@ -6,6 +6,10 @@
 class QLabel;
 class QToolButton;
 
+namespace brevaro::runtime {
+class Timers;
+}
+
 namespace brevaro::kit {
 
 class IconView;
@@ -36,6 +40,9 @@ public:
     int autoClearDelay() const { return m_delay; }
     // Also lets other kinds clear themselves (off by default).
     void setAutoClearAll(bool on) { m_clearAll = on; }
+    // Counts the delay on these timers instead of a QTimer of its own, so a
+    // screen's messages clear on its context's clock. Null goes back to the QTimer.
+    void setTimers(runtime::Timers* timers) { m_timers = timers; }
 
 signals:
     void cleared();
@@ -45,6 +52,8 @@ private:
     QLabel* m_text;
     QToolButton* m_close;
     QTimer m_timer;
+    runtime::Timers* m_timers = nullptr;
+    int m_generation = 0; // the message a pending clear on m_timers belongs to
     Kind m_kind = Kind::Info;
     int m_delay = kDefaultAutoClearMs;
     bool m_clearAll = false;

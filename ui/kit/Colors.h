@@ -22,7 +22,15 @@ inline constexpr QRgb green = 0xff1f5f4a;
 inline constexpr QRgb greenDark = 0xff163f32;
 inline constexpr QRgb greenSoft = 0xffe2efe9;
 inline constexpr QRgb danger = 0xffb1503a;
+inline constexpr QRgb dangerDark = 0xff8f3a28;
+inline constexpr QRgb dangerSoft = 0xfff7e5e0;
 inline constexpr QRgb warning = 0xffa8721c;
+inline constexpr QRgb warningDark = 0xff7d5412;
+inline constexpr QRgb warningSoft = 0xfff6ecd8;
+inline constexpr QRgb neutralSoft = 0xffeeebe5;
+// Button edges: quiet, and under the pointer.
+inline constexpr QRgb control = 0xffd9d1c3;
+inline constexpr QRgb controlHover = 0xffcbc2b1;
 } // namespace color
 
 // The application palette built from those colours. The executable sets it

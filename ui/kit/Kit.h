@@ -14,6 +14,11 @@
 //   ClassPicker     setClasses({id, name}); StudentPicker setStudents({id,
 //                   first_name, last_name}) with search-as-you-type
 //   DataTable       header labels, text or widget cells, empty-state row
+//   RecordsModel<Row>  typed rows, a spec per column (header, text, tone, look)
+//   RecordsView     the table of records: empty row, row actions reachable by
+//                   keyboard and assistive technologies, or a list of cards
+//   RecordsFilter   the search over chosen columns
+//   PillDelegate, StatusChoiceDelegate, CardListDelegate   how cells are drawn
 //   EmptyState      icon, title, text, optional action
 //   Spinner, SpinningRing   waiting indicators
 //   PrintablePanel  the part of a view that goes to paper (receipt look)
@@ -29,6 +34,7 @@
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/DataTable.h"
+#include "ui/kit/Delegates.h"
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
@@ -36,5 +42,8 @@
 #include "ui/kit/Overlay.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/PrintablePanel.h"
+#include "ui/kit/RecordsFilter.h"
+#include "ui/kit/RecordsModel.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Style.h"

@@ -28,20 +28,40 @@ QString toneName(Tone tone) {
     return QStringLiteral("neutral");
 }
 
-QRgb toneColor(Tone tone) {
+namespace {
+struct ToneColours {
+    QRgb strong;
+    QRgb pillSurface;
+    QRgb pillText;
+};
+
+ToneColours coloursOf(Tone tone) {
     switch (tone) {
     case Tone::Green:
-        return color::green;
+        return {color::green, color::greenSoft, color::greenDark};
     case Tone::Red:
-        return color::danger;
+        return {color::danger, color::dangerSoft, color::dangerDark};
     case Tone::Amber:
-        return color::warning;
+        return {color::warning, color::warningSoft, color::warningDark};
     case Tone::Gold:
-        return color::gold;
+        return {color::gold, color::goldSoft, color::goldDark};
     case Tone::Neutral:
         break;
     }
-    return color::tertiary;
+    return {color::tertiary, color::neutralSoft, color::secondary};
+}
+} // namespace
+
+QRgb toneColor(Tone tone) {
+    return coloursOf(tone).strong;
+}
+
+QRgb tonePillSurface(Tone tone) {
+    return coloursOf(tone).pillSurface;
+}
+
+QRgb tonePillText(Tone tone) {
+    return coloursOf(tone).pillText;
 }
 
 bool loadFonts() {

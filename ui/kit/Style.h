@@ -21,6 +21,9 @@ inline const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
 enum class Tone { Neutral, Green, Red, Amber, Gold };
 QString toneName(Tone tone); // "neutral", "green", ...
 QRgb toneColor(Tone tone);   // the strong colour of the tone (dots, figures)
+// A pill of the tone as the style sheet draws badges: soft surface, dark text.
+QRgb tonePillSurface(Tone tone);
+QRgb tonePillText(Tone tone);
 
 // Registers the compiled-in fonts with QFontDatabase. Safe to call more than
 // once; returns false when a font file could not be registered.

@@ -1,6 +1,13 @@
 #include "ui/kit/gallery/Gallery.h"
 
+#include "ui/kit/DocumentScreen.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/RecordForm.h"
+#include "ui/kit/Screen.h"
+#include "ui/runtime/AppContext.h"
+#include "ui/runtime/MemoryKeyValueStore.h"
+#include "ui/runtime/NetworkFlag.h"
+#include "ui/runtime/Timers.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -13,29 +20,36 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace brevaro::kit::gallery {
 
 namespace {
 
-QWidget* page(QVBoxLayout*& layout) {
-    auto* w = new QWidget;
-    w->setProperty("kitSurface", QStringLiteral("page"));
-    w->setAttribute(Qt::WA_StyledBackground);
-    layout = new QVBoxLayout(w);
-    layout->setContentsMargins(32, 28, 32, 32);
-    layout->setSpacing(18);
-    return w;
-}
+class StillNetwork final : public runtime::NetworkFlag {
+public:
+    explicit StillNetwork(bool online)
+        : m_online(online) {}
+    bool isOnline() const override { return m_online; }
 
-QLabel* caption(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setProperty("kitRole", QStringLiteral("eyebrow"));
-    return label;
-}
+private:
+    bool m_online;
+};
+
+struct GalleryServices {
+    explicit GalleryServices(bool online)
+        : network(online) {
+        context.network = &network;
+        context.timers = &timers;
+        context.session = &session;
+    }
+    StillNetwork network;
+    runtime::MemoryKeyValueStore session;
+    runtime::QtTimers timers;
+    runtime::AppContext context;
+};
 
 QLabel* textLabel(const QString& text, const QString& role = {}) {
     auto* label = new QLabel(text);
@@ -361,7 +375,7 @@ QWidget* formsPage() {
     method->addOption(QStringLiteral("Chèque"), QStringLiteral("CHEQUE"));
     form->addRow(QStringLiteral("Moyen de paiement"), method);
     form->setSubmitButton(makeButton(QStringLiteral("Encaisser & Imprimer"), ButtonKind::Primary));
-    form->addWidget(textLabel(QStringLiteral("Opération garantie même en l'absence totale de réseau."),
+    form->addUnderSubmit(textLabel(QStringLiteral("Opération garantie même en l'absence totale de réseau."),
                               QStringLiteral("tertiary")));
     amountRow->setError(FormRow::kRequiredMessage);
     payment->addWidget(form);
@@ -438,65 +452,116 @@ QWidget* pickersPage() {
     return w;
 }
 
+// The records of the tables page: a roll-call line and a receipt.
+struct GalleryPupil {
+    QString name;
+    QString status;
+};
+struct GalleryReceipt {
+    QString number;
+    QString student;
+    QString date;
+    QString amount;
+    QString method;
+};
+
+RecordsView* rollCallTable(QList<GalleryPupil> pupils) {
+    using Model = RecordsModel<GalleryPupil>;
+    auto* view = new RecordsView;
+    auto* model =
+        new Model({{QStringLiteral("Élève"), [](const GalleryPupil& p) { return p.name; }},
+                   {QStringLiteral("Pointage"), nullptr, nullptr, ColumnLook::Text,
+                    [](const GalleryPupil& p) { return p.status; }},
+                   {QStringLiteral("Statut"),
+                    [](const GalleryPupil& p) { return p.status.isEmpty() ? QStringLiteral("—") : p.status; },
+                    [](const GalleryPupil& p) -> std::optional<Tone> {
+                        if (p.status.isEmpty())
+                            return std::nullopt;
+                        if (p.status == QLatin1String("absent"))
+                            return Tone::Red;
+                        if (p.status == QLatin1String("retard"))
+                            return Tone::Amber;
+                        return p.status == QLatin1String("justified") ? Tone::Neutral : Tone::Green;
+                    }}},
+                  view);
+    model->setRows(std::move(pupils));
+    view->setModel(model);
+    view->setItemDelegateForColumn(
+        1, new StatusChoiceDelegate({{QStringLiteral("present"), QStringLiteral("Présent"), QLatin1Char('P')},
+                                     {QStringLiteral("absent"), QStringLiteral("Absent"), QLatin1Char('A')},
+                                     {QStringLiteral("retard"), QStringLiteral("Retard"), QLatin1Char('R')},
+                                     {QStringLiteral("excuse"), QStringLiteral("Excusé"), QLatin1Char('E')}},
+                                    view));
+    view->setEmptyText(QStringLiteral("Aucun élève pour cette classe. Synchronisez si besoin."));
+    view->setAccessibleName(QStringLiteral("Feuille d'appel"));
+    view->setColumnStretch(0);
+    view->setFitToRows(true);
+    return view;
+}
+
+RecordsModel<GalleryReceipt>* receiptsModel(QObject* owner) {
+    using Model = RecordsModel<GalleryReceipt>;
+    auto* model = new Model({{QStringLiteral("Reçu"), [](const GalleryReceipt& r) { return r.number; },
+                              nullptr, ColumnLook::Mono},
+                             {QStringLiteral("Élève"), [](const GalleryReceipt& r) { return r.student; }},
+                             {QStringLiteral("Date"), [](const GalleryReceipt& r) { return r.date; }},
+                             {QStringLiteral("Montant"), [](const GalleryReceipt& r) { return r.amount; },
+                              nullptr, ColumnLook::Figure},
+                             {QStringLiteral("Moyen"), [](const GalleryReceipt& r) { return r.method; }}},
+                            owner);
+    model->setRowTitle([](const GalleryReceipt& r) {
+        return QStringLiteral("Reçu ") + r.number + QStringLiteral(" — ") + r.student;
+    });
+    model->setRows({{QStringLiteral("2105"), QStringLiteral("KONÉ Aïcha"), QStringLiteral("15/09/2025"),
+                     QStringLiteral("75\u202F000 F"), QStringLiteral("15/09/2025 - ESPECES")},
+                    {QStringLiteral("2104"), QStringLiteral("TRAORÉ Moussa"), QStringLiteral("15/09/2025"),
+                     QStringLiteral("1\u202F250\u202F000 F"), QStringLiteral("15/09/2025 - WAVE")},
+                    {QStringLiteral("2098"), QStringLiteral("KONATÉ Fatou"), QStringLiteral("12/09/2025"),
+                     QStringLiteral("20\u202F000 F"), QStringLiteral("12/09/2025 - ORANGE_MONEY")}});
+    return model;
+}
+
 QWidget* tablesPage() {
     QVBoxLayout* layout;
     QWidget* w = page(layout);
-    layout->addWidget(caption(QStringLiteral("TABLEAU")));
-    auto* table =
-        new DataTable({QStringLiteral("Élève"), QStringLiteral("Pointage"), QStringLiteral("Statut")});
-    table->setFitToRows(true);
-    table->setColumnStretch(0);
-    const struct {
-        const char* name;
-        const char* status;
-        Tone tone;
-    } rows[] = {{"COULIBALY Ibrahim", "present", Tone::Green},
-                {"KONATÉ Fatou", "absent", Tone::Red},
-                {"KONÉ Aïcha", "retard", Tone::Amber},
-                {"KOUASSI Élodie", "justified", Tone::Neutral},
-                {"TRAORÉ Moussa", nullptr, Tone::Neutral}};
-    for (const auto& r : rows) {
-        const int index = table->addRow({QString::fromUtf8(r.name), QString(), QString()});
-        auto* marks = new QWidget;
-        auto* line = new QHBoxLayout(marks);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
-        for (const char* label : {"Présent", "Absent", "Retard", "Excusé"}) {
-            auto* button = makeButton(QString::fromUtf8(label));
-            button->setStyleSheet(QStringLiteral("padding: 4px 10px; font-size: 12px;"));
-            if (r.status &&
-                QString::fromUtf8(label).startsWith(QString::fromUtf8(r.status).left(3), Qt::CaseInsensitive))
-                setButtonKind(button, ButtonKind::Primary);
-            line->addWidget(button);
-        }
-        table->setCellWidget(index, 1, marks);
-        if (r.status)
-            table->setCellWidget(index, 2, new Badge(QString::fromUtf8(r.status), r.tone));
-        else
-            table->setCellText(index, 2, QStringLiteral("—"));
-    }
-    layout->addWidget(table);
+    layout->addWidget(caption(QStringLiteral("TABLEAU AVEC ACTIONS DANS LES LIGNES")));
+    layout->addWidget(rollCallTable({{QStringLiteral("COULIBALY Ibrahim"), QStringLiteral("present")},
+                                     {QStringLiteral("KONATÉ Fatou"), QStringLiteral("absent")},
+                                     {QStringLiteral("KONÉ Aïcha"), QStringLiteral("retard")},
+                                     {QStringLiteral("KOUASSI Élodie"), QStringLiteral("justified")},
+                                     {QStringLiteral("TRAORÉ Moussa"), QString()}}));
 
     layout->addWidget(caption(QStringLiteral("CHIFFRES EN MONOSPACE")));
-    auto* receipts = new DataTable(
-        {QStringLiteral("Reçu"), QStringLiteral("Élève"), QStringLiteral("Date"), QStringLiteral("Montant")});
+    auto* receipts = new RecordsView;
+    receipts->setModel(receiptsModel(receipts));
+    receipts->setColumnHidden(4, true);
+    receipts->setAccessibleName(QStringLiteral("Reçus"));
     receipts->setFitToRows(true);
     receipts->setColumnStretch(1);
-    receipts->setColumnMono(0);
-    receipts->setColumnMono(3, true);
-    receipts->addRow({QStringLiteral("2105"), QStringLiteral("KONÉ Aïcha"), QStringLiteral("15/09/2025"),
-                      QStringLiteral("75\u202F000 F")});
-    receipts->addRow({QStringLiteral("2104"), QStringLiteral("TRAORÉ Moussa"), QStringLiteral("15/09/2025"),
-                      QStringLiteral("1\u202F250\u202F000 F")});
     layout->addWidget(receipts);
 
     layout->addWidget(caption(QStringLiteral("TABLEAU VIDE")));
-    auto* empty =
-        new DataTable({QStringLiteral("Élève"), QStringLiteral("Pointage"), QStringLiteral("Statut")});
-    empty->setEmptyText(QStringLiteral("Aucun élève pour cette classe. Synchronisez si besoin."));
-    empty->setFitToRows(true);
-    empty->setColumnStretch(0);
-    layout->addWidget(empty);
+    layout->addWidget(rollCallTable({}));
+
+    layout->addWidget(caption(QStringLiteral("LISTE DE CARTES, RECHERCHE ET SÉLECTION")));
+    auto* search = new QLineEdit;
+    search->setPlaceholderText(QStringLiteral("Rechercher par n° reçu ou élève..."));
+    search->setAccessibleName(QStringLiteral("Rechercher un reçu"));
+    search->setText(QStringLiteral("ko"));
+    layout->addWidget(search);
+    auto* cards = new RecordsView;
+    auto* filter = new RecordsFilter(cards);
+    filter->setSourceModel(receiptsModel(filter));
+    filter->setSearchColumns({0, 1});
+    filter->setSearchText(search->text());
+    QObject::connect(search, &QLineEdit::textChanged, filter, &RecordsFilter::setSearchText);
+    cards->setModel(filter);
+    cards->setCards(new CardListDelegate({0, 3, -1, {{1}, {4, true}}}));
+    cards->setAccessibleName(QStringLiteral("Reçus trouvés"));
+    cards->setFitToRows(true);
+    cards->setMaximumWidth(420);
+    cards->selectRow(0);
+    layout->addWidget(cards);
     layout->addStretch(1);
     return w;
 }
@@ -672,7 +737,146 @@ QWidget* overlayPage() {
     return w;
 }
 
+// ---- Screen families --------------------------------------------------------
+
+// A screen whose local read fails: the offline badge and the load banner.
+class FailingScreen final : public Screen {
+public:
+    FailingScreen()
+        : Screen(galleryContext(false), Page{QStringLiteral("Feuille d'appel — 6e A"),
+                                             QStringLiteral("Étape 2/2 · 2025-09-15"),
+                                             QStringLiteral("Erreur chargement feuille:")}) {
+        body()->addWidget(textLabel(QStringLiteral("Le contenu lu avant l'échec reste affiché."),
+                                    QStringLiteral("tertiary")));
+        reload();
+    }
+
+protected:
+    QCoro::Task<> load() override {
+        throw std::runtime_error("no such table: attendances");
+        co_return;
+    }
+};
+
+// A record screen with a saved record reported and its recent list.
+class RecordDemo final : public RecordFormScreen {
+public:
+    RecordDemo()
+        : RecordFormScreen(galleryContext(true),
+                           Page{QStringLiteral("🏥 Infirmerie"), QStringLiteral("Visites et soins du jour"), {},
+                                true},
+                           Record{QStringLiteral("Nouvelle visite"), QStringLiteral("Enregistrer"),
+                                  QStringLiteral("Enregistrement..."), QStringLiteral("Dernières visites"),
+                                  QStringLiteral("Aucune visite enregistrée."), {}, {}}) {
+        auto* motive = new QLineEdit(QStringLiteral("Maux de tête"));
+        motive->setAccessibleName(QStringLiteral("Motif"));
+        form()->addRow(QStringLiteral("Motif"), motive, true);
+        formCard()->setSuccessDelay(24 * 3600 * 1000); // kept on the gallery page
+        formCard()->showSuccess(QStringLiteral("Visite de KONÉ Aïcha enregistrée en local."));
+        recentCard()->setRecords({
+            {QStringLiteral("KONÉ Aïcha"), QStringLiteral("15/09/2025 08:42 • Maux de tête"), {}, false, {}},
+            {QStringLiteral("TRAORÉ Moussa"), QStringLiteral("14/09/2025 10:05 • Fièvre"), {}, true, {}},
+        });
+    }
+
+protected:
+    QCoro::Task<Outcome> write() override { co_return Outcome::savedWith({}); }
+};
+
+// A document screen showing a receipt beside its list.
+class DocumentDemo final : public DocumentScreen {
+public:
+    DocumentDemo()
+        : DocumentScreen(galleryContext(true),
+                         Page{QStringLiteral("🧾 Duplicatas de Reçus de Caisse"), {}, {}, false},
+                         Document{QStringLiteral("🖨️ Imprimer le Duplicata"),
+                                  QStringLiteral("Sélectionnez un reçu pour afficher le duplicata.")}) {
+        auto* columns = new QHBoxLayout;
+        auto* list = new Card(QStringLiteral("Reçus"));
+        list->addWidget(textLabel(QStringLiteral("2105 · KONÉ Aïcha · 75\u202F000 F"), QStringLiteral("mono")));
+        list->body()->addStretch(1);
+        columns->addWidget(list, 5);
+        columns->addWidget(documentArea(), 7);
+        body()->addLayout(columns);
+        refreshDocument();
+    }
+
+protected:
+    bool hasDocument() const override { return true; }
+    QString printName() const override { return QStringLiteral("Imprimer le duplicata du reçu 2105 — KONÉ Aïcha"); }
+    void fillDocument(PrintablePanel& panel) override {
+        panel.setReceiptStyle(true);
+        panel.addTitle(QStringLiteral("BREVARO"));
+        panel.addBadge(QStringLiteral("*** DUPLICATA OFFICIEL HORS-LIGNE ***"));
+        panel.addRule();
+        panel.addLine(QStringLiteral("N° Reçu :"), QStringLiteral("2105"));
+        panel.addLine(QStringLiteral("Élève :"), QStringLiteral("KONÉ AÏCHA"));
+        panel.addRule();
+        panel.addTotal(QStringLiteral("MONTANT ENCAISSÉ :"), QStringLiteral("75\u202F000 FCFA"));
+    }
+};
+
+QWidget* screenPage() {
+    QVBoxLayout* layout;
+    QWidget* w = page(layout);
+    layout->addWidget(caption(QStringLiteral("ÉCRAN HORS-LIGNE, LECTURE LOCALE EN ÉCHEC")));
+    auto* failing = new FailingScreen;
+    failing->setMinimumHeight(260);
+    layout->addWidget(failing);
+    return w;
+}
+
+QWidget* recordPage() {
+    QVBoxLayout* layout;
+    QWidget* w = page(layout);
+    layout->addWidget(caption(QStringLiteral("SAISIE ET DERNIERS ENREGISTREMENTS")));
+    auto* record = new RecordDemo;
+    record->setMinimumHeight(420);
+    layout->addWidget(record);
+    layout->addWidget(caption(QStringLiteral("REFUS ET ÉCHEC : LES VALEURS RESTENT")));
+    auto* refused = new FormCard(QStringLiteral("Nouvel Encaissement"), nullptr);
+    auto* amount = new QLineEdit(QStringLiteral("2500"));
+    amount->setAccessibleName(QStringLiteral("Montant (FCFA)"));
+    refused->form()->addRow(QStringLiteral("Montant (FCFA)"), amount, true);
+    refused->showFailure(QStringLiteral("Erreur lors de l'enregistrement de l'encaissement."));
+    layout->addWidget(refused);
+    return w;
+}
+
+QWidget* documentPage() {
+    QVBoxLayout* layout;
+    QWidget* w = page(layout);
+    layout->addWidget(caption(QStringLiteral("DOCUMENT IMPRIMABLE")));
+    auto* document = new DocumentDemo;
+    document->setMinimumHeight(420);
+    layout->addWidget(document);
+    return w;
+}
+
 } // namespace
+
+QWidget* page(QVBoxLayout*& layout) {
+    auto* w = new QWidget;
+    w->setProperty("kitSurface", QStringLiteral("page"));
+    w->setAttribute(Qt::WA_StyledBackground);
+    layout = new QVBoxLayout(w);
+    layout->setContentsMargins(32, 28, 32, 32);
+    layout->setSpacing(18);
+    return w;
+}
+
+QLabel* caption(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setProperty("kitRole", QStringLiteral("eyebrow"));
+    return label;
+}
+
+runtime::AppContext& galleryContext(bool online) {
+    // Never destroyed: the gallery's screens may outlive any scope here.
+    static auto* offline = new GalleryServices(false);
+    static auto* onlineServices = new GalleryServices(true);
+    return online ? onlineServices->context : offline->context;
+}
 
 QList<Section> buildSections() {
     return {
@@ -689,6 +893,10 @@ QList<Section> buildSections() {
         {QStringLiteral("11-icones"), QStringLiteral("Icônes"), iconsPage()},
         {QStringLiteral("12-superposition"), QStringLiteral("Superposition"), overlayPage()},
         {QStringLiteral("13-selecteurs"), QStringLiteral("Calendrier et sélecteurs"), pickersPage()},
+        {QStringLiteral("14-ecran"), QStringLiteral("Écran : page, hors-ligne, échec de lecture"), screenPage()},
+        {QStringLiteral("15-saisie"), QStringLiteral("Famille saisie : formulaire et derniers enregistrements"),
+         recordPage()},
+        {QStringLiteral("16-document"), QStringLiteral("Famille document imprimable"), documentPage()},
     };
 }
 

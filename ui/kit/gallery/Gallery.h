@@ -4,6 +4,13 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+class QVBoxLayout;
+
+namespace brevaro::runtime {
+struct AppContext;
+}
+
 namespace brevaro::kit::gallery {
 
 // One page of the gallery: a file-friendly name and the widget showing it.
@@ -16,6 +23,15 @@ struct Section {
 // Builds every page of the kit in each of its states. The caller owns the
 // widgets (parentless).
 QList<Section> buildSections();
+
+// A gallery page on the paper surface, and the small gold caption over each
+// of its examples.
+QWidget* page(QVBoxLayout*& layout);
+QLabel* caption(const QString& text);
+
+// The services the gallery's screens run on: a network flag that stays as
+// given, the real timers, a session store in memory, no database. They live as long as the program.
+runtime::AppContext& galleryContext(bool online);
 
 // All pages one under another in a scrolling window.
 QWidget* buildGalleryWindow();

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QAccessible>
+#include <QApplication>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+
+namespace brevaro::support {
+
+// The accessibility tree as a screen reader walks it: interfaces and their
+// children from root down, the first whose name is name (nullptr when none).
+inline QAccessibleInterface* findAccessible(QWidget* root, const QString& name) {
+    std::function<QAccessibleInterface*(QAccessibleInterface*)> walk =
+        [&](QAccessibleInterface* node) -> QAccessibleInterface* {
+        if (!node || !node->isValid())
+            return nullptr;
+        if (node->text(QAccessible::Name) == name)
+            return node;
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (QAccessibleInterface* found = walk(node->child(i)))
+                return found;
+        }
+        return nullptr;
+    };
+    return walk(QAccessible::queryAccessibleInterface(root));
+}
+
+// Presses a node through its action interface, as assistive technologies do.
+// A button animates the click: its effect comes a moment later.
+inline bool pressAccessible(QAccessibleInterface* node) {
+    if (!node || !node->actionInterface())
+        return false;
+    const QStringList actions = node->actionInterface()->actionNames();
+    const QString press = QAccessibleActionInterface::pressAction();
+    if (!actions.contains(press))
+        return false;
+    node->actionInterface()->doAction(press);
+    return true;
+}
+
+// Shows window and makes it the active one, so that Tab moves the focus.
+inline bool activate(QWidget* window) {
+    window->show();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
+// Presses Tab until the focus lands on a widget whose accessible name is
+// name; false after maxSteps presses. The names passed on the way go to path.
+inline bool tabTo(const QString& name, int maxSteps = 40, QStringList* path = nullptr) {
+    for (int i = 0; i < maxSteps; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        QTest::keyClick(focus, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!now)
+            return false;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(now);
+        const QString reached = iface ? iface->text(QAccessible::Name) : QString();
+        if (path)
+            path->append(reached);
+        if (reached == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace brevaro::support
