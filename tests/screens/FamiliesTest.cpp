@@ -209,7 +209,7 @@ struct RoutedHost {
     shell::Router router;
     QWidget host;
     explicit RoutedHost(const QString& address)
-        : router(address) {
+        : router(&brevaro::support::productScreens().routes(), address) {
         host.setProperty("brevaroRouter", QVariant::fromValue<QObject*>(&router));
         new QVBoxLayout(&host);
     }

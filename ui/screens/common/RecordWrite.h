@@ -58,4 +58,9 @@ struct Record {
 // Online, the engine then starts a run without waiting for it.
 QString writeRecord(sync::SyncEngine& engine, const Record& record);
 
+// What a screen shows when writeRecord throws: the record and its change are
+// both absent, so the user may simply try again.
+inline const QString kWriteFailedMessage =
+    QStringLiteral("L'enregistrement local a échoué : rien n'a été écrit. Veuillez réessayer.");
+
 } // namespace brevaro::screens::common

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+
+namespace brevaro::runtime {
+struct AppContext;
+}
+namespace brevaro::store {
+class DbService;
+}
+namespace brevaro::sync {
+class SyncEngine;
+}
+
+namespace brevaro::screens::common {
+
+// A wrapped line of a card that shows stored text as written, in one of the
+// style sheet's label roles ("sectionTitle", "secondary", "tertiary", "mono" …).
+QLabel* cardLine(const QString& text, const char* kitRole);
+
+// A stored YYYY-MM-DD as "dd/mm/yyyy"; any other text as it is stored.
+QString shortDateOf(const QString& iso);
+
+// Today as the context's clock says, the UTC date YYYY-MM-DD.
+QString today(const runtime::AppContext& context);
+
+// The context's database and engine; a screen built without them (a frame
+// that failed to open the store) throws, which its guarded load shows.
+const store::DbService& localDb(const runtime::AppContext& context);
+sync::SyncEngine& syncEngine(const runtime::AppContext& context);
+
+} // namespace brevaro::screens::common

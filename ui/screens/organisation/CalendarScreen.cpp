@@ -1,0 +1,197 @@
+#include "ui/screens/organisation/CalendarScreen.h"
+
+#include "ui/kit/Badge.h"
+#include "ui/kit/Banner.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Card.h"
+#include "ui/kit/EmptyState.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Form.h"
+#include "ui/kit/Overlay.h"
+#include "ui/kit/PageHeader.h"
+#include "ui/kit/TextArea.h"
+#include "ui/runtime/AppContext.h"
+#include "ui/runtime/French.h"
+#include "ui/screens/common/ScreenParts.h"
+#include "ui/screens/common/RecordWrite.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace brevaro::screens::organisation {
+
+using common::cardLine;
+using common::shortDateOf;
+
+namespace {
+
+// The card of one event: the date block, then the badge, the mark and the texts.
+QWidget* eventCard(const SchoolEvent& e) {
+    auto* card = new kit::Card;
+    card->setObjectName(QStringLiteral("eventCard"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+
+    const QDate start = QDate::fromString(e.dateStart, Qt::ISODate);
+    auto* block = new QFrame;
+    block->setProperty("kitRole", QStringLiteral("sunken"));
+    block->setFixedWidth(64);
+    auto* blockLines = new QVBoxLayout(block);
+    QLabel* month = cardLine(start.isValid() ? runtime::shortMonthName(start.month()) : QString(), "eyebrow");
+    QLabel* day = cardLine(start.isValid() ? QString::number(start.day()) : e.dateStart, "statFigure");
+    month->setAlignment(Qt::AlignCenter);
+    day->setAlignment(Qt::AlignCenter);
+    blockLines->addWidget(month);
+    blockLines->addWidget(day);
+    row->addWidget(block, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    auto* marks = new QHBoxLayout;
+    const Kind& type = eventType(e.type);
+    marks->addWidget(new kit::Badge(type.badgeLabel, type.tone));
+    if (!e.synced)
+        marks->addWidget(new kit::Badge(QStringLiteral("⏳ Non synchronisé"), kit::Tone::Amber));
+    marks->addStretch(1);
+    texts->addLayout(marks);
+    texts->addWidget(cardLine(e.title, "sectionTitle"));
+    if (!e.description.isEmpty())
+        texts->addWidget(cardLine(e.description, "secondary"));
+    const QString period = CalendarScreen::periodLine(e);
+    if (!period.isEmpty())
+        texts->addWidget(cardLine(period, "tertiary"));
+    if (!e.lieu.isEmpty())
+        texts->addWidget(cardLine(QStringLiteral("📍 ") + e.lieu, "tertiary"));
+    row->addLayout(texts, 1);
+    card->body()->addLayout(row);
+    return card;
+}
+
+} // namespace
+
+CalendarScreen::CalendarScreen(runtime::AppContext& context, QWidget* parent)
+    : kit::Screen(context,
+                  {QStringLiteral("📅 Agenda & Événements Scolaires"),
+                   QStringLiteral("Calendrier des temps forts, examens, congés et réunions de l'établissement."),
+                   QStringLiteral("Erreur chargement agenda:")},
+                  parent) {
+    banner()->setAutoClearAll(true);
+    banner()->setAutoClearDelay(5000);
+    m_new = kit::makeButton(QStringLiteral("+ Nouvel Événement"), kit::ButtonKind::Primary);
+    header()->addAction(m_new);
+
+    m_list = new QWidget;
+    auto* listLayout = new QVBoxLayout(m_list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(12);
+    body()->addWidget(m_list);
+    body()->addStretch(1);
+
+    m_dialog = new kit::Overlay(this, QStringLiteral("Ajouter un Événement Scolaire"));
+    m_dialog->setPanelWidth(560);
+    m_dialog->setCloseOnBackdrop(false);
+    auto* panel = new kit::Card(QStringLiteral("Ajouter un Événement Scolaire"));
+    m_dialog->body()->addWidget(panel);
+    m_form = new kit::Form;
+    m_title = new QLineEdit;
+    m_title->setPlaceholderText(QStringLiteral("ex: Examen Blanc Trimestre 2"));
+    // The screen gives its own refusals, so no row is left to the form's check.
+    m_form->addRow(QStringLiteral("Titre de l'événement *"), m_title);
+    m_type = new kit::Selector(QStringLiteral("Type d'événement"));
+    for (const Kind& k : eventTypes())
+        m_type->addOption(k.label, k.code);
+    m_form->addRow(QStringLiteral("Type d'événement *"), m_type);
+    m_start = new kit::DateField(QStringLiteral("Date début"));
+    m_end = new kit::DateField(QStringLiteral("Date fin"));
+    m_form->addRowPair(QStringLiteral("Date début *"), m_start, false, QStringLiteral("Date fin *"), m_end, false);
+    m_place = new QLineEdit;
+    m_place->setPlaceholderText(QStringLiteral("ex: Salle de conférence ou Ensemble du campus"));
+    m_form->addRow(QStringLiteral("Lieu"), m_place);
+    m_description = new kit::TextArea(QStringLiteral("Description / Précisions"), 2);
+    m_description->setPlaceholderText(QStringLiteral("Détails supplémentaires..."));
+    m_form->addRow(QStringLiteral("Description / Précisions"), m_description);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* cancel = kit::makeButton(QStringLiteral("Annuler"));
+    m_create = kit::makeButton(QStringLiteral("Créer"), kit::ButtonKind::Primary);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_create);
+    panel->addWidget(m_form);
+    panel->body()->addLayout(buttons);
+    m_form->setSubmitButton(m_create);
+
+    const QString today = common::today(context);
+    m_start->setIsoValue(today);
+    m_end->setIsoValue(today);
+
+    connect(m_new, &QPushButton::clicked, m_dialog, &kit::Overlay::open);
+    // Closing keeps what was typed for the next opening.
+    connect(cancel, &QPushButton::clicked, m_dialog, &kit::Overlay::dismiss);
+    connect(m_form, &kit::Form::submitted, this, &CalendarScreen::create);
+    reload();
+}
+
+QString CalendarScreen::periodLine(const SchoolEvent& e) {
+    if (e.dateStart == e.dateEnd)
+        return {};
+    return QStringLiteral("📅 Du ") + shortDateOf(e.dateStart) + QStringLiteral(" au ") + shortDateOf(e.dateEnd);
+}
+
+QList<QWidget*> CalendarScreen::cards() const {
+    QList<QWidget*> out;
+    for (QWidget* w : m_list->findChildren<QWidget*>(QStringLiteral("eventCard"), Qt::FindDirectChildrenOnly))
+        out.append(w);
+    return out;
+}
+
+QCoro::Task<> CalendarScreen::load() {
+    m_events = readEvents(common::localDb(context()));
+    showEvents();
+    co_return;
+}
+
+void CalendarScreen::showEvents() {
+    qDeleteAll(m_list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    if (m_events.isEmpty()) {
+        m_list->layout()->addWidget(
+            new kit::EmptyState({}, QStringLiteral("📆"), QStringLiteral("Aucun événement programmé dans l'agenda.")));
+        return;
+    }
+    for (const SchoolEvent& e : std::as_const(m_events))
+        m_list->layout()->addWidget(eventCard(e));
+}
+
+void CalendarScreen::create() {
+    const QString title = m_title->text().trimmed();
+    if (title.isEmpty()) {
+        banner()->showError(QStringLiteral("Titre obligatoire."));
+        return;
+    }
+    if (m_end->isoValue() < m_start->isoValue()) {
+        banner()->showError(QStringLiteral("La date de fin ne peut pas précéder la date de début."));
+        return;
+    }
+    const auto optional = [](const QString& text) -> std::optional<QString> {
+        const QString trimmed = text.trimmed();
+        return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    };
+    try {
+        createEvent(common::syncEngine(context()), {title, m_type->value(), m_start->isoValue(), m_end->isoValue(),
+                                      optional(m_place->text()), optional(m_description->text())});
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Erreur création événement:" << e.what();
+        banner()->showError(common::kWriteFailedMessage);
+        return;
+    }
+    banner()->showSuccess(QStringLiteral("✅ Événement « ") + title + QStringLiteral(" » ajouté à l'agenda."));
+    m_dialog->dismiss();
+    m_title->clear();
+    m_place->clear();
+    m_description->clear();
+    reload();
+}
+
+} // namespace brevaro::screens::organisation
