@@ -1,3 +1,4 @@
+#include "tests/screens/CardTexts.h"
 #include "tests/screens/ScreenFixture.h"
 #include "tests/support/Accessibility.h"
 #include "ui/kit/Banner.h"
