@@ -562,7 +562,7 @@ private:
                             insCan.reset();
                             insCan
                                 .bindAll({QString::number(++mealNumber), schoolId, sid, iso(d),
-                                          QString::fromUtf8(kMenus[size_t(d.dayOfWeek() - 1)]),
+                                          QString::fromUtf8(kMenus[size_t(d.dayOfWeek() - 1) % kMenus.size()]),
                                           m_rng.below(20) == 0 ? 0 : 1})
                                 .run();
                         }
