@@ -2,7 +2,7 @@
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
-#include "ui/kit/Overlay.h"
+#include "ui/screens/common/FormDialog.h"
 #include "ui/kit/TextArea.h"
 #include "ui/runtime/French.h"
 #include "ui/screens/common/RecordWrite.h"
@@ -117,9 +117,8 @@ TEST_F(CalendarTest, RefusalsWriteNothingAndKeepTheDialog) {
         EXPECT_EQ(written(), 0);
     }
     // "Annuler" closes and keeps what was typed.
-    for (QPushButton* b : s.dialog()->findChildren<QPushButton*>())
-        if (b->text() == "Annuler")
-            b->click();
+    EXPECT_EQ(s.dialog()->cancelButton()->text(), "Annuler");
+    s.dialog()->cancelButton()->click();
     EXPECT_FALSE(s.dialog()->isOpen());
     EXPECT_EQ(s.titleField()->text(), "Conseil");
 }

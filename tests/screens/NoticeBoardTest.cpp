@@ -2,7 +2,7 @@
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
-#include "ui/kit/Overlay.h"
+#include "ui/screens/common/FormDialog.h"
 #include "ui/kit/TextArea.h"
 #include "ui/screens/organisation/NoticeBoardScreen.h"
 

@@ -1,5 +1,6 @@
 #include "ui/screens/common/ScreenParts.h"
 
+#include "ui/kit/Fields.h"
 #include "ui/kit/Style.h"
 #include "ui/runtime/AppContext.h"
 #include "ui/runtime/Clock.h"
@@ -17,6 +18,18 @@ QLabel* cardLine(const QString& text, const char* kitRole) {
     label->setProperty("kitRole", QLatin1String(kitRole));
     label->setWordWrap(true);
     return label;
+}
+
+QString rowText(const QJsonObject& row, const char* column) {
+    return kit::idText(row.value(QLatin1String(column)));
+}
+
+bool rowFlag(const QJsonObject& row, const char* column) {
+    return row.value(QLatin1String(column)).toInt() != 0;
+}
+
+QJsonValue orNull(const std::optional<QString>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
 QString shortDateOf(const QString& iso) {

@@ -13,6 +13,7 @@
 #include "ui/runtime/AppContext.h"
 #include "ui/runtime/French.h"
 #include "ui/screens/common/ScreenParts.h"
+#include "ui/screens/common/FormDialog.h"
 #include "ui/screens/common/RecordWrite.h"
 
 #include <QDate>
@@ -90,12 +91,9 @@ CalendarScreen::CalendarScreen(runtime::AppContext& context, QWidget* parent)
     body()->addWidget(m_list);
     body()->addStretch(1);
 
-    m_dialog = new kit::Overlay(this, QStringLiteral("Ajouter un Événement Scolaire"));
-    m_dialog->setPanelWidth(560);
-    m_dialog->setCloseOnBackdrop(false);
-    auto* panel = new kit::Card(QStringLiteral("Ajouter un Événement Scolaire"));
-    m_dialog->body()->addWidget(panel);
-    m_form = new kit::Form;
+    m_dialog = new common::FormDialog(this, QStringLiteral("Ajouter un Événement Scolaire"), QStringLiteral("Créer"), 560);
+    m_form = m_dialog->form();
+    m_create = m_dialog->submitButton();
     m_title = new QLineEdit;
     m_title->setPlaceholderText(QStringLiteral("ex: Examen Blanc Trimestre 2"));
     // The screen gives its own refusals, so no row is left to the form's check.
@@ -113,23 +111,12 @@ CalendarScreen::CalendarScreen(runtime::AppContext& context, QWidget* parent)
     m_description = new kit::TextArea(QStringLiteral("Description / Précisions"), 2);
     m_description->setPlaceholderText(QStringLiteral("Détails supplémentaires..."));
     m_form->addRow(QStringLiteral("Description / Précisions"), m_description);
-    auto* buttons = new QHBoxLayout;
-    QPushButton* cancel = kit::makeButton(QStringLiteral("Annuler"));
-    m_create = kit::makeButton(QStringLiteral("Créer"), kit::ButtonKind::Primary);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_create);
-    panel->addWidget(m_form);
-    panel->body()->addLayout(buttons);
-    m_form->setSubmitButton(m_create);
 
     const QString today = common::today(context);
     m_start->setIsoValue(today);
     m_end->setIsoValue(today);
 
     connect(m_new, &QPushButton::clicked, m_dialog, &kit::Overlay::open);
-    // Closing keeps what was typed for the next opening.
-    connect(cancel, &QPushButton::clicked, m_dialog, &kit::Overlay::dismiss);
     connect(m_form, &kit::Form::submitted, this, &CalendarScreen::create);
     reload();
 }

@@ -9,10 +9,13 @@ class QPushButton;
 namespace brevaro::kit {
 class DateField;
 class Form;
-class Overlay;
 class Selector;
 class TextArea;
 } // namespace brevaro::kit
+
+namespace brevaro::screens::common {
+class FormDialog;
+}
 
 namespace brevaro::screens::organisation {
 
@@ -24,7 +27,7 @@ public:
     explicit CalendarScreen(runtime::AppContext& context, QWidget* parent = nullptr);
 
     QPushButton* newButton() const { return m_new; }
-    kit::Overlay* dialog() const { return m_dialog; }
+    common::FormDialog* dialog() const { return m_dialog; }
     QLineEdit* titleField() const { return m_title; }
     kit::Selector* typeField() const { return m_type; }
     kit::DateField* startField() const { return m_start; }
@@ -49,7 +52,7 @@ private:
     void showEvents();
 
     QPushButton* m_new = nullptr;
-    kit::Overlay* m_dialog = nullptr;
+    common::FormDialog* m_dialog = nullptr;
     kit::Form* m_form = nullptr;
     QLineEdit* m_title = nullptr;
     kit::Selector* m_type = nullptr;

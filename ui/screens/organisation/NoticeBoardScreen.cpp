@@ -12,6 +12,7 @@
 #include "ui/kit/TextArea.h"
 #include "ui/runtime/AppContext.h"
 #include "ui/screens/common/ScreenParts.h"
+#include "ui/screens/common/FormDialog.h"
 #include "ui/screens/common/RecordWrite.h"
 
 #include <QDate>
@@ -68,12 +69,9 @@ NoticeBoardScreen::NoticeBoardScreen(runtime::AppContext& context, QWidget* pare
     body()->addWidget(m_list);
     body()->addStretch(1);
 
-    m_dialog = new kit::Overlay(this, QStringLiteral("Rédiger une Annonce / Note"));
-    m_dialog->setPanelWidth(600);
-    m_dialog->setCloseOnBackdrop(false);
-    auto* panel = new kit::Card(QStringLiteral("Rédiger une Annonce / Note"));
-    m_dialog->body()->addWidget(panel);
-    m_form = new kit::Form;
+    m_dialog = new common::FormDialog(this, QStringLiteral("Rédiger une Annonce / Note"), QStringLiteral("Publier"), 600);
+    m_form = m_dialog->form();
+    m_publish = m_dialog->submitButton();
     m_title = new QLineEdit;
     m_title->setPlaceholderText(QStringLiteral("ex: Réunion de rentrée du personnel enseignant"));
     // The screen gives its own refusals, so no row is left to the form's check.
@@ -89,18 +87,8 @@ NoticeBoardScreen::NoticeBoardScreen(runtime::AppContext& context, QWidget* pare
     m_content = new kit::TextArea(QStringLiteral("Contenu du message"), 4);
     m_content->setPlaceholderText(QStringLiteral("Texte officiel de la communication..."));
     m_form->addRow(QStringLiteral("Contenu du message *"), m_content);
-    auto* buttons = new QHBoxLayout;
-    QPushButton* cancel = kit::makeButton(QStringLiteral("Annuler"));
-    m_publish = kit::makeButton(QStringLiteral("Publier"), kit::ButtonKind::Primary);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_publish);
-    panel->addWidget(m_form);
-    panel->body()->addLayout(buttons);
-    m_form->setSubmitButton(m_publish);
 
     connect(m_new, &QPushButton::clicked, m_dialog, &kit::Overlay::open);
-    connect(cancel, &QPushButton::clicked, m_dialog, &kit::Overlay::dismiss);
     connect(m_form, &kit::Form::submitted, this, &NoticeBoardScreen::publish);
     reload();
 }

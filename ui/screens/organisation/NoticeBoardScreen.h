@@ -8,10 +8,13 @@ class QPushButton;
 
 namespace brevaro::kit {
 class Form;
-class Overlay;
 class Selector;
 class TextArea;
 } // namespace brevaro::kit
+
+namespace brevaro::screens::common {
+class FormDialog;
+}
 
 namespace brevaro::screens::organisation {
 
@@ -23,7 +26,7 @@ public:
     explicit NoticeBoardScreen(runtime::AppContext& context, QWidget* parent = nullptr);
 
     QPushButton* newButton() const { return m_new; }
-    kit::Overlay* dialog() const { return m_dialog; }
+    common::FormDialog* dialog() const { return m_dialog; }
     QLineEdit* titleField() const { return m_title; }
     kit::Selector* typeField() const { return m_type; }
     kit::Selector* audienceField() const { return m_audience; }
@@ -40,7 +43,7 @@ protected:
 
 private:
     QPushButton* m_new = nullptr;
-    kit::Overlay* m_dialog = nullptr;
+    common::FormDialog* m_dialog = nullptr;
     kit::Form* m_form = nullptr;
     QLineEdit* m_title = nullptr;
     kit::Selector* m_type = nullptr;

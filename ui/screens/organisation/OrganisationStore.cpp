@@ -1,31 +1,19 @@
 #include "ui/screens/organisation/OrganisationStore.h"
 
-#include "ui/kit/Fields.h"
-#include "ui/runtime/Ids.h"
 #include "ui/screens/common/RecordWrite.h"
+#include "ui/screens/common/ScreenParts.h"
 #include "ui/store/DbService.h"
 
 #include <QJsonObject>
 
 namespace brevaro::screens::organisation {
 
-using common::Record;
+using common::orNull;
+using common::rowFlag;
+using common::rowText;
 using kit::Tone;
 
 namespace {
-
-QString text(const QJsonObject& row, const char* key) {
-    const QJsonValue value = row.value(QLatin1String(key));
-    return value.isNull() || value.isUndefined() ? QString() : kit::idText(value);
-}
-
-bool flag(const QJsonObject& row, const char* key) {
-    return row.value(QLatin1String(key)).toInt() != 0;
-}
-
-QJsonValue orNull(const std::optional<QString>& value) {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
 
 const Kind& findKind(const QList<Kind>& kinds, const QString& code, const Kind& fallback) {
     for (const Kind& k : kinds)
@@ -89,27 +77,23 @@ QList<SchoolEvent> readEvents(const store::DbService& db) {
     for (const QJsonObject& r : db.select(QStringLiteral(
              "SELECT id, title, type, date_start, date_end, description, lieu, is_synced FROM school_events "
              "ORDER BY date_start ASC, rowid ASC")))
-        out.append({text(r, "id"), text(r, "title"), text(r, "type"), text(r, "date_start"), text(r, "date_end"),
-                    text(r, "description"), text(r, "lieu"), flag(r, "is_synced")});
+        out.append({rowText(r, "id"), rowText(r, "title"), rowText(r, "type"), rowText(r, "date_start"), rowText(r, "date_end"),
+                    rowText(r, "description"), rowText(r, "lieu"), rowFlag(r, "is_synced")});
     return out;
 }
 
 QString createEvent(sync::SyncEngine& engine, const NewEvent& e) {
-    const QString id = runtime::uuidV4();
-    common::writeRecord(
-        engine,
-        Record{{"INSERT INTO school_events (id, title, type, date_start, date_end, description, lieu, is_synced, "
-                "revision_id) VALUES ($1, $2, $3, $4, $5, $6, $7, 0, 0)",
-                QJsonArray{id, e.title, e.type, e.dateStart, e.dateEnd, orNull(e.description), orNull(e.lieu)}},
-               {},
-               {QStringLiteral("school_event"), QStringLiteral("CREATE_SCHOOL_EVENT"), id,
-                QJsonObject{{QStringLiteral("title"), e.title},
-                            {QStringLiteral("type"), e.type},
-                            {QStringLiteral("date_start"), e.dateStart},
-                            {QStringLiteral("date_end"), e.dateEnd},
-                            {QStringLiteral("lieu"), orNull(e.lieu)},
-                            {QStringLiteral("description"), orNull(e.description)}}}});
-    return id;
+    return common::writeNewRecord(
+        engine, {"INSERT INTO school_events (id, title, type, date_start, date_end, description, lieu, is_synced, "
+                 "revision_id) VALUES ($1, $2, $3, $4, $5, $6, $7, 0, 0)",
+                 QJsonArray{e.title, e.type, e.dateStart, e.dateEnd, orNull(e.description), orNull(e.lieu)},
+                 QStringLiteral("school_event"), QStringLiteral("CREATE_SCHOOL_EVENT"),
+                 QJsonObject{{QStringLiteral("title"), e.title},
+                             {QStringLiteral("type"), e.type},
+                             {QStringLiteral("date_start"), e.dateStart},
+                             {QStringLiteral("date_end"), e.dateEnd},
+                             {QStringLiteral("lieu"), orNull(e.lieu)},
+                             {QStringLiteral("description"), orNull(e.description)}}});
 }
 
 // Newest publication first; for one date, the newest written first, even
@@ -119,33 +103,29 @@ QList<Announcement> readAnnouncements(const store::DbService& db) {
     for (const QJsonObject& r : db.select(QStringLiteral(
              "SELECT id, titre, contenu, type, audience, date_publication, is_synced FROM offline_annonces "
              "ORDER BY date_publication DESC, created_at DESC, rowid DESC")))
-        out.append({text(r, "id"), text(r, "titre"), text(r, "contenu"), text(r, "type"), text(r, "audience"),
-                    text(r, "date_publication"), flag(r, "is_synced")});
+        out.append({rowText(r, "id"), rowText(r, "titre"), rowText(r, "contenu"), rowText(r, "type"), rowText(r, "audience"),
+                    rowText(r, "date_publication"), rowFlag(r, "is_synced")});
     return out;
 }
 
 QString createAnnouncement(sync::SyncEngine& engine, const NewAnnouncement& a) {
-    const QString id = runtime::uuidV4();
-    common::writeRecord(
-        engine,
-        Record{{"INSERT INTO offline_annonces (id, titre, contenu, type, audience, date_publication, is_synced) "
-                "VALUES ($1, $2, $3, $4, $5, $6, 0)",
-                QJsonArray{id, a.titre, a.contenu, a.type, a.audience, a.datePublication}},
-               {},
-               {QStringLiteral("annonce"), QStringLiteral("CREATE_ANNONCE"), id,
-                QJsonObject{{QStringLiteral("titre"), a.titre},
-                            {QStringLiteral("contenu"), a.contenu},
-                            {QStringLiteral("type"), a.type},
-                            {QStringLiteral("audience"), a.audience},
-                            {QStringLiteral("date_publication"), a.datePublication}}}});
-    return id;
+    return common::writeNewRecord(
+        engine, {"INSERT INTO offline_annonces (id, titre, contenu, type, audience, date_publication, is_synced) "
+                 "VALUES ($1, $2, $3, $4, $5, $6, 0)",
+                 QJsonArray{a.titre, a.contenu, a.type, a.audience, a.datePublication},
+                 QStringLiteral("annonce"), QStringLiteral("CREATE_ANNONCE"),
+                 QJsonObject{{QStringLiteral("titre"), a.titre},
+                             {QStringLiteral("contenu"), a.contenu},
+                             {QStringLiteral("type"), a.type},
+                             {QStringLiteral("audience"), a.audience},
+                             {QStringLiteral("date_publication"), a.datePublication}}});
 }
 
 QList<Employee> readEmployees(const store::DbService& db) {
     QList<Employee> out;
     for (const QJsonObject& r : db.select(QStringLiteral(
              "SELECT id, first_name, last_name, role FROM employees ORDER BY last_name ASC, rowid ASC")))
-        out.append({text(r, "id"), text(r, "first_name"), text(r, "last_name"), text(r, "role").trimmed()});
+        out.append({rowText(r, "id"), rowText(r, "first_name"), rowText(r, "last_name"), rowText(r, "role").trimmed()});
     return out;
 }
 
@@ -155,26 +135,22 @@ QList<GrantedDelegation> readDelegations(const store::DbService& db) {
              "SELECT d.id, e.last_name || ' ' || e.first_name AS employee_name, d.type_delegation, d.date_debut, "
              "d.date_fin, d.is_synced FROM offline_delegations d JOIN employees e ON e.id = d.employee_id "
              "ORDER BY d.created_at DESC, d.rowid DESC")))
-        out.append({text(r, "id"), text(r, "employee_name"), text(r, "type_delegation"), text(r, "date_debut"),
-                    text(r, "date_fin"), flag(r, "is_synced")});
+        out.append({rowText(r, "id"), rowText(r, "employee_name"), rowText(r, "type_delegation"), rowText(r, "date_debut"),
+                    rowText(r, "date_fin"), rowFlag(r, "is_synced")});
     return out;
 }
 
 QString createDelegation(sync::SyncEngine& engine, const NewDelegation& d) {
-    const QString id = runtime::uuidV4();
-    common::writeRecord(
-        engine,
-        Record{{"INSERT INTO offline_delegations (id, employee_id, type_delegation, date_debut, date_fin, motif, "
-                "statut, is_synced) VALUES ($1, $2, $3, $4, $5, $6, 'active', 0)",
-                QJsonArray{id, d.employeeId, d.typeDelegation, d.dateDebut, d.dateFin, d.motif}},
-               {},
-               {QStringLiteral("delegation"), QStringLiteral("CREATE_DELEGATION"), id,
-                QJsonObject{{QStringLiteral("employee_id"), d.employeeId},
-                            {QStringLiteral("type_delegation"), d.typeDelegation},
-                            {QStringLiteral("date_debut"), d.dateDebut},
-                            {QStringLiteral("date_fin"), d.dateFin},
-                            {QStringLiteral("motif"), d.motif}}}});
-    return id;
+    return common::writeNewRecord(
+        engine, {"INSERT INTO offline_delegations (id, employee_id, type_delegation, date_debut, date_fin, motif, "
+                 "statut, is_synced) VALUES ($1, $2, $3, $4, $5, $6, 'active', 0)",
+                 QJsonArray{d.employeeId, d.typeDelegation, d.dateDebut, d.dateFin, d.motif},
+                 QStringLiteral("delegation"), QStringLiteral("CREATE_DELEGATION"),
+                 QJsonObject{{QStringLiteral("employee_id"), d.employeeId},
+                             {QStringLiteral("type_delegation"), d.typeDelegation},
+                             {QStringLiteral("date_debut"), d.dateDebut},
+                             {QStringLiteral("date_fin"), d.dateFin},
+                             {QStringLiteral("motif"), d.motif}}});
 }
 
 } // namespace brevaro::screens::organisation
