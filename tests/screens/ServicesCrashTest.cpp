@@ -1,8 +1,8 @@
 #include "host/database/SqliteBridge.h"
+#include "tests/screens/CrashRun.h"
 #include "tests/screens/ScreenFixture.h"
 #include "ui/store/DbService.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
@@ -12,7 +12,7 @@ using namespace brevaro;
 
 namespace {
 
-// Kills the tapping and lending helper with SIGKILL at random moments; after
+// Kills the helper while it taps and lends with SIGKILL at random moments; after
 // every restart each canteen, bus and loan row has its outbox row and each
 // outbox row its record.
 TEST(CrashSafety, EveryTapAndLoanKeepsItsChangeAfterSigkill) {
@@ -34,23 +34,9 @@ TEST(CrashSafety, EveryTapAndLoanKeepsItsChangeAfterSigkill) {
     qint64 lastCount = 0;
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        QProcess helper;
-        helper.setProgram(QStringLiteral(BREVARO_SERVICES_CRASH_HELPER));
-        helper.setArguments({dir.path(), QString::number(random.generate())});
-        helper.start();
-        ASSERT_TRUE(helper.waitForStarted(20000));
-        QByteArray out;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                out += helper.readAllStandardOutput();
-                return out.contains("ready");
-            },
-            30000))
-            << helper.readAllStandardError().toStdString();
-        QTest::qWait(int(random.bounded(20, 300)));
-        helper.kill(); // SIGKILL: no handler, no flush, no clean close
-        ASSERT_TRUE(helper.waitForFinished(20000));
-        ASSERT_EQ(helper.exitStatus(), QProcess::CrashExit);
+        screens::testing::killWhileRecording(dir.path(), random, {QStringLiteral("services")});
+        if (HasFatalFailure())
+            return;
 
         host::SqliteBridge bridge(dir.path(), {{store::DbService::address, {store::initialMigration()}}});
         store::DbService db(&bridge);

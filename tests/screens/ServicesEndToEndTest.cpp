@@ -1,7 +1,5 @@
-#include "devserver/DevServer.h"
-#include "tests/devserver/Http.h"
 #include "tests/screens/CardTexts.h"
-#include "tests/screens/ScreenFixture.h"
+#include "tests/screens/ReferenceSchool.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/TextArea.h"
 #include "ui/screens/organisation/CalendarScreen.h"
@@ -28,32 +26,14 @@ namespace {
 // reference server once; events and meals come back under their own ids.
 TEST(ServicesEndToEnd, EachRecordReachesTheServerOnceAndTheNextPullConfirmsIt) {
     QTemporaryDir serverDir;
-    devserver::ServerOptions options;
-    options.dataDir = serverDir.path();
-    options.studentsPerSchool = 20;
-    options.seed = 7;
-    options.demoPassword = QStringLiteral("Demo-Passe-2026");
-    options.testControls = true;
-    options.minimalPasswordCost = true;
-    options.today = QDate(2025, 9, 15);
+    const devserver::ServerOptions options = screens::testing::referenceSchool(serverDir.path());
     devserver::DevServer server(options);
     QString error;
     ASSERT_TRUE(server.start(&error)) << error.toStdString();
 
     ScreenRig rig(true, server.rootUrl().toString());
     devserver::test::Http http(server.rootUrl());
-    const QString device = rig.api->deviceId();
-    const devserver::test::HttpResult login = http.post("/api/v1/auth/login",
-                                                        QJsonObject{{"login", "directeur@demo.brevaro.test"},
-                                                                    {"password", options.demoPassword},
-                                                                    {"device_name", "Oska Desktop Client"}},
-                                                        {{}, device});
-    ASSERT_EQ(login.status, 200) << login.body.toStdString();
-    const QJsonObject data = login.json().value("data").toObject();
-    rig.t.storage.write(shell::keys::authToken, data.value("token").toString());
-    rig.t.storage.write(
-        shell::keys::user,
-        QString::fromUtf8(QJsonDocument(data.value("user").toObject()).toJson(QJsonDocument::Compact)));
+    ASSERT_FALSE(screens::testing::signIn(rig, http, "directeur@demo.brevaro.test", options.demoPassword).token.isEmpty());
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
     ASSERT_GT(rig.local.count("students"), 0);
 
