@@ -104,35 +104,39 @@ QVariant orNull(const QJsonObject& p, const char* key) {
 
 void createServicesSchema(Database& db) {
     db.exec(kServicesSchema);
-    giveTextIds(db, "events",
-                "ALTER TABLE events RENAME TO events_integer_ids;"
-                "CREATE TABLE events (id TEXT PRIMARY KEY NOT NULL, school_id INTEGER NOT NULL, title TEXT NOT "
-                "NULL, type TEXT NOT NULL, date_start TEXT NOT NULL, date_end TEXT NOT NULL, description TEXT, lieu "
-                "TEXT, revision_id INTEGER NOT NULL DEFAULT 1);"
-                "INSERT INTO events SELECT CAST(id AS TEXT), school_id, title, type, date_start, date_end, "
-                "description, lieu, revision_id FROM events_integer_ids;"
-                "DROP TABLE events_integer_ids;");
-    giveTextIds(db, "cantine",
-                "DROP INDEX IF EXISTS idx_cantine_school;"
-                "ALTER TABLE cantine RENAME TO cantine_integer_ids;"
-                "CREATE TABLE cantine (id TEXT PRIMARY KEY NOT NULL, school_id INTEGER NOT NULL, student_id INTEGER "
-                "NOT NULL REFERENCES students(id), date_repas TEXT NOT NULL, menu TEXT NOT NULL, a_mange INTEGER NOT "
-                "NULL);"
-                "INSERT INTO cantine SELECT CAST(id AS TEXT), school_id, student_id, date_repas, menu, a_mange FROM "
-                "cantine_integer_ids;"
-                "DROP TABLE cantine_integer_ids;"
-                "CREATE INDEX idx_cantine_school ON cantine(school_id);");
+    giveTextIds(
+        db, "events",
+        "ALTER TABLE events RENAME TO events_integer_ids;"
+        "CREATE TABLE events (id TEXT PRIMARY KEY NOT NULL, school_id INTEGER NOT NULL, title TEXT NOT "
+        "NULL, type TEXT NOT NULL, date_start TEXT NOT NULL, date_end TEXT NOT NULL, description TEXT, lieu "
+        "TEXT, revision_id INTEGER NOT NULL DEFAULT 1);"
+        "INSERT INTO events SELECT CAST(id AS TEXT), school_id, title, type, date_start, date_end, "
+        "description, lieu, revision_id FROM events_integer_ids;"
+        "DROP TABLE events_integer_ids;");
+    giveTextIds(
+        db, "cantine",
+        "DROP INDEX IF EXISTS idx_cantine_school;"
+        "ALTER TABLE cantine RENAME TO cantine_integer_ids;"
+        "CREATE TABLE cantine (id TEXT PRIMARY KEY NOT NULL, school_id INTEGER NOT NULL, student_id INTEGER "
+        "NOT NULL REFERENCES students(id), date_repas TEXT NOT NULL, menu TEXT NOT NULL, a_mange INTEGER NOT "
+        "NULL);"
+        "INSERT INTO cantine SELECT CAST(id AS TEXT), school_id, student_id, date_repas, menu, a_mange FROM "
+        "cantine_integer_ids;"
+        "DROP TABLE cantine_integer_ids;"
+        "CREATE INDEX idx_cantine_school ON cantine(school_id);");
 }
 
 std::optional<QString> ServerCore::applyServiceChange(const Caller& caller, const QString& entityType,
                                                       const QString& action, const QString& entityId,
                                                       const QJsonObject& p) {
     const QString pair = entityType + QLatin1Char('/') + action;
-    static const QSet<QString> pairs = {
-        "school_event/CREATE_SCHOOL_EVENT",       "annonce/CREATE_ANNONCE",
-        "delegation/CREATE_DELEGATION",           "cantine_pointage/RECORD_CANTINE_POINTAGE",
-        "transport_pointage/RECORD_TRANSPORT_POINTAGE", "book_loan/RECORD_BOOK_LOAN",
-        "supply_distribution/DISTRIBUTE_SUPPLIES"};
+    static const QSet<QString> pairs = {"school_event/CREATE_SCHOOL_EVENT",
+                                        "annonce/CREATE_ANNONCE",
+                                        "delegation/CREATE_DELEGATION",
+                                        "cantine_pointage/RECORD_CANTINE_POINTAGE",
+                                        "transport_pointage/RECORD_TRANSPORT_POINTAGE",
+                                        "book_loan/RECORD_BOOK_LOAN",
+                                        "supply_distribution/DISTRIBUTE_SUPPLIES"};
     if (!pairs.contains(pair))
         return std::nullopt;
 
@@ -149,21 +153,23 @@ std::optional<QString> ServerCore::applyServiceChange(const Caller& caller, cons
         return std::nullopt;
     };
     const auto taken = [&](const char* sql) {
-        return m_db.scalar(sql, {id}) > 0 ? QStringLiteral("identifiant d'enregistrement déjà utilisé") : QString();
+        return m_db.scalar(sql, {id}) > 0 ? QStringLiteral("identifiant d'enregistrement déjà utilisé")
+                                          : QString();
     };
     const auto bit = [&](const char* key) { return p.value(QLatin1String(key)).toBool() ? 1 : 0; };
     static const QString unknownStudent = QStringLiteral("élève inconnu dans cet établissement");
 
     if (entityType == QLatin1String("school_event")) {
         static const QSet<QString> types = {"examen", "reunion", "ferie", "vacances", "pedagogique", "autre"};
-        if (QString why = firstOf({required(p, "title"), oneOf(p, "type", types), isoDate(p, "date_start"),
-                                   isoDate(p, "date_end"), period(p, "date_start", "date_end"),
-                                   textOrNull(p, "lieu"), textOrNull(p, "description"),
-                                   taken("SELECT COUNT(*) FROM events WHERE id = ?1")});
+        if (QString why =
+                firstOf({required(p, "title"), oneOf(p, "type", types), isoDate(p, "date_start"),
+                         isoDate(p, "date_end"), period(p, "date_start", "date_end"), textOrNull(p, "lieu"),
+                         textOrNull(p, "description"), taken("SELECT COUNT(*) FROM events WHERE id = ?1")});
             !why.isEmpty())
             return why;
-        m_db.prepare("INSERT INTO events (id, school_id, title, type, date_start, date_end, description, lieu) "
-                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+        m_db.prepare(
+                "INSERT INTO events (id, school_id, title, type, date_start, date_end, description, lieu) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
             .bindAll({id, caller.schoolId, text(p, "title").trimmed(), text(p, "type"), text(p, "date_start"),
                       text(p, "date_end"), orNull(p, "description"), orNull(p, "lieu")})
             .run();
@@ -177,27 +183,31 @@ std::optional<QString> ServerCore::applyServiceChange(const Caller& caller, cons
                                    taken("SELECT COUNT(*) FROM announcements WHERE id = ?1")});
             !why.isEmpty())
             return why;
-        m_db.prepare("INSERT INTO announcements (id, school_id, titre, contenu, type, audience, date_publication, "
-                     "user_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+        m_db.prepare(
+                "INSERT INTO announcements (id, school_id, titre, contenu, type, audience, date_publication, "
+                "user_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
             .bindAll({id, caller.schoolId, text(p, "titre"), text(p, "contenu"), text(p, "type"),
                       text(p, "audience"), text(p, "date_publication"), caller.userId})
             .run();
         return QString();
     }
     if (entityType == QLatin1String("delegation")) {
-        static const QSet<QString> perimeters = {"caisse", "recouvrement", "negociation", "admission", "pedagogie"};
+        static const QSet<QString> perimeters = {"caisse", "recouvrement", "negociation", "admission",
+                                                 "pedagogie"};
         const std::optional<qint64> employee = idFromJson(p.value(QLatin1String("employee_id")));
         if (!employee || m_db.scalar("SELECT COUNT(*) FROM employees WHERE id = ?1 AND school_id = ?2",
                                      {*employee, caller.schoolId}) == 0)
             return QStringLiteral("collaborateur inconnu dans cet établissement");
-        if (QString why = firstOf({oneOf(p, "type_delegation", perimeters), isoDate(p, "date_debut"),
-                                   isoDate(p, "date_fin"), period(p, "date_debut", "date_fin"), required(p, "motif"),
-                                   taken("SELECT COUNT(*) FROM delegations WHERE id = ?1")});
+        if (QString why =
+                firstOf({oneOf(p, "type_delegation", perimeters), isoDate(p, "date_debut"),
+                         isoDate(p, "date_fin"), period(p, "date_debut", "date_fin"), required(p, "motif"),
+                         taken("SELECT COUNT(*) FROM delegations WHERE id = ?1")});
             !why.isEmpty())
             return why;
         // The outbox does not say who wrote the row: the pushing user is recorded, not judged.
-        m_db.prepare("INSERT INTO delegations (id, school_id, employee_id, type_delegation, date_debut, date_fin, "
-                     "motif, granted_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+        m_db.prepare(
+                "INSERT INTO delegations (id, school_id, employee_id, type_delegation, date_debut, date_fin, "
+                "motif, granted_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
             .bindAll({id, caller.schoolId, *employee, text(p, "type_delegation"), text(p, "date_debut"),
                       text(p, "date_fin"), text(p, "motif"), caller.userId})
             .run();
@@ -228,17 +238,16 @@ std::optional<QString> ServerCore::applyServiceChange(const Caller& caller, cons
             return why;
         m_db.prepare("INSERT INTO transport_rides (id, school_id, student_id, ligne_bus, arret, type_trajet, "
                      "date_trajet, est_present) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-            .bindAll({id, caller.schoolId, *pupil, text(p, "ligne_bus"), text(p, "arret"), text(p, "type_trajet"),
-                      text(p, "date_trajet"), bit("est_present")})
+            .bindAll({id, caller.schoolId, *pupil, text(p, "ligne_bus"), text(p, "arret"),
+                      text(p, "type_trajet"), text(p, "date_trajet"), bit("est_present")})
             .run();
         return QString();
     }
     if (entityType == QLatin1String("book_loan")) {
-        if (QString why = firstOf({required(p, "titre_livre"), required(p, "code_isbn_ou_cote"),
-                                   isoDate(p, "date_emprunt"), isoDate(p, "date_retour_prevue"),
-                                   period(p, "date_emprunt", "date_retour_prevue"),
-                                   oneOf(p, "statut", {"en_cours"}),
-                                   taken("SELECT COUNT(*) FROM book_loans WHERE id = ?1")});
+        if (QString why = firstOf(
+                {required(p, "titre_livre"), required(p, "code_isbn_ou_cote"), isoDate(p, "date_emprunt"),
+                 isoDate(p, "date_retour_prevue"), period(p, "date_emprunt", "date_retour_prevue"),
+                 oneOf(p, "statut", {"en_cours"}), taken("SELECT COUNT(*) FROM book_loans WHERE id = ?1")});
             !why.isEmpty())
             return why;
         m_db.prepare("INSERT INTO book_loans (id, school_id, student_id, titre_livre, code_isbn_ou_cote, "
@@ -253,11 +262,13 @@ std::optional<QString> ServerCore::applyServiceChange(const Caller& caller, cons
     if (!supply || m_db.scalar("SELECT COUNT(*) FROM supplies WHERE id = ?1 AND school_id = ?2",
                                {*supply, caller.schoolId}) == 0)
         return QStringLiteral("fourniture inconnue dans cet établissement");
-    if (QString why = firstOf({isoDate(p, "date_remise"), boolean(p, "est_complet"), textOrNull(p, "remarque"),
-                               taken("SELECT COUNT(*) FROM supply_distributions WHERE id = ?1")});
+    if (QString why =
+            firstOf({isoDate(p, "date_remise"), boolean(p, "est_complet"), textOrNull(p, "remarque"),
+                     taken("SELECT COUNT(*) FROM supply_distributions WHERE id = ?1")});
         !why.isEmpty())
         return why;
-    m_db.prepare("INSERT INTO supply_distributions (id, school_id, student_id, supply_id, date_remise, est_complet, "
+    m_db.prepare("INSERT INTO supply_distributions (id, school_id, student_id, supply_id, date_remise, "
+                 "est_complet, "
                  "remarque) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
         .bindAll({id, caller.schoolId, *pupil, *supply, text(p, "date_remise"), bit("est_complet"),
                   orNull(p, "remarque")})

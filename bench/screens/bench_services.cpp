@@ -47,7 +47,8 @@ const char* const kSeed[] = {
     "printf('Prénom%d', i), printf('Nom%03d', i % 700), printf('c-%02d', i / 40) FROM n",
     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199999) "
     "INSERT INTO offline_transport_pointages (id, student_id, ligne_bus, arret, type_trajet, date_trajet, "
-    "est_present, is_synced) SELECT 't-' || i, printf('student-%04d', i % 2000), 'Ligne 1', 'Arrêt Principal', "
+    "est_present, is_synced) SELECT 't-' || i, printf('student-%04d', i % 2000), 'Ligne 1', 'Arrêt "
+    "Principal', "
     "'matin', date('2025-09-15', '-' || (i / 2000) || ' days'), i % 3 > 0, 1 FROM n",
     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 399999) "
     "INSERT INTO offline_cantine_pointages (id, student_id, date_repas, menu, a_mange, is_synced) "
@@ -55,9 +56,10 @@ const char* const kSeed[] = {
     "'Riz', i % 4 > 0, 1 FROM n",
 };
 
-const char* const kAllStudents = "SELECT id, first_name, last_name FROM students ORDER BY last_name ASC, first_name ASC";
-const char* const kClassStudents =
-    "SELECT id, first_name, last_name FROM students WHERE class_id = $1 ORDER BY last_name ASC, first_name ASC";
+const char* const kAllStudents =
+    "SELECT id, first_name, last_name FROM students ORDER BY last_name ASC, first_name ASC";
+const char* const kClassStudents = "SELECT id, first_name, last_name FROM students WHERE class_id = $1 ORDER "
+                                   "BY last_name ASC, first_name ASC";
 const char* const kRides = "SELECT student_id, est_present FROM offline_transport_pointages "
                            "WHERE date_trajet = $1 AND type_trajet = $2 ORDER BY rowid";
 const char* const kMeals =
@@ -65,7 +67,8 @@ const char* const kMeals =
 
 struct ScreenFixture {
     QTemporaryDir dir;
-    host::SqliteBridge bridge{dir.filePath("service"), {{store::DbService::address, {store::initialMigration()}}}};
+    host::SqliteBridge bridge{dir.filePath("service"),
+                              {{store::DbService::address, {store::initialMigration()}}}};
     store::DbService db{&bridge};
     runtime::testing::TestContext t;
     std::unique_ptr<sync::SyncEngine> engine;
@@ -91,15 +94,16 @@ struct RawFixture {
 
     explicit RawFixture(bool dateIndexes = true) {
         const QByteArray path = QDir(dir.path()).filePath("raw.db").toUtf8();
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr);
+        sqlite3_open_v2(path.constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
         const QByteArray schema = store::initialMigration().sql.toUtf8();
         sqlite3_exec(db, schema.constData(), nullptr, nullptr, nullptr);
         if (dateIndexes)
             sqlite3_exec(db,
                          "CREATE INDEX idx_cantine_date ON offline_cantine_pointages(date_repas);"
-                         "CREATE INDEX idx_transport_date_trip ON offline_transport_pointages(date_trajet, type_trajet);",
+                         "CREATE INDEX idx_transport_date_trip ON offline_transport_pointages(date_trajet, "
+                         "type_trajet);",
                          nullptr, nullptr, nullptr);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (const char* sql : kSeed)
@@ -166,20 +170,22 @@ void BM_TransportTapFloor(benchmark::State& state) {
         const QByteArray id = "tap-" + QByteArray::number(n++);
         sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* ride = nullptr;
-        sqlite3_prepare_v2(raw.db,
-                           "INSERT INTO offline_transport_pointages (id, student_id, ligne_bus, arret, type_trajet, "
-                           "date_trajet, est_present, is_synced) VALUES (?1, 'student-0001', 'Ligne 1', 'Arrêt "
-                           "Principal', 'matin', '2025-09-15', 1, 0)",
-                           -1, &ride, nullptr);
+        sqlite3_prepare_v2(
+            raw.db,
+            "INSERT INTO offline_transport_pointages (id, student_id, ligne_bus, arret, type_trajet, "
+            "date_trajet, est_present, is_synced) VALUES (?1, 'student-0001', 'Ligne 1', 'Arrêt "
+            "Principal', 'matin', '2025-09-15', 1, 0)",
+            -1, &ride, nullptr);
         sqlite3_bind_text(ride, 1, id.constData(), -1, SQLITE_STATIC);
         sqlite3_step(ride);
         sqlite3_finalize(ride);
         sqlite3_stmt* change = nullptr;
-        sqlite3_prepare_v2(raw.db,
-                           "INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, action, "
-                           "payload, status) VALUES (?1, 'transport_pointage', ?1, 'RECORD_TRANSPORT_POINTAGE', "
-                           "'{\"student_id\":\"student-0001\",\"est_present\":true}', 'PENDING')",
-                           -1, &change, nullptr);
+        sqlite3_prepare_v2(
+            raw.db,
+            "INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, action, "
+            "payload, status) VALUES (?1, 'transport_pointage', ?1, 'RECORD_TRANSPORT_POINTAGE', "
+            "'{\"student_id\":\"student-0001\",\"est_present\":true}', 'PENDING')",
+            -1, &change, nullptr);
         sqlite3_bind_text(change, 1, id.constData(), -1, SQLITE_STATIC);
         if (sqlite3_step(change) != SQLITE_DONE)
             state.SkipWithError(sqlite3_errmsg(raw.db));
@@ -257,8 +263,8 @@ int main(int argc, char** argv) {
         {"/transport over 2,000 students and 100 days, opened to its painted cards", "BM_TransportOpenScreen",
          "BM_TransportOpenFloor", 2},
         {"One bus tap to its repainted card", "BM_TransportTapScreen", "BM_TransportTapFloor", 4},
-        {"/cantine class switch over 400,000 canteen rows", "BM_CanteenSwitchScreen", "BM_CanteenSwitchFloor/indexed",
-         2},
+        {"/cantine class switch over 400,000 canteen rows", "BM_CanteenSwitchScreen",
+         "BM_CanteenSwitchFloor/indexed", 2},
     };
     for (const auto& f : figures) {
         const double screen = reporter.median(f.screen), floor = reporter.median(f.floor);

@@ -43,31 +43,57 @@ protected:
     // One good payload of each pair, as the screens write them.
     QList<Pair> goodPayloads() const {
         return {
-            {"school_event", "CREATE_SCHOOL_EVENT",
-             {{"title", "Examen blanc"}, {"type", "examen"}, {"date_start", "2026-11-23"},
-              {"date_end", "2026-11-27"}, {"lieu", QJsonValue::Null}, {"description", "Salles A et B"}}},
-            {"annonce", "CREATE_ANNONCE",
-             {{"titre", "Réunion"}, {"contenu", "Ligne 1\nLigne 2"}, {"type", "urgent"}, {"audience", "parents"},
+            {"school_event",
+             "CREATE_SCHOOL_EVENT",
+             {{"title", "Examen blanc"},
+              {"type", "examen"},
+              {"date_start", "2026-11-23"},
+              {"date_end", "2026-11-27"},
+              {"lieu", QJsonValue::Null},
+              {"description", "Salles A et B"}}},
+            {"annonce",
+             "CREATE_ANNONCE",
+             {{"titre", "Réunion"},
+              {"contenu", "Ligne 1\nLigne 2"},
+              {"type", "urgent"},
+              {"audience", "parents"},
               {"date_publication", "2026-11-20"}}},
-            {"delegation", "CREATE_DELEGATION",
-             {{"employee_id", m_employee}, {"type_delegation", "caisse"}, {"date_debut", "2026-11-20"},
-              {"date_fin", "2027-02-18"}, {"motif", "Délégation fonctionnelle"}}},
-            {"cantine_pointage", "RECORD_CANTINE_POINTAGE",
+            {"delegation",
+             "CREATE_DELEGATION",
+             {{"employee_id", m_employee},
+              {"type_delegation", "caisse"},
+              {"date_debut", "2026-11-20"},
+              {"date_fin", "2027-02-18"},
+              {"motif", "Délégation fonctionnelle"}}},
+            {"cantine_pointage",
+             "RECORD_CANTINE_POINTAGE",
              {{"student_id", m_student}, {"date_repas", "2026-11-20"}, {"menu", ""}, {"a_mange", true}}},
-            {"transport_pointage", "RECORD_TRANSPORT_POINTAGE",
-             {{"student_id", m_student}, {"ligne_bus", "Ligne 1 — Plateau / Cocody"}, {"arret", ""},
-              {"type_trajet", "soir"}, {"date_trajet", "2026-11-20"}, {"est_present", false}}},
-            {"book_loan", "RECORD_BOOK_LOAN",
-             {{"student_id", m_student}, {"titre_livre", "Une si longue lettre"}, {"code_isbn_ou_cote", "BIB-GEN"},
-              {"date_emprunt", "2026-11-20"}, {"date_retour_prevue", "2026-12-04"}, {"statut", "en_cours"}}},
-            {"supply_distribution", "DISTRIBUTE_SUPPLIES",
-             {{"student_id", m_student}, {"supply_id", m_supply}, {"date_remise", "2026-11-20"},
-              {"est_complet", true}, {"remarque", QJsonValue::Null}}},
+            {"transport_pointage",
+             "RECORD_TRANSPORT_POINTAGE",
+             {{"student_id", m_student},
+              {"ligne_bus", "Ligne 1 — Plateau / Cocody"},
+              {"arret", ""},
+              {"type_trajet", "soir"},
+              {"date_trajet", "2026-11-20"},
+              {"est_present", false}}},
+            {"book_loan",
+             "RECORD_BOOK_LOAN",
+             {{"student_id", m_student},
+              {"titre_livre", "Une si longue lettre"},
+              {"code_isbn_ou_cote", "BIB-GEN"},
+              {"date_emprunt", "2026-11-20"},
+              {"date_retour_prevue", "2026-12-04"},
+              {"statut", "en_cours"}}},
+            {"supply_distribution",
+             "DISTRIBUTE_SUPPLIES",
+             {{"student_id", m_student},
+              {"supply_id", m_supply},
+              {"date_remise", "2026-11-20"},
+              {"est_complet", true},
+              {"remarque", QJsonValue::Null}}},
         };
     }
-    int push(const QJsonArray& batch) {
-        return m_http->post("/api/v1/desktop/sync/push", batch, m_a).status;
-    }
+    int push(const QJsonArray& batch) { return m_http->post("/api/v1/desktop/sync/push", batch, m_a).status; }
     qint64 applied() { return m_http->get("/__control/mutations").json().value("data").toArray().size(); }
 
     Headers m_a;
@@ -183,7 +209,8 @@ TEST_F(ServicesTest, DemoSchoolHasTheCasesTheScreensShow) {
 
     int today = 0;
     for (const QJsonValue& r : section(p, "offline_records"))
-        today += r.toObject().value("payload").toObject().value("date_repas") == QJsonValue(kToday.toString(Qt::ISODate));
+        today += r.toObject().value("payload").toObject().value("date_repas") ==
+                 QJsonValue(kToday.toString(Qt::ISODate));
     EXPECT_GT(today, 0);
 }
 

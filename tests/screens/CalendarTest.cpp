@@ -2,9 +2,9 @@
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
-#include "ui/screens/common/FormDialog.h"
 #include "ui/kit/TextArea.h"
 #include "ui/runtime/French.h"
+#include "ui/screens/common/FormDialog.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/screens/organisation/CalendarScreen.h"
 
@@ -70,7 +70,8 @@ TEST_F(CalendarTest, ACreatedEventIsStoredQueuedAnnouncedAndListed) {
     EXPECT_EQ(outbox[0]["action"].toString(), "CREATE_SCHOOL_EVENT");
     EXPECT_EQ(outbox[0]["entity_id"].toString(), row["id"].toString());
     const QJsonObject payload = payloadOf(outbox[0]);
-    EXPECT_EQ(keysOf(payload), (QStringList{"date_end", "date_start", "description", "lieu", "title", "type"}));
+    EXPECT_EQ(keysOf(payload),
+              (QStringList{"date_end", "date_start", "description", "lieu", "title", "type"}));
     EXPECT_EQ(payload["title"].toString(), "Examen Blanc");
     EXPECT_TRUE(payload["lieu"].isNull());
     EXPECT_EQ(payload["description"].toString(), "Salle A");
@@ -89,7 +90,8 @@ TEST_F(CalendarTest, ACreatedEventIsStoredQueuedAnnouncedAndListed) {
     EXPECT_TRUE(texts.contains("Examen Blanc"));
     EXPECT_TRUE(texts.contains("📅 Du 15/09/2025 au 19/09/2025"));
     EXPECT_TRUE(texts.contains("Salle A"));
-    EXPECT_EQ(badgesOf(s.cards().first()), (QStringList{"Vacances / Congés/gold", "⏳ Non synchronisé/amber"}));
+    EXPECT_EQ(badgesOf(s.cards().first()),
+              (QStringList{"Vacances / Congés/gold", "⏳ Non synchronisé/amber"}));
 
     rig.t.timers.advance(4999);
     EXPECT_FALSE(s.banner()->isEmpty());
@@ -137,15 +139,16 @@ TEST_F(CalendarTest, CardsShowTheirTypeBadgeAndPeriodInStartOrder) {
                                           {"Autre Événement/neutral"},
                                           {"Réunion / Conseil/green"}};
     const char* expectedTitles[] = {"Titre e1", "Titre e2", "Titre e3", "Titre e4", "Titre e5"};
-    const char* expectedPeriods[] = {"📅 Du 01/09/2025 au 03/09/2025", nullptr, "📅 Du 20/09/2025 au 21/09/2025",
-                                     nullptr, nullptr};
+    const char* expectedPeriods[] = {"📅 Du 01/09/2025 au 03/09/2025", nullptr,
+                                     "📅 Du 20/09/2025 au 21/09/2025", nullptr, nullptr};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         QWidget* card = s.cards().at(i);
         EXPECT_EQ(badgesOf(card), expectedBadges[i]);
         const QStringList texts = textsOf(card);
         EXPECT_TRUE(texts.contains(expectedTitles[i]));
-        const bool hasPeriod = std::any_of(texts.cbegin(), texts.cend(), [](const QString& t) { return t.startsWith("📅 Du"); });
+        const bool hasPeriod =
+            std::any_of(texts.cbegin(), texts.cend(), [](const QString& t) { return t.startsWith("📅 Du"); });
         EXPECT_EQ(hasPeriod, expectedPeriods[i] != nullptr);
         if (expectedPeriods[i])
             EXPECT_TRUE(texts.contains(expectedPeriods[i]));
@@ -165,7 +168,8 @@ TEST_F(CalendarTest, StoredTextIsShownAsWrittenNeverAsMarkup) {
 }
 
 TEST_F(CalendarTest, AWriteTheDatabaseRefusesLeavesNothingAndSaysSo) {
-    rig.local.exec("CREATE TRIGGER no_events BEFORE INSERT ON school_events BEGIN SELECT RAISE(ABORT, 'plein'); END");
+    rig.local.exec(
+        "CREATE TRIGGER no_events BEFORE INSERT ON school_events BEGIN SELECT RAISE(ABORT, 'plein'); END");
     CalendarScreen& s = open();
     s.newButton()->click();
     s.titleField()->setText("Conseil");

@@ -34,9 +34,10 @@ struct CanteenTest : ::testing::Test {
         return *screen;
     }
     void storeMeal(const QString& student, const QString& date, int eaten) const {
-        rig.local.exec("INSERT INTO offline_cantine_pointages (id, student_id, date_repas, a_mange, is_synced) "
-                       "VALUES (lower(hex(randomblob(8))), $1, $2, $3, 1)",
-                       {student, date, eaten});
+        rig.local.exec(
+            "INSERT INTO offline_cantine_pointages (id, student_id, date_repas, a_mange, is_synced) "
+            "VALUES (lower(hex(randomblob(8))), $1, $2, $3, 1)",
+            {student, date, eaten});
     }
     // A click in the middle of the student's card, as a finger or a mouse gives it.
     void click(const QString& student) const {

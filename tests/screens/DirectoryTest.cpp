@@ -21,7 +21,8 @@ struct DirectoryTest : ::testing::Test {
         addEmployee("e4", "Ali", "Diallo", QString());
         addEmployee("e5", "Chloé", "Sylla", "Enseignant");
     }
-    void addEmployee(const QString& id, const QString& first, const QString& last, const QString& role) const {
+    void addEmployee(const QString& id, const QString& first, const QString& last,
+                     const QString& role) const {
         rig.local.exec("INSERT INTO employees (id, first_name, last_name, role) VALUES ($1, $2, $3, $4)",
                        {id, first, last, role.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(role)});
     }
@@ -42,14 +43,16 @@ struct DirectoryTest : ::testing::Test {
 TEST_F(DirectoryTest, CardsFiltersAndTheTotalOfEveryone) {
     DirectoryScreen s(rig.ctx);
     EXPECT_EQ(s.totalBadge()->text(), "Total : 5 collaborateurs");
-    EXPECT_EQ(names(s), (QStringList{"Bamba Moussa", "Diallo Ali", "Koné Fatou", "Sylla Chloé", "Traoré Awa"}));
+    EXPECT_EQ(names(s),
+              (QStringList{"Bamba Moussa", "Diallo Ali", "Koné Fatou", "Sylla Chloé", "Traoré Awa"}));
     // Each function once, in order of first appearance; no function reads "Personnel", once.
     EXPECT_EQ(options(s.functionFilter()),
               (QStringList{"Tous les corps de métier", "Personnel", "Comptable", "Enseignant"}));
 
     ASSERT_EQ(s.cards().size(), 5);
-    EXPECT_EQ(textsOf(s.cards().first()), (QStringList{"MB", "Bamba Moussa", "Personnel", "🏢 Établissement actif",
-                                                      "⚡ Statut : Actif en base locale"}));
+    EXPECT_EQ(textsOf(s.cards().first()),
+              (QStringList{"MB", "Bamba Moussa", "Personnel", "🏢 Établissement actif",
+                           "⚡ Statut : Actif en base locale"}));
 
     s.functionFilter()->setValue("Personnel");
     EXPECT_EQ(names(s), (QStringList{"Bamba Moussa", "Diallo Ali"}));

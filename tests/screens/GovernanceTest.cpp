@@ -19,11 +19,14 @@ namespace {
 
 struct GovernanceTest : ::testing::Test {
     ScreenRig rig;
-    void addEmployee(const QString& id, const QString& first, const QString& last, const QString& role) const {
+    void addEmployee(const QString& id, const QString& first, const QString& last,
+                     const QString& role) const {
         rig.local.exec("INSERT INTO employees (id, first_name, last_name, role) VALUES ($1, $2, $3, $4)",
                        {id, first, last, role});
     }
-    qint64 written() const { return rig.local.count("offline_delegations") + rig.local.count("offline_mutations"); }
+    qint64 written() const {
+        return rig.local.count("offline_delegations") + rig.local.count("offline_mutations");
+    }
 };
 
 TEST_F(GovernanceTest, OnlyTheDirectionOpensIt) {
@@ -71,7 +74,8 @@ TEST_F(GovernanceTest, AGrantIsStoredQueuedAndListed) {
     EXPECT_EQ(outbox[0]["action"].toString(), "CREATE_DELEGATION");
     EXPECT_EQ(outbox[0]["entity_id"].toString(), rows[0]["id"].toString());
     const QJsonObject payload = payloadOf(outbox[0]);
-    EXPECT_EQ(keysOf(payload), (QStringList{"date_debut", "date_fin", "employee_id", "motif", "type_delegation"}));
+    EXPECT_EQ(keysOf(payload),
+              (QStringList{"date_debut", "date_fin", "employee_id", "motif", "type_delegation"}));
     EXPECT_EQ(payload["motif"].toString(), "Délégation fonctionnelle");
     EXPECT_EQ(payload["type_delegation"].toString(), "recouvrement");
     EXPECT_EQ(s.banner()->text(), "✅ Délégation fonctionnelle accordée et enregistrée.");
@@ -93,11 +97,12 @@ TEST_F(GovernanceTest, AGrantIsStoredQueuedAndListed) {
 TEST_F(GovernanceTest, ListNewestFirstExpiredStillActiveUnknownCodeAndMissingEmployeeLeftOut) {
     addEmployee("e1", "Awa", "Traoré", "");
     rig.local.exec("PRAGMA foreign_keys = OFF");
-    rig.local.exec("INSERT INTO offline_delegations (id, employee_id, type_delegation, date_debut, date_fin, statut, "
-                   "is_synced, created_at) VALUES ('d1', 'e1', 'caisse', '2024-01-01', '2024-02-01', 'active', 1, "
-                   "'2024-01-01 08:00:00'), ('d2', 'e1', 'bibliotheque', '2025-01-01', '2025-02-01', 'active', 0, "
-                   "'2025-01-01 08:00:00'), ('d3', 'gone', 'caisse', '2025-01-01', '2025-02-01', 'active', 0, "
-                   "'2025-03-01 08:00:00')");
+    rig.local.exec(
+        "INSERT INTO offline_delegations (id, employee_id, type_delegation, date_debut, date_fin, statut, "
+        "is_synced, created_at) VALUES ('d1', 'e1', 'caisse', '2024-01-01', '2024-02-01', 'active', 1, "
+        "'2024-01-01 08:00:00'), ('d2', 'e1', 'bibliotheque', '2025-01-01', '2025-02-01', 'active', 0, "
+        "'2025-01-01 08:00:00'), ('d3', 'gone', 'caisse', '2025-01-01', '2025-02-01', 'active', 0, "
+        "'2025-03-01 08:00:00')");
     GovernanceScreen s(rig.ctx);
     EXPECT_EQ(s.employeeField()->currentText(), "Traoré Awa (Personnel)");
     ASSERT_EQ(s.table()->rowCount(), 2);

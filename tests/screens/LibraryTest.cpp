@@ -25,7 +25,9 @@ struct LibraryTest : ::testing::Test {
         rig.addStudent("s1", "Awa", "Diop", "c1");
         rig.addStudent("s2", "Moussa", "Bamba", "c1");
     }
-    qint64 written() const { return rig.local.count("offline_book_loans") + rig.local.count("offline_mutations"); }
+    qint64 written() const {
+        return rig.local.count("offline_book_loans") + rig.local.count("offline_mutations");
+    }
     static int actions(const LibraryScreen& s, int row) {
         kit::RecordsView* table = s.table();
         return table->actionDelegate(4)->actionCount(table->model()->index(row, 4));
@@ -57,8 +59,8 @@ TEST_F(LibraryTest, ALoanWithoutCodeThenItsReturn) {
     EXPECT_EQ(outbox[0]["action"].toString(), "RECORD_BOOK_LOAN");
     EXPECT_EQ(outbox[0]["entity_id"].toString(), rows[0]["id"].toString());
     const QJsonObject payload = payloadOf(outbox[0]);
-    EXPECT_EQ(keysOf(payload), (QStringList{"code_isbn_ou_cote", "date_emprunt", "date_retour_prevue", "statut",
-                                            "student_id", "titre_livre"}));
+    EXPECT_EQ(keysOf(payload), (QStringList{"code_isbn_ou_cote", "date_emprunt", "date_retour_prevue",
+                                            "statut", "student_id", "titre_livre"}));
     EXPECT_EQ(payload["code_isbn_ou_cote"].toString(), "BIB-GEN");
     EXPECT_EQ(payload["statut"].toString(), "en_cours");
     EXPECT_EQ(s.banner()->text(), "✅ Emprunt d'ouvrage enregistré avec succès.");

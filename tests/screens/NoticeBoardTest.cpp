@@ -2,8 +2,8 @@
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
-#include "ui/screens/common/FormDialog.h"
 #include "ui/kit/TextArea.h"
+#include "ui/screens/common/FormDialog.h"
 #include "ui/screens/organisation/NoticeBoardScreen.h"
 
 #include <QLineEdit>
@@ -70,7 +70,8 @@ TEST_F(NoticeBoardTest, APublishedNoticeIsStoredQueuedAndShownFirst) {
     EXPECT_TRUE(texts.contains("Audience : parents"));
     EXPECT_TRUE(texts.contains("📅 15/09/2025"));
     EXPECT_TRUE(texts.contains("Ligne 1\nLigne 2"));
-    EXPECT_EQ(badgesOf(s.cards().first()), (QStringList{"Urgent / Important/red", "⏳ Non synchronisé/amber"}));
+    EXPECT_EQ(badgesOf(s.cards().first()),
+              (QStringList{"Urgent / Important/red", "⏳ Non synchronisé/amber"}));
     rig.t.timers.advance(5000);
     EXPECT_TRUE(s.banner()->isEmpty());
 }
@@ -109,8 +110,8 @@ TEST_F(NoticeBoardTest, NewestDateFirstThenNewestWrittenAndBadgesByType) {
         badges << badgesOf(card).value(0);
     }
     EXPECT_EQ(titles, (QStringList{"Titre c", "Titre d", "Titre b", "Titre a"}));
-    EXPECT_EQ(badges, (QStringList{"Information Générale/green", "Information Générale/green", "Vie de l'École/green",
-                                   "Pédagogique/green"}));
+    EXPECT_EQ(badges, (QStringList{"Information Générale/green", "Information Générale/green",
+                                   "Vie de l'École/green", "Pédagogique/green"}));
 }
 
 } // namespace

@@ -24,8 +24,9 @@ TEST(CrashSafety, EveryTapAndLoanKeepsItsChangeAfterSigkill) {
         db.init();
         db.execute("INSERT INTO classes (id, name, school_year) VALUES ('c1', '6e A', '2025-2026')");
         for (const char* id : {"s1", "s2", "s3"})
-            db.execute("INSERT INTO students (id, first_name, last_name, class_id) VALUES ($1, 'Prénom', $1, 'c1')",
-                       {QString::fromLatin1(id)});
+            db.execute(
+                "INSERT INTO students (id, first_name, last_name, class_id) VALUES ($1, 'Prénom', $1, 'c1')",
+                {QString::fromLatin1(id)});
     }
 
     const quint32 seed = QRandomGenerator::global()->generate();
@@ -47,10 +48,12 @@ TEST(CrashSafety, EveryTapAndLoanKeepsItsChangeAfterSigkill) {
                                           std::pair{"book_loan", "offline_book_loans"}}) {
             SCOPED_TRACE(type);
             QSet<QString> rows, changes;
-            for (const QJsonObject& r : db.select(QStringLiteral("SELECT id FROM %1").arg(QLatin1String(table))))
+            for (const QJsonObject& r :
+                 db.select(QStringLiteral("SELECT id FROM %1").arg(QLatin1String(table))))
                 rows.insert(r.value("id").toString());
             for (const QJsonObject& m :
-                 db.select("SELECT entity_id FROM offline_mutations WHERE entity_type = $1", {QString::fromLatin1(type)}))
+                 db.select("SELECT entity_id FROM offline_mutations WHERE entity_type = $1",
+                           {QString::fromLatin1(type)}))
                 changes.insert(m.value("entity_id").toString());
             EXPECT_EQ(rows, changes);
             EXPECT_FALSE(rows.isEmpty());

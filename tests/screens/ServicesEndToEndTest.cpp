@@ -33,7 +33,8 @@ TEST(ServicesEndToEnd, EachRecordReachesTheServerOnceAndTheNextPullConfirmsIt) {
 
     ScreenRig rig(true, server.rootUrl().toString());
     devserver::test::Http http(server.rootUrl());
-    ASSERT_FALSE(screens::testing::signIn(rig, http, "directeur@demo.brevaro.test", options.demoPassword).token.isEmpty());
+    ASSERT_FALSE(screens::testing::signIn(rig, http, "directeur@demo.brevaro.test", options.demoPassword)
+                     .token.isEmpty());
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
     ASSERT_GT(rig.local.count("students"), 0);
 
@@ -82,7 +83,8 @@ TEST(ServicesEndToEnd, EachRecordReachesTheServerOnceAndTheNextPullConfirmsIt) {
     rig.settle();
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
-    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM offline_mutations WHERE status = 'SYNCED'").toInteger(), 7);
+    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM offline_mutations WHERE status = 'SYNCED'").toInteger(),
+              7);
 
     QStringList actions;
     for (const QJsonValue& m : http.get("/__control/mutations").json().value("data").toArray()) {
@@ -96,18 +98,21 @@ TEST(ServicesEndToEnd, EachRecordReachesTheServerOnceAndTheNextPullConfirmsIt) {
 
     // The pull brought the event and the meal back under their ids: one row each, marked delivered.
     const auto outboxId = [&](const char* type) {
-        return rig.local.scalar("SELECT entity_id FROM offline_mutations WHERE entity_type = $1", {type}).toString();
+        return rig.local.scalar("SELECT entity_id FROM offline_mutations WHERE entity_type = $1", {type})
+            .toString();
     };
     EXPECT_EQ(rig.local.rows("SELECT is_synced FROM school_events WHERE title = 'Conseil de classe'"),
               (QList<QJsonObject>{{{"is_synced", 1}}}));
-    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM school_events WHERE id = $1", {outboxId("school_event")}).toInt(),
+    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM school_events WHERE id = $1", {outboxId("school_event")})
+                  .toInt(),
               1);
     EXPECT_EQ(rig.local.rows("SELECT is_synced FROM offline_cantine_pointages WHERE id = $1",
                              {outboxId("cantine_pointage")}),
               (QList<QJsonObject>{{{"is_synced", 1}}}));
     for (const char* table : {"offline_annonces", "offline_delegations", "offline_transport_pointages",
                               "offline_book_loans", "offline_supply_distributions"})
-        EXPECT_EQ(rig.local.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE is_synced = 0").arg(table)).toInt(),
+        EXPECT_EQ(rig.local.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE is_synced = 0").arg(table))
+                      .toInt(),
                   0)
             << table;
     organisation::CalendarScreen calendar(rig.ctx);

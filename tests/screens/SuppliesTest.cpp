@@ -24,8 +24,9 @@ struct SuppliesTest : ::testing::Test {
         rig.addStudent("s1", "Awa", "Diop", "c1");
         rig.addStudent("s2", "Moussa", "Bamba", "c1");
         rig.addStudent("s3", "Fatou", "Ndiaye", "c2");
-        rig.local.exec("INSERT INTO school_supplies (id, class_id, libelle, quantite_recommandee, est_obligatoire) "
-                       "VALUES ('f1', 'c1', 'Règle 30 cm', 1, 0), ('f2', 'c1', 'Cahier 200 pages', 4, 1)");
+        rig.local.exec(
+            "INSERT INTO school_supplies (id, class_id, libelle, quantite_recommandee, est_obligatoire) "
+            "VALUES ('f1', 'c1', 'Règle 30 cm', 1, 0), ('f2', 'c1', 'Cahier 200 pages', 4, 1)");
     }
     qint64 written() const {
         return rig.local.count("offline_supply_distributions") + rig.local.count("offline_mutations");
@@ -37,7 +38,8 @@ TEST_F(SuppliesTest, TheClassListAndAHandOut) {
     EXPECT_EQ(s.classField()->currentText(), "6e A");
     EXPECT_EQ(s.itemCount()->text(), "(2 articles référencés pour cette classe)");
     ASSERT_EQ(s.itemCards().size(), 2);
-    EXPECT_EQ(textsOf(s.itemCards().at(0)), (QStringList{"Cahier 200 pages", "Qté recommandée : 4", "Obligatoire"}));
+    EXPECT_EQ(textsOf(s.itemCards().at(0)),
+              (QStringList{"Cahier 200 pages", "Qté recommandée : 4", "Obligatoire"}));
     EXPECT_EQ(badgesOf(s.itemCards().at(1)), (QStringList{"Optionnel/neutral"}));
     EXPECT_FALSE(s.isEmptyNoteShown());
     EXPECT_EQ(s.studentField()->currentText(), "Bamba Moussa");
@@ -65,7 +67,8 @@ TEST_F(SuppliesTest, TheClassListAndAHandOut) {
     EXPECT_EQ(outbox[0]["action"].toString(), "DISTRIBUTE_SUPPLIES");
     EXPECT_EQ(outbox[0]["entity_id"].toString(), rows[0]["id"].toString());
     const QJsonObject payload = payloadOf(outbox[0]);
-    EXPECT_EQ(keysOf(payload), (QStringList{"date_remise", "est_complet", "remarque", "student_id", "supply_id"}));
+    EXPECT_EQ(keysOf(payload),
+              (QStringList{"date_remise", "est_complet", "remarque", "student_id", "supply_id"}));
     EXPECT_TRUE(payload["est_complet"].isBool() && payload["est_complet"].toBool());
     EXPECT_TRUE(payloadOf(outbox[1])["remarque"].isNull());
     rig.t.timers.advance(5000);

@@ -80,9 +80,10 @@ TEST_F(TransportTest, ATapBoardsWithTheSelectionsAndTheTripChangeReadsItsOwnStat
     EXPECT_FALSE(s.rollModel()->isMarked("s1"));
     EXPECT_EQ(s.counter()->text(), "0 élèves montés à bord");
     click("s1");
-    EXPECT_EQ(rig.local.rows("SELECT type_trajet, est_present FROM offline_transport_pointages ORDER BY rowid DESC")
-                  .value(0),
-              (QJsonObject{{"type_trajet", "soir"}, {"est_present", 1}}));
+    EXPECT_EQ(
+        rig.local.rows("SELECT type_trajet, est_present FROM offline_transport_pointages ORDER BY rowid DESC")
+            .value(0),
+        (QJsonObject{{"type_trajet", "soir"}, {"est_present", 1}}));
     s.tripField()->setValue("matin");
     EXPECT_TRUE(s.rollModel()->isMarked("s1"));
     click("s1");

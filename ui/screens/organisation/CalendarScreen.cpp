@@ -4,7 +4,6 @@
 #include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
-#include "ui/kit/EmptyState.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/Overlay.h"
@@ -12,9 +11,9 @@
 #include "ui/kit/TextArea.h"
 #include "ui/runtime/AppContext.h"
 #include "ui/runtime/French.h"
-#include "ui/screens/common/ScreenParts.h"
 #include "ui/screens/common/FormDialog.h"
 #include "ui/screens/common/RecordWrite.h"
+#include "ui/screens/common/ScreenParts.h"
 
 #include <QDate>
 #include <QDebug>
@@ -33,7 +32,6 @@ namespace {
 // The card of one event: the date block, then the badge, the mark and the texts.
 QWidget* eventCard(const SchoolEvent& e) {
     auto* card = new kit::Card;
-    card->setObjectName(QStringLiteral("eventCard"));
     auto* row = new QHBoxLayout;
     row->setSpacing(16);
 
@@ -74,81 +72,58 @@ QWidget* eventCard(const SchoolEvent& e) {
 } // namespace
 
 CalendarScreen::CalendarScreen(runtime::AppContext& context, QWidget* parent)
-    : kit::Screen(context,
-                  {QStringLiteral("📅 Agenda & Événements Scolaires"),
-                   QStringLiteral("Calendrier des temps forts, examens, congés et réunions de l'établissement."),
-                   QStringLiteral("Erreur chargement agenda:")},
-                  parent) {
-    banner()->setAutoClearAll(true);
-    banner()->setAutoClearDelay(5000);
-    m_new = kit::makeButton(QStringLiteral("+ Nouvel Événement"), kit::ButtonKind::Primary);
-    header()->addAction(m_new);
-
-    m_list = new QWidget;
-    auto* listLayout = new QVBoxLayout(m_list);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(12);
-    body()->addWidget(m_list);
-    body()->addStretch(1);
-
-    m_dialog = new common::FormDialog(this, QStringLiteral("Ajouter un Événement Scolaire"), QStringLiteral("Créer"), 560);
-    m_form = m_dialog->form();
-    m_create = m_dialog->submitButton();
+    : BoardScreen(
+          context,
+          {QStringLiteral("📅 Agenda & Événements Scolaires"),
+           QStringLiteral("Calendrier des temps forts, examens, congés et réunions de l'établissement."),
+           QStringLiteral("Erreur chargement agenda:")},
+          {QStringLiteral("+ Nouvel Événement"), QStringLiteral("Ajouter un Événement Scolaire"),
+           QStringLiteral("Créer"), QStringLiteral("📆"),
+           QStringLiteral("Aucun événement programmé dans l'agenda.")},
+          parent) {
+    m_create = dialog()->submitButton();
+    kit::Form* fields = form();
     m_title = new QLineEdit;
     m_title->setPlaceholderText(QStringLiteral("ex: Examen Blanc Trimestre 2"));
     // The screen gives its own refusals, so no row is left to the form's check.
-    m_form->addRow(QStringLiteral("Titre de l'événement *"), m_title);
+    fields->addRow(QStringLiteral("Titre de l'événement *"), m_title);
     m_type = new kit::Selector(QStringLiteral("Type d'événement"));
     for (const Kind& k : eventTypes())
         m_type->addOption(k.label, k.code);
-    m_form->addRow(QStringLiteral("Type d'événement *"), m_type);
+    fields->addRow(QStringLiteral("Type d'événement *"), m_type);
     m_start = new kit::DateField(QStringLiteral("Date début"));
     m_end = new kit::DateField(QStringLiteral("Date fin"));
-    m_form->addRowPair(QStringLiteral("Date début *"), m_start, false, QStringLiteral("Date fin *"), m_end, false);
+    fields->addRowPair(QStringLiteral("Date début *"), m_start, false, QStringLiteral("Date fin *"), m_end,
+                       false);
     m_place = new QLineEdit;
     m_place->setPlaceholderText(QStringLiteral("ex: Salle de conférence ou Ensemble du campus"));
-    m_form->addRow(QStringLiteral("Lieu"), m_place);
+    fields->addRow(QStringLiteral("Lieu"), m_place);
     m_description = new kit::TextArea(QStringLiteral("Description / Précisions"), 2);
     m_description->setPlaceholderText(QStringLiteral("Détails supplémentaires..."));
-    m_form->addRow(QStringLiteral("Description / Précisions"), m_description);
+    fields->addRow(QStringLiteral("Description / Précisions"), m_description);
 
     const QString today = common::today(context);
     m_start->setIsoValue(today);
     m_end->setIsoValue(today);
 
-    connect(m_new, &QPushButton::clicked, m_dialog, &kit::Overlay::open);
-    connect(m_form, &kit::Form::submitted, this, &CalendarScreen::create);
+    connect(fields, &kit::Form::submitted, this, &CalendarScreen::create);
     reload();
 }
 
 QString CalendarScreen::periodLine(const SchoolEvent& e) {
     if (e.dateStart == e.dateEnd)
         return {};
-    return QStringLiteral("📅 Du ") + shortDateOf(e.dateStart) + QStringLiteral(" au ") + shortDateOf(e.dateEnd);
-}
-
-QList<QWidget*> CalendarScreen::cards() const {
-    QList<QWidget*> out;
-    for (QWidget* w : m_list->findChildren<QWidget*>(QStringLiteral("eventCard"), Qt::FindDirectChildrenOnly))
-        out.append(w);
-    return out;
+    return QStringLiteral("📅 Du ") + shortDateOf(e.dateStart) + QStringLiteral(" au ") +
+           shortDateOf(e.dateEnd);
 }
 
 QCoro::Task<> CalendarScreen::load() {
     m_events = readEvents(common::localDb(context()));
-    showEvents();
-    co_return;
-}
-
-void CalendarScreen::showEvents() {
-    qDeleteAll(m_list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    if (m_events.isEmpty()) {
-        m_list->layout()->addWidget(
-            new kit::EmptyState({}, QStringLiteral("📆"), QStringLiteral("Aucun événement programmé dans l'agenda.")));
-        return;
-    }
+    QList<QWidget*> cards;
     for (const SchoolEvent& e : std::as_const(m_events))
-        m_list->layout()->addWidget(eventCard(e));
+        cards.append(eventCard(e));
+    showCards(cards);
+    co_return;
 }
 
 void CalendarScreen::create() {
@@ -166,15 +141,16 @@ void CalendarScreen::create() {
         return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     };
     try {
-        createEvent(common::syncEngine(context()), {title, m_type->value(), m_start->isoValue(), m_end->isoValue(),
-                                      optional(m_place->text()), optional(m_description->text())});
+        createEvent(common::syncEngine(context()),
+                    {title, m_type->value(), m_start->isoValue(), m_end->isoValue(),
+                     optional(m_place->text()), optional(m_description->text())});
     } catch (const std::exception& e) {
         qWarning().noquote() << "Erreur création événement:" << e.what();
         banner()->showError(common::kWriteFailedMessage);
         return;
     }
     banner()->showSuccess(QStringLiteral("✅ Événement « ") + title + QStringLiteral(" » ajouté à l'agenda."));
-    m_dialog->dismiss();
+    dialog()->dismiss();
     m_title->clear();
     m_place->clear();
     m_description->clear();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/Screen.h"
+#include "ui/screens/organisation/BoardScreen.h"
 #include "ui/screens/organisation/OrganisationStore.h"
 
 class QLineEdit;
@@ -8,26 +8,19 @@ class QPushButton;
 
 namespace brevaro::kit {
 class DateField;
-class Form;
 class Selector;
 class TextArea;
 } // namespace brevaro::kit
-
-namespace brevaro::screens::common {
-class FormDialog;
-}
 
 namespace brevaro::screens::organisation {
 
 // "/agenda": the school's events as cards in start-date order, and the
 // in-window form that adds one.
-class CalendarScreen : public kit::Screen {
+class CalendarScreen : public BoardScreen {
     Q_OBJECT
 public:
     explicit CalendarScreen(runtime::AppContext& context, QWidget* parent = nullptr);
 
-    QPushButton* newButton() const { return m_new; }
-    common::FormDialog* dialog() const { return m_dialog; }
     QLineEdit* titleField() const { return m_title; }
     kit::Selector* typeField() const { return m_type; }
     kit::DateField* startField() const { return m_start; }
@@ -36,8 +29,6 @@ public:
     kit::TextArea* descriptionField() const { return m_description; }
     QPushButton* createButton() const { return m_create; }
     const QList<SchoolEvent>& events() const { return m_events; }
-    // The event cards shown, in order (none while the empty note shows).
-    QList<QWidget*> cards() const;
 
     // What "Créer" does.
     void create();
@@ -49,11 +40,6 @@ protected:
     QCoro::Task<> load() override;
 
 private:
-    void showEvents();
-
-    QPushButton* m_new = nullptr;
-    common::FormDialog* m_dialog = nullptr;
-    kit::Form* m_form = nullptr;
     QLineEdit* m_title = nullptr;
     kit::Selector* m_type = nullptr;
     kit::DateField* m_start = nullptr;
@@ -61,7 +47,6 @@ private:
     QLineEdit* m_place = nullptr;
     kit::TextArea* m_description = nullptr;
     QPushButton* m_create = nullptr;
-    QWidget* m_list = nullptr;
     QList<SchoolEvent> m_events;
 };
 

@@ -26,8 +26,7 @@ QWidget* employeeCard(const Employee& e) {
     auto* card = new kit::Card;
     card->setObjectName(QStringLiteral("employeeCard"));
     auto* top = new QHBoxLayout;
-    QLabel* initials =
-        cardLine(QString(e.firstName.left(1) + e.lastName.left(1)).toUpper(), "statFigure");
+    QLabel* initials = cardLine(QString(e.firstName.left(1) + e.lastName.left(1)).toUpper(), "statFigure");
     initials->setFixedSize(44, 44);
     initials->setAlignment(Qt::AlignCenter);
     initials->setWordWrap(false);
@@ -45,11 +44,12 @@ QWidget* employeeCard(const Employee& e) {
 } // namespace
 
 DirectoryScreen::DirectoryScreen(runtime::AppContext& context, QWidget* parent)
-    : kit::Screen(context,
-                  {QStringLiteral("👥 Annuaire & Répertoire du Personnel"),
-                   QStringLiteral("Annuaire complet du personnel enseignant, éducatif et administratif hors-ligne."),
-                   QStringLiteral("Erreur chargement personnel:")},
-                  parent) {
+    : kit::Screen(
+          context,
+          {QStringLiteral("👥 Annuaire & Répertoire du Personnel"),
+           QStringLiteral("Annuaire complet du personnel enseignant, éducatif et administratif hors-ligne."),
+           QStringLiteral("Erreur chargement personnel:")},
+          parent) {
     m_total = new kit::Badge(QStringLiteral("Total : 0 collaborateurs"), kit::Tone::Green);
     header()->addAction(m_total);
 
@@ -87,7 +87,8 @@ QCoro::Task<> DirectoryScreen::load() {
     QList<QPair<QString, QString>> options{{QStringLiteral("Tous les corps de métier"), QString()}};
     for (const Employee& e : std::as_const(m_employees)) {
         const QString function = functionOf(e);
-        if (std::none_of(options.cbegin(), options.cend(), [&](const auto& o) { return o.second == function; }))
+        if (std::none_of(options.cbegin(), options.cend(),
+                         [&](const auto& o) { return o.second == function; }))
             options.append({function, function});
     }
     m_function->setOptions(options);

@@ -6,12 +6,12 @@
 #include "ui/kit/Delegates.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
-#include "ui/kit/RecordsView.h"
 #include "ui/kit/RecordForm.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/runtime/AppContext.h"
 #include "ui/runtime/Clock.h"
-#include "ui/screens/common/ScreenParts.h"
 #include "ui/screens/common/RecordWrite.h"
+#include "ui/screens/common/ScreenParts.h"
 #include "ui/shell/session/Roles.h"
 
 #include <QDateTime>
@@ -53,8 +53,8 @@ GovernanceScreen::GovernanceScreen(runtime::AppContext& context, QWidget* parent
     form->addRow(QStringLiteral("Périmètre délégué *"), m_perimeter);
     m_start = new kit::DateField(QStringLiteral("Date d'effet (Début)"));
     m_end = new kit::DateField(QStringLiteral("Date d'expiration (Fin)"));
-    form->addRowPair(QStringLiteral("Date d'effet (Début)"), m_start, false, QStringLiteral("Date d'expiration (Fin)"),
-                     m_end, false);
+    form->addRowPair(QStringLiteral("Date d'effet (Début)"), m_start, false,
+                     QStringLiteral("Date d'expiration (Fin)"), m_end, false);
     m_motive = new QLineEdit;
     m_motive->setPlaceholderText(
         QStringLiteral("ex: Remplacement du régisseur principal / Renfort période d'inscriptions"));
@@ -73,7 +73,9 @@ GovernanceScreen::GovernanceScreen(runtime::AppContext& context, QWidget* parent
         {{QStringLiteral("Collaborateur"), [](const GrantedDelegation& d) { return d.employeeName; }},
          {QStringLiteral("Périmètre"), perimeterText},
          {QStringLiteral("Période"),
-          [](const GrantedDelegation& d) { return QStringLiteral("Du ") + d.dateDebut + QStringLiteral(" au ") + d.dateFin; },
+          [](const GrantedDelegation& d) {
+              return QStringLiteral("Du ") + d.dateDebut + QStringLiteral(" au ") + d.dateFin;
+          },
           {},
           kit::ColumnLook::Mono},
          // Every stored delegation reads as active, its end date passed or not.
@@ -99,8 +101,8 @@ GovernanceScreen::GovernanceScreen(runtime::AppContext& context, QWidget* parent
 QCoro::Task<> GovernanceScreen::load() {
     QList<QPair<QString, QString>> options;
     for (const Employee& e : readEmployees(common::localDb(context())))
-        options.append({e.fullName() + QStringLiteral(" (") + (e.role.isEmpty() ? QStringLiteral("Personnel") : e.role) +
-                            QLatin1Char(')'),
+        options.append({e.fullName() + QStringLiteral(" (") +
+                            (e.role.isEmpty() ? QStringLiteral("Personnel") : e.role) + QLatin1Char(')'),
                         e.id});
     m_employee->setOptions(options);
     const QList<GrantedDelegation> delegations = readDelegations(common::localDb(context()));
@@ -122,8 +124,8 @@ void GovernanceScreen::grant() {
     if (motive.isEmpty())
         motive = QStringLiteral("Délégation fonctionnelle");
     try {
-        createDelegation(common::syncEngine(context()),
-                         {m_employee->value(), m_perimeter->value(), m_start->isoValue(), m_end->isoValue(), motive});
+        createDelegation(common::syncEngine(context()), {m_employee->value(), m_perimeter->value(),
+                                                         m_start->isoValue(), m_end->isoValue(), motive});
     } catch (const std::exception& e) {
         qWarning().noquote() << "Erreur octroi délégation:" << e.what();
         banner()->showError(common::kWriteFailedMessage);

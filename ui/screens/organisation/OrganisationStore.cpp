@@ -26,8 +26,8 @@ const Kind& findKind(const QList<Kind>& kinds, const QString& code, const Kind& 
 
 const QList<Kind>& eventTypes() {
     static const QList<Kind> types{
-        {QStringLiteral("examen"), QStringLiteral("Examen / Évaluation"), QStringLiteral("Examen / Évaluation"),
-         Tone::Green},
+        {QStringLiteral("examen"), QStringLiteral("Examen / Évaluation"),
+         QStringLiteral("Examen / Évaluation"), Tone::Green},
         {QStringLiteral("reunion"), QStringLiteral("Réunion / Conseil"), QStringLiteral("Réunion / Conseil"),
          Tone::Green},
         {QStringLiteral("ferie"), QStringLiteral("Jour Férié"), QStringLiteral("Jour Férié"), Tone::Red},
@@ -51,8 +51,10 @@ const QList<Kind>& announcementTypes() {
          Tone::Green},
         {QStringLiteral("urgent"), QStringLiteral("Urgent / Alerte"), QStringLiteral("Urgent / Important"),
          Tone::Red},
-        {QStringLiteral("pedagogique"), QStringLiteral("Pédagogique"), QStringLiteral("Pédagogique"), Tone::Green},
-        {QStringLiteral("evenement"), QStringLiteral("Événement"), QStringLiteral("Vie de l'École"), Tone::Green},
+        {QStringLiteral("pedagogique"), QStringLiteral("Pédagogique"), QStringLiteral("Pédagogique"),
+         Tone::Green},
+        {QStringLiteral("evenement"), QStringLiteral("Événement"), QStringLiteral("Vie de l'École"),
+         Tone::Green},
     };
     return types;
 }
@@ -77,23 +79,25 @@ QList<SchoolEvent> readEvents(const store::DbService& db) {
     for (const QJsonObject& r : db.select(QStringLiteral(
              "SELECT id, title, type, date_start, date_end, description, lieu, is_synced FROM school_events "
              "ORDER BY date_start ASC, rowid ASC")))
-        out.append({rowText(r, "id"), rowText(r, "title"), rowText(r, "type"), rowText(r, "date_start"), rowText(r, "date_end"),
-                    rowText(r, "description"), rowText(r, "lieu"), rowFlag(r, "is_synced")});
+        out.append({rowText(r, "id"), rowText(r, "title"), rowText(r, "type"), rowText(r, "date_start"),
+                    rowText(r, "date_end"), rowText(r, "description"), rowText(r, "lieu"),
+                    rowFlag(r, "is_synced")});
     return out;
 }
 
 QString createEvent(sync::SyncEngine& engine, const NewEvent& e) {
     return common::writeNewRecord(
-        engine, {"INSERT INTO school_events (id, title, type, date_start, date_end, description, lieu, is_synced, "
-                 "revision_id) VALUES ($1, $2, $3, $4, $5, $6, $7, 0, 0)",
-                 QJsonArray{e.title, e.type, e.dateStart, e.dateEnd, orNull(e.description), orNull(e.lieu)},
-                 QStringLiteral("school_event"), QStringLiteral("CREATE_SCHOOL_EVENT"),
-                 QJsonObject{{QStringLiteral("title"), e.title},
-                             {QStringLiteral("type"), e.type},
-                             {QStringLiteral("date_start"), e.dateStart},
-                             {QStringLiteral("date_end"), e.dateEnd},
-                             {QStringLiteral("lieu"), orNull(e.lieu)},
-                             {QStringLiteral("description"), orNull(e.description)}}});
+        engine,
+        {"INSERT INTO school_events (id, title, type, date_start, date_end, description, lieu, is_synced, "
+         "revision_id) VALUES ($1, $2, $3, $4, $5, $6, $7, 0, 0)",
+         QJsonArray{e.title, e.type, e.dateStart, e.dateEnd, orNull(e.description), orNull(e.lieu)},
+         QStringLiteral("school_event"), QStringLiteral("CREATE_SCHOOL_EVENT"),
+         QJsonObject{{QStringLiteral("title"), e.title},
+                     {QStringLiteral("type"), e.type},
+                     {QStringLiteral("date_start"), e.dateStart},
+                     {QStringLiteral("date_end"), e.dateEnd},
+                     {QStringLiteral("lieu"), orNull(e.lieu)},
+                     {QStringLiteral("description"), orNull(e.description)}}});
 }
 
 // Newest publication first; for one date, the newest written first, even
@@ -103,54 +107,58 @@ QList<Announcement> readAnnouncements(const store::DbService& db) {
     for (const QJsonObject& r : db.select(QStringLiteral(
              "SELECT id, titre, contenu, type, audience, date_publication, is_synced FROM offline_annonces "
              "ORDER BY date_publication DESC, created_at DESC, rowid DESC")))
-        out.append({rowText(r, "id"), rowText(r, "titre"), rowText(r, "contenu"), rowText(r, "type"), rowText(r, "audience"),
-                    rowText(r, "date_publication"), rowFlag(r, "is_synced")});
+        out.append({rowText(r, "id"), rowText(r, "titre"), rowText(r, "contenu"), rowText(r, "type"),
+                    rowText(r, "audience"), rowText(r, "date_publication"), rowFlag(r, "is_synced")});
     return out;
 }
 
 QString createAnnouncement(sync::SyncEngine& engine, const NewAnnouncement& a) {
     return common::writeNewRecord(
-        engine, {"INSERT INTO offline_annonces (id, titre, contenu, type, audience, date_publication, is_synced) "
-                 "VALUES ($1, $2, $3, $4, $5, $6, 0)",
-                 QJsonArray{a.titre, a.contenu, a.type, a.audience, a.datePublication},
-                 QStringLiteral("annonce"), QStringLiteral("CREATE_ANNONCE"),
-                 QJsonObject{{QStringLiteral("titre"), a.titre},
-                             {QStringLiteral("contenu"), a.contenu},
-                             {QStringLiteral("type"), a.type},
-                             {QStringLiteral("audience"), a.audience},
-                             {QStringLiteral("date_publication"), a.datePublication}}});
+        engine,
+        {"INSERT INTO offline_annonces (id, titre, contenu, type, audience, date_publication, is_synced) "
+         "VALUES ($1, $2, $3, $4, $5, $6, 0)",
+         QJsonArray{a.titre, a.contenu, a.type, a.audience, a.datePublication}, QStringLiteral("annonce"),
+         QStringLiteral("CREATE_ANNONCE"),
+         QJsonObject{{QStringLiteral("titre"), a.titre},
+                     {QStringLiteral("contenu"), a.contenu},
+                     {QStringLiteral("type"), a.type},
+                     {QStringLiteral("audience"), a.audience},
+                     {QStringLiteral("date_publication"), a.datePublication}}});
 }
 
 QList<Employee> readEmployees(const store::DbService& db) {
     QList<Employee> out;
     for (const QJsonObject& r : db.select(QStringLiteral(
              "SELECT id, first_name, last_name, role FROM employees ORDER BY last_name ASC, rowid ASC")))
-        out.append({rowText(r, "id"), rowText(r, "first_name"), rowText(r, "last_name"), rowText(r, "role").trimmed()});
+        out.append({rowText(r, "id"), rowText(r, "first_name"), rowText(r, "last_name"),
+                    rowText(r, "role").trimmed()});
     return out;
 }
 
 QList<GrantedDelegation> readDelegations(const store::DbService& db) {
     QList<GrantedDelegation> out;
     for (const QJsonObject& r : db.select(QStringLiteral(
-             "SELECT d.id, e.last_name || ' ' || e.first_name AS employee_name, d.type_delegation, d.date_debut, "
+             "SELECT d.id, e.last_name || ' ' || e.first_name AS employee_name, d.type_delegation, "
+             "d.date_debut, "
              "d.date_fin, d.is_synced FROM offline_delegations d JOIN employees e ON e.id = d.employee_id "
              "ORDER BY d.created_at DESC, d.rowid DESC")))
-        out.append({rowText(r, "id"), rowText(r, "employee_name"), rowText(r, "type_delegation"), rowText(r, "date_debut"),
-                    rowText(r, "date_fin"), rowFlag(r, "is_synced")});
+        out.append({rowText(r, "id"), rowText(r, "employee_name"), rowText(r, "type_delegation"),
+                    rowText(r, "date_debut"), rowText(r, "date_fin"), rowFlag(r, "is_synced")});
     return out;
 }
 
 QString createDelegation(sync::SyncEngine& engine, const NewDelegation& d) {
     return common::writeNewRecord(
-        engine, {"INSERT INTO offline_delegations (id, employee_id, type_delegation, date_debut, date_fin, motif, "
-                 "statut, is_synced) VALUES ($1, $2, $3, $4, $5, $6, 'active', 0)",
-                 QJsonArray{d.employeeId, d.typeDelegation, d.dateDebut, d.dateFin, d.motif},
-                 QStringLiteral("delegation"), QStringLiteral("CREATE_DELEGATION"),
-                 QJsonObject{{QStringLiteral("employee_id"), d.employeeId},
-                             {QStringLiteral("type_delegation"), d.typeDelegation},
-                             {QStringLiteral("date_debut"), d.dateDebut},
-                             {QStringLiteral("date_fin"), d.dateFin},
-                             {QStringLiteral("motif"), d.motif}}});
+        engine,
+        {"INSERT INTO offline_delegations (id, employee_id, type_delegation, date_debut, date_fin, motif, "
+         "statut, is_synced) VALUES ($1, $2, $3, $4, $5, $6, 'active', 0)",
+         QJsonArray{d.employeeId, d.typeDelegation, d.dateDebut, d.dateFin, d.motif},
+         QStringLiteral("delegation"), QStringLiteral("CREATE_DELEGATION"),
+         QJsonObject{{QStringLiteral("employee_id"), d.employeeId},
+                     {QStringLiteral("type_delegation"), d.typeDelegation},
+                     {QStringLiteral("date_debut"), d.dateDebut},
+                     {QStringLiteral("date_fin"), d.dateFin},
+                     {QStringLiteral("motif"), d.motif}}});
 }
 
 } // namespace brevaro::screens::organisation

@@ -12,17 +12,18 @@
 namespace brevaro::screens::services {
 
 CanteenScreen::CanteenScreen(runtime::AppContext& context, QWidget* parent)
-    : RollScreen(context,
-                 {QStringLiteral("🍽️ Cantine & Restauration Scolaire"),
-                  QStringLiteral("Pointage en temps réel des élèves au réfectoire et suivi des repas hors-ligne."),
-                  QStringLiteral("Erreur chargement cantine:"), true, false},
-                 {{QStringLiteral("✅"), QStringLiteral("repas servi"), QStringLiteral("repas non pointé")},
-                  QStringLiteral("%1 repas servis aujourd'hui"),
-                  QStringLiteral("✅ Repas validé pour cet élève."),
-                  QStringLiteral("⚪ Pointage repas annulé."),
-                  QStringLiteral("Erreur pointage cantine:"),
-                  QStringLiteral("Erreur chargement cantine:")},
-                 parent) {
+    : RollScreen(
+          context,
+          {QStringLiteral("🍽️ Cantine & Restauration Scolaire"),
+           QStringLiteral("Pointage en temps réel des élèves au réfectoire et suivi des repas hors-ligne."),
+           QStringLiteral("Erreur chargement cantine:"), true, false},
+          {{QStringLiteral("✅"), QStringLiteral("repas servi"), QStringLiteral("repas non pointé")},
+           QStringLiteral("%1 repas servis aujourd'hui"),
+           QStringLiteral("✅ Repas validé pour cet élève."),
+           QStringLiteral("⚪ Pointage repas annulé."),
+           QStringLiteral("Erreur pointage cantine:"),
+           QStringLiteral("Erreur chargement cantine:")},
+          parent) {
     auto* selectors = new kit::Card;
     auto* form = new kit::Form;
     m_class = new kit::Selector(QStringLiteral("Classe"));
@@ -30,11 +31,13 @@ CanteenScreen::CanteenScreen(runtime::AppContext& context, QWidget* parent)
     m_date->setIsoValue(common::today(context));
     m_menu = new QLineEdit(kDefaultMenu);
     m_menu->setAccessibleName(QStringLiteral("Menu servi"));
-    form->addRowPair(QStringLiteral("Classe :"), m_class, false, QStringLiteral("Date du repas :"), m_date, false);
+    form->addRowPair(QStringLiteral("Classe :"), m_class, false, QStringLiteral("Date du repas :"), m_date,
+                     false);
     form->addRow(QStringLiteral("Menu servi :"), m_menu);
     selectors->addWidget(form);
     body()->addWidget(selectors);
-    body()->addWidget(common::cardLine(QStringLiteral("Cliquez sur un élève pour pointer son repas :"), "secondary"));
+    body()->addWidget(
+        common::cardLine(QStringLiteral("Cliquez sur un élève pour pointer son repas :"), "secondary"));
     placeRoll(QStringLiteral("Élèves de la classe"));
 
     // The roll follows the class and the date: a tap always starts from the
@@ -59,7 +62,8 @@ QCoro::Task<> CanteenScreen::load() {
 std::pair<QList<Pupil>, RollState> CanteenScreen::readCurrent() {
     const store::DbService& db = common::localDb(context());
     const QString classId = m_class->value();
-    return {classId.isEmpty() ? QList<Pupil>{} : readPupilsOfClass(db, classId), readMeals(db, m_date->isoValue())};
+    return {classId.isEmpty() ? QList<Pupil>{} : readPupilsOfClass(db, classId),
+            readMeals(db, m_date->isoValue())};
 }
 
 void CanteenScreen::recordTap(const QString& studentId, bool marked) {

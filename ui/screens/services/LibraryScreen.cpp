@@ -30,7 +30,8 @@ constexpr int kActionColumn = 4;
 LibraryScreen::LibraryScreen(runtime::AppContext& context, QWidget* parent)
     : kit::Screen(context,
                   {QStringLiteral("📚 Bibliothèque & Prêt de Manuels"),
-                   QStringLiteral("Gestion des emprunts, retours d'ouvrages et manuels scolaires en mode déconnecté."),
+                   QStringLiteral(
+                       "Gestion des emprunts, retours d'ouvrages et manuels scolaires en mode déconnecté."),
                    QStringLiteral("Erreur chargement emprunts bibliothèque:")},
                   parent) {
     banner()->setAutoClearAll(true);
@@ -65,7 +66,9 @@ LibraryScreen::LibraryScreen(runtime::AppContext& context, QWidget* parent)
     m_model = new kit::RecordsModel<Loan>(
         {{QStringLiteral("Élève"), [](const Loan& l) { return l.studentName; }},
          {QStringLiteral("Ouvrage / Cote"),
-          [](const Loan& l) { return l.code.isEmpty() ? l.titreLivre : l.titreLivre + QLatin1Char('\n') + l.code; }},
+          [](const Loan& l) {
+              return l.code.isEmpty() ? l.titreLivre : l.titreLivre + QLatin1Char('\n') + l.code;
+          }},
          {QStringLiteral("Période"),
           [](const Loan& l) {
               return QStringLiteral("Du ") + l.dateEmprunt + QStringLiteral(" au ") + l.dateRetourPrevue;
@@ -73,11 +76,18 @@ LibraryScreen::LibraryScreen(runtime::AppContext& context, QWidget* parent)
           {},
           kit::ColumnLook::Mono},
          {QStringLiteral("Statut"),
-          [](const Loan& l) { return l.statut == QLatin1String("rendu") ? QStringLiteral("Rendu") : QStringLiteral("En cours"); },
           [](const Loan& l) {
-              return std::optional(l.statut == QLatin1String("rendu") ? kit::Tone::Neutral : kit::Tone::Amber);
+              return l.statut == QLatin1String("rendu") ? QStringLiteral("Rendu")
+                                                        : QStringLiteral("En cours");
+          },
+          [](const Loan& l) {
+              return std::optional(l.statut == QLatin1String("rendu") ? kit::Tone::Neutral
+                                                                      : kit::Tone::Amber);
           }},
-         {QStringLiteral("Action"), {}, {}, kit::ColumnLook::Text,
+         {QStringLiteral("Action"),
+          {},
+          {},
+          kit::ColumnLook::Text,
           [](const Loan& l) { return l.isOut() ? l.id : QString(); }}},
         this);
     m_model->setRowTitle([](const Loan& l) { return l.titreLivre + QStringLiteral(" — ") + l.studentName; });
@@ -121,7 +131,8 @@ void LibraryScreen::lend() {
     const QString title = m_title->text().trimmed();
     if (m_borrower->selectedStudentId().isEmpty() || title.isEmpty()) {
         banner()->setAutoClearDelay(5000);
-        banner()->showError(QStringLiteral("Veuillez sélectionner un élève et indiquer le titre de l'ouvrage."));
+        banner()->showError(
+            QStringLiteral("Veuillez sélectionner un élève et indiquer le titre de l'ouvrage."));
         return;
     }
     banner()->setAutoClearDelay(5000);

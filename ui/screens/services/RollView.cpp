@@ -88,7 +88,8 @@ QVariant RollModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-void RollCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void RollCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
     const auto* model = qobject_cast<const RollModel*>(index.model());
     const bool marked = index.data(RollModel::MarkedRole).toBool();
     const QRectF card = QRectF(option.rect).adjusted(kGap / 2.0, kGap / 2.0, -kGap / 2.0, -kGap / 2.0);
@@ -111,12 +112,13 @@ void RollCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRectF textRect = inner.adjusted(0, 0, -40, 0);
     painter->setFont(kit::bodyFont(14, QFont::Bold));
     painter->setPen(QColor(marked ? kit::color::greenDark : kit::color::ink));
-    const QString name = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                           int(textRect.width()));
+    const QString name = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
+                                                           Qt::ElideRight, int(textRect.width()));
     painter->drawText(textRect.adjusted(0, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, name);
     painter->setFont(kit::monoFont(12));
     painter->setPen(QColor(kit::color::tertiary));
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignBottom, index.data(RollModel::NumberRole).toString());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignBottom,
+                      index.data(RollModel::NumberRole).toString());
     painter->restore();
 }
 
@@ -154,7 +156,8 @@ QRect RollView::cardRect(const QString& studentId) const {
 }
 
 void RollView::keyPressEvent(QKeyEvent* event) {
-    const bool tap = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool tap =
+        event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (tap && currentIndex().isValid()) {
         emit tapped(m_model->studentAt(currentIndex().row()));
         event->accept();

@@ -16,8 +16,8 @@ class RollModel : public QAbstractListModel {
 public:
     enum Role { MarkedRole = Qt::UserRole + 1, StudentIdRole, NumberRole };
     struct Marks {
-        QString on;         // "✅", "🚌"
-        QString onSpoken;   // what a screen reader says of a marked card
+        QString on;       // "✅", "🚌"
+        QString onSpoken; // what a screen reader says of a marked card
         QString offSpoken;
     };
     explicit RollModel(Marks marks, QObject* parent = nullptr);
@@ -52,7 +52,8 @@ class RollCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 

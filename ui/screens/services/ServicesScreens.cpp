@@ -1,5 +1,6 @@
 #include "ui/screens/services/ServicesScreens.h"
 
+#include "ui/screens/common/ScreenFactory.h"
 #include "ui/screens/services/CanteenScreen.h"
 #include "ui/screens/services/LibraryScreen.h"
 #include "ui/screens/services/SuppliesScreen.h"
@@ -8,29 +9,22 @@
 
 namespace brevaro::screens::services {
 
-using shell::Route;
 using shell::ScreenDescriptor;
-
-namespace {
-
-template <typename ScreenType> QWidget* build(runtime::AppContext& context, const Route&) {
-    return new ScreenType(context);
-}
-
-} // namespace
 
 void registerServicesScreens(shell::ScreenRegistry& registry) {
     registry.add(QList<ScreenDescriptor>{
-        {.pattern = QStringLiteral("/cantine"), .title = QStringLiteral("Cantine"), .factory = build<CanteenScreen>},
+        {.pattern = QStringLiteral("/cantine"),
+         .title = QStringLiteral("Cantine"),
+         .factory = common::buildScreen<CanteenScreen>},
         {.pattern = QStringLiteral("/transport"),
          .title = QStringLiteral("Transport"),
-         .factory = build<TransportScreen>},
+         .factory = common::buildScreen<TransportScreen>},
         {.pattern = QStringLiteral("/bibliotheque"),
          .title = QStringLiteral("Bibliothèque"),
-         .factory = build<LibraryScreen>},
+         .factory = common::buildScreen<LibraryScreen>},
         {.pattern = QStringLiteral("/fournitures"),
          .title = QStringLiteral("Fournitures scolaires"),
-         .factory = build<SuppliesScreen>},
+         .factory = common::buildScreen<SuppliesScreen>},
     });
 }
 

@@ -40,12 +40,13 @@ QWidget* itemCard(const SupplyItem& item) {
 } // namespace
 
 SuppliesScreen::SuppliesScreen(runtime::AppContext& context, QWidget* parent)
-    : kit::Screen(context,
-                  {QStringLiteral("📦 Fournitures & Matériel Scolaire"),
-                   QStringLiteral("Consultation des listes de fournitures par classe et pointage des remises aux "
-                                  "élèves."),
-                   QStringLiteral("Erreur chargement fournitures:")},
-                  parent) {
+    : kit::Screen(
+          context,
+          {QStringLiteral("📦 Fournitures & Matériel Scolaire"),
+           QStringLiteral("Consultation des listes de fournitures par classe et pointage des remises aux "
+                          "élèves."),
+           QStringLiteral("Erreur chargement fournitures:")},
+          parent) {
     banner()->setAutoClearAll(true);
     banner()->setAutoClearDelay(5000);
 
@@ -63,7 +64,8 @@ SuppliesScreen::SuppliesScreen(runtime::AppContext& context, QWidget* parent)
     auto* listLayout = new QVBoxLayout(m_list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listCard->addWidget(m_list);
-    m_empty = new kit::EmptyState({}, QStringLiteral("Aucune fourniture spécifique répertoriée pour cette classe."));
+    m_empty = new kit::EmptyState(
+        {}, QStringLiteral("Aucune fourniture spécifique répertoriée pour cette classe."));
     listCard->addWidget(m_empty);
     panels->addWidget(listCard, 1);
 
@@ -115,8 +117,9 @@ void SuppliesScreen::readClass() {
     } catch (const std::exception& e) {
         showLoadFailure(QStringLiteral("Erreur chargement fournitures:"), e);
     }
-    m_count->setText(classId.isEmpty() ? QString()
-                                       : QStringLiteral("(%1 articles référencés pour cette classe)").arg(m_items.size()));
+    m_count->setText(classId.isEmpty()
+                         ? QString()
+                         : QStringLiteral("(%1 articles référencés pour cette classe)").arg(m_items.size()));
     qDeleteAll(m_list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     QList<QPair<QString, QString>> itemOptions;
     for (const SupplyItem& item : std::as_const(m_items)) {

@@ -11,18 +11,19 @@
 namespace brevaro::screens::services {
 
 TransportScreen::TransportScreen(runtime::AppContext& context, QWidget* parent)
-    : RollScreen(context,
-                 {QStringLiteral("🚌 Transport Scolaire & Ramassage"),
-                  QStringLiteral("Pointage de la montée et descente des élèves dans les cars scolaires en mode "
-                                 "déconnecté."),
-                  QStringLiteral("Erreur chargement transport:"), true, false},
-                 {{QStringLiteral("🚌"), QStringLiteral("à bord"), QStringLiteral("non pointé")},
-                  QStringLiteral("%1 élèves montés à bord"),
-                  QStringLiteral("✅ Montée à bord enregistrée."),
-                  QStringLiteral("⚪ Pointage transport annulé."),
-                  QStringLiteral("Erreur pointage transport:"),
-                  QStringLiteral("Erreur chargement transport:")},
-                 parent) {
+    : RollScreen(
+          context,
+          {QStringLiteral("🚌 Transport Scolaire & Ramassage"),
+           QStringLiteral("Pointage de la montée et descente des élèves dans les cars scolaires en mode "
+                          "déconnecté."),
+           QStringLiteral("Erreur chargement transport:"), true, false},
+          {{QStringLiteral("🚌"), QStringLiteral("à bord"), QStringLiteral("non pointé")},
+           QStringLiteral("%1 élèves montés à bord"),
+           QStringLiteral("✅ Montée à bord enregistrée."),
+           QStringLiteral("⚪ Pointage transport annulé."),
+           QStringLiteral("Erreur pointage transport:"),
+           QStringLiteral("Erreur chargement transport:")},
+          parent) {
     auto* selectors = new kit::Card;
     auto* form = new kit::Form;
     m_line = new kit::Selector(QStringLiteral("Ligne de bus"));
@@ -35,7 +36,8 @@ TransportScreen::TransportScreen(runtime::AppContext& context, QWidget* parent)
         m_trip->addOption(label, code);
     m_date = new kit::DateField(QStringLiteral("Date"));
     m_date->setIsoValue(common::today(context));
-    form->addRowPair(QStringLiteral("Ligne de bus :"), m_line, false, QStringLiteral("Arrêt de bus :"), m_stop, false);
+    form->addRowPair(QStringLiteral("Ligne de bus :"), m_line, false, QStringLiteral("Arrêt de bus :"),
+                     m_stop, false);
     form->addRowPair(QStringLiteral("Trajet :"), m_trip, false, QStringLiteral("Date :"), m_date, false);
     selectors->addWidget(form);
     body()->addWidget(selectors);
