@@ -8,6 +8,7 @@
 #include "host/database/SqliteBridge.h"
 #include "ui/kit/Fields.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/screens/services/CanteenScreen.h"
 #include "ui/screens/services/RollView.h"
 #include "ui/screens/services/TransportScreen.h"
@@ -72,7 +73,7 @@ struct ScreenFixture {
     store::DbService db{&bridge};
     runtime::testing::TestContext t;
     std::unique_ptr<sync::SyncEngine> engine;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
 
     ScreenFixture() {
         db.init();

@@ -117,6 +117,9 @@ TEST_F(CalendarTest, RefusalsWriteNothingAndKeepTheDialog) {
         EXPECT_TRUE(s.dialog()->isOpen());
         EXPECT_EQ(s.titleField()->text(), c.title);
         EXPECT_EQ(written(), 0);
+        // A refusal clears after the same delay as a success.
+        rig.t.timers.advance(5000);
+        EXPECT_TRUE(s.banner()->isEmpty());
     }
     // "Annuler" closes and keeps what was typed.
     EXPECT_EQ(s.dialog()->cancelButton()->text(), "Annuler");

@@ -1,4 +1,5 @@
 #include "tests/screens/ReferenceSchool.h"
+#include "tests/screens/RollCallActions.h"
 #include "ui/kit/Fields.h"
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/school/RollCallScreens.h"
@@ -61,15 +62,14 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
         ASSERT_TRUE(desk.studentField()->setValue(studentId));
         desk.amountField()->setText("12500");
         desk.submitButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isRecording(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isSaving(); }, 10000));
         EXPECT_EQ(rig.t.dialogs.alerts().value(0),
                   screens::finance::CashDeskScreen::recordedMessage(firstNumber));
     }
     const QString date = QStringLiteral("2025-09-15");
     {
         screens::school::RollCallSheet sheet(rig.ctx, classId, date);
-        ASSERT_NE(sheet.markButton(studentId, "retard"), nullptr);
-        sheet.markButton(studentId, "retard")->click();
+        screens::testing::pressMark(sheet, studentId, "retard");
     }
     EXPECT_EQ(rig.local.count("offline_mutations"), 2);
 

@@ -221,10 +221,9 @@ bool DateField::eventFilter(QObject* watched, QEvent* event) {
         QCalendarWidget* calendar = calendarWidget();
         // Without signals: the field keeps its value until a day is chosen.
         const QSignalBlocker block(calendar);
-        if (m_pickerMinimum.isValid())
-            calendar->setMinimumDate(m_pickerMinimum);
-        else if (m_emptyAllowed)
-            calendar->setMinimumDate(kEmptyDay.addDays(1));
+        calendar->setMinimumDate(m_pickerMinimum.isValid() ? m_pickerMinimum
+                                 : m_emptyAllowed           ? kEmptyDay.addDays(1)
+                                                            : minimumDate());
         if (isEmpty())
             calendar->setSelectedDate(startingDay());
     }
@@ -363,6 +362,7 @@ void StudentPicker::setStudents(const QList<QJsonObject>& rows) {
     m_showing = true;
     m_model->setStudents(m_rows, m_label);
     m_showing = false;
+    fitListHeight();
     if (!m_selected.isEmpty() && !m_model->student(m_selected))
         choose(QString());
     else

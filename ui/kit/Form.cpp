@@ -93,8 +93,12 @@ FormRow::FormRow(const QString& label, QWidget* field, bool required, QWidget* p
         field->setParent(this);
         layout->addWidget(field);
         m_label->setBuddy(field);
-        if (field->accessibleName().isEmpty())
-            field->setAccessibleName(label);
+        // A composite field (text area, student picker) takes the focus in an
+        // inner widget: that one is what a screen reader announces.
+        for (QWidget* named : {field, field->focusProxy()}) {
+            if (named && named->accessibleName().isEmpty())
+                named->setAccessibleName(label);
+        }
         // Typing again takes the error away; the next submit checks anew.
         if (auto* edit = qobject_cast<QLineEdit*>(field))
             connect(edit, &QLineEdit::textEdited, this, &FormRow::clearError);
@@ -140,6 +144,8 @@ void FormRow::setError(const QString& error) {
     if (m_field) {
         setStyleProperty(m_field, "invalid", !error.isEmpty());
         m_field->setAccessibleDescription(error);
+        if (QWidget* focused = m_field->focusProxy())
+            focused->setAccessibleDescription(error);
     }
 }
 
@@ -183,8 +189,9 @@ QPair<FormRow*, FormRow*> Form::addRowPair(const QString& leftLabel, QWidget* le
     line->setSpacing(16);
     auto* left = new FormRow(leftLabel, leftField, leftRequired);
     auto* right = new FormRow(rightLabel, rightField, rightRequired);
-    line->addWidget(left, 1);
-    line->addWidget(right, 1);
+    // Top-aligned, so that an error under one field does not shift the other.
+    line->addWidget(left, 1, Qt::AlignTop);
+    line->addWidget(right, 1, Qt::AlignTop);
     insertItem(nullptr, line, Place::BeforeSubmit);
     m_rows << left << right;
     chainFocus(leftField);

@@ -4,14 +4,14 @@
 
 class QWidget;
 
-namespace brevaro::runtime {
+namespace brevaro::shell {
 struct AppContext;
 }
 
 namespace brevaro::screens::common {
 
 // The factory of a screen that takes nothing from its route but the context.
-template <typename ScreenType> QWidget* buildScreen(runtime::AppContext& context, const shell::Route&) {
+template <typename ScreenType> QWidget* buildScreen(shell::AppContext& context, const shell::Route&) {
     return new ScreenType(context);
 }
 

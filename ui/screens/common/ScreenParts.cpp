@@ -2,7 +2,7 @@
 
 #include "ui/kit/Fields.h"
 #include "ui/kit/Style.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/French.h"
 
@@ -37,18 +37,18 @@ QString shortDateOf(const QString& iso) {
     return day.isValid() ? runtime::formatShortDate(day) : iso;
 }
 
-QString today(const runtime::AppContext& context) {
+QString today(const shell::AppContext& context) {
     const QDateTime now = context.clock ? context.clock->now() : QDateTime::currentDateTimeUtc();
     return now.toUTC().date().toString(Qt::ISODate);
 }
 
-const store::DbService& localDb(const runtime::AppContext& context) {
+const store::DbService& localDb(const shell::AppContext& context) {
     if (!context.db)
         throw std::runtime_error("base de données locale indisponible");
     return *context.db;
 }
 
-sync::SyncEngine& syncEngine(const runtime::AppContext& context) {
+sync::SyncEngine& syncEngine(const shell::AppContext& context) {
     if (!context.sync)
         throw std::runtime_error("moteur de synchronisation indisponible");
     return *context.sync;

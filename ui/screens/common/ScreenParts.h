@@ -7,7 +7,7 @@
 
 class QLabel;
 
-namespace brevaro::runtime {
+namespace brevaro::shell {
 struct AppContext;
 }
 namespace brevaro::store {
@@ -34,11 +34,11 @@ QJsonValue orNull(const std::optional<QString>& value);
 QString shortDateOf(const QString& iso);
 
 // Today as the context's clock says, the UTC date YYYY-MM-DD.
-QString today(const runtime::AppContext& context);
+QString today(const shell::AppContext& context);
 
 // The context's database and engine; a screen built without them (a frame
 // that failed to open the store) throws, which its guarded load shows.
-const store::DbService& localDb(const runtime::AppContext& context);
-sync::SyncEngine& syncEngine(const runtime::AppContext& context);
+const store::DbService& localDb(const shell::AppContext& context);
+sync::SyncEngine& syncEngine(const shell::AppContext& context);
 
 } // namespace brevaro::screens::common

@@ -15,10 +15,9 @@ namespace {
 const char* const kCardName = "boardCard";
 } // namespace
 
-BoardScreen::BoardScreen(runtime::AppContext& context, Page page, Board board, QWidget* parent)
-    : kit::Screen(context, std::move(page), parent)
+BoardScreen::BoardScreen(shell::AppContext& context, Page page, Board board, QWidget* parent)
+    : common::Screen(context, std::move(page), parent)
     , m_board(std::move(board)) {
-    banner()->setAutoClearAll(true);
     banner()->setAutoClearDelay(5000);
     m_new = kit::makeButton(m_board.newText, kit::ButtonKind::Primary);
     header()->addAction(m_new);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/Screen.h"
+#include "ui/screens/common/Screen.h"
 
 class QPushButton;
 
@@ -16,7 +16,7 @@ namespace brevaro::screens::organisation {
 // A board of cards read from the store (events, notices) under a header
 // button that opens the in-window form adding one; messages go to the
 // page's one banner and clear after 5 seconds.
-class BoardScreen : public kit::Screen {
+class BoardScreen : public common::Screen {
     Q_OBJECT
 public:
     struct Board {
@@ -28,7 +28,7 @@ public:
         int formWidth = 560;
     };
 
-    BoardScreen(runtime::AppContext& context, Page page, Board board, QWidget* parent = nullptr);
+    BoardScreen(shell::AppContext& context, Page page, Board board, QWidget* parent = nullptr);
 
     QPushButton* newButton() const { return m_new; }
     common::FormDialog* dialog() const { return m_dialog; }

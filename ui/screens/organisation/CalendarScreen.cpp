@@ -9,7 +9,7 @@
 #include "ui/kit/Overlay.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/TextArea.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/French.h"
 #include "ui/screens/common/FormDialog.h"
 #include "ui/screens/common/RecordWrite.h"
@@ -71,7 +71,7 @@ QWidget* eventCard(const SchoolEvent& e) {
 
 } // namespace
 
-CalendarScreen::CalendarScreen(runtime::AppContext& context, QWidget* parent)
+CalendarScreen::CalendarScreen(shell::AppContext& context, QWidget* parent)
     : BoardScreen(
           context,
           {QStringLiteral("📅 Agenda & Événements Scolaires"),
@@ -129,11 +129,11 @@ QCoro::Task<> CalendarScreen::load() {
 void CalendarScreen::create() {
     const QString title = m_title->text().trimmed();
     if (title.isEmpty()) {
-        banner()->showError(QStringLiteral("Titre obligatoire."));
+        banner()->showBriefly(kit::Banner::Kind::Error, QStringLiteral("Titre obligatoire."));
         return;
     }
     if (m_end->isoValue() < m_start->isoValue()) {
-        banner()->showError(QStringLiteral("La date de fin ne peut pas précéder la date de début."));
+        banner()->showBriefly(kit::Banner::Kind::Error, QStringLiteral("La date de fin ne peut pas précéder la date de début."));
         return;
     }
     const auto optional = [](const QString& text) -> std::optional<QString> {
@@ -146,7 +146,7 @@ void CalendarScreen::create() {
                      optional(m_place->text()), optional(m_description->text())});
     } catch (const std::exception& e) {
         qWarning().noquote() << "Erreur création événement:" << e.what();
-        banner()->showError(common::kWriteFailedMessage);
+        banner()->showBriefly(kit::Banner::Kind::Error, common::kWriteFailedMessage);
         return;
     }
     banner()->showSuccess(QStringLiteral("✅ Événement « ") + title + QStringLiteral(" » ajouté à l'agenda."));

@@ -19,7 +19,7 @@ namespace brevaro::screens::organisation {
 class CalendarScreen : public BoardScreen {
     Q_OBJECT
 public:
-    explicit CalendarScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit CalendarScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     QLineEdit* titleField() const { return m_title; }
     kit::Selector* typeField() const { return m_type; }

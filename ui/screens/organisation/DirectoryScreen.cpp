@@ -43,8 +43,8 @@ QWidget* employeeCard(const Employee& e) {
 
 } // namespace
 
-DirectoryScreen::DirectoryScreen(runtime::AppContext& context, QWidget* parent)
-    : kit::Screen(
+DirectoryScreen::DirectoryScreen(shell::AppContext& context, QWidget* parent)
+    : common::Screen(
           context,
           {QStringLiteral("👥 Annuaire & Répertoire du Personnel"),
            QStringLiteral("Annuaire complet du personnel enseignant, éducatif et administratif hors-ligne."),

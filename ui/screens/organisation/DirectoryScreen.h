@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/Screen.h"
+#include "ui/screens/common/Screen.h"
 #include "ui/screens/organisation/OrganisationStore.h"
 
 class QGridLayout;
@@ -16,12 +16,12 @@ namespace brevaro::screens::organisation {
 
 // "/annuaire": every employee in the local store as a card, three to a row,
 // with a search on the names and a filter on the function.
-class DirectoryScreen : public kit::Screen {
+class DirectoryScreen : public common::Screen {
     Q_OBJECT
 public:
     inline static const QString kNoFunction = QStringLiteral("Personnel");
 
-    explicit DirectoryScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit DirectoryScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::Badge* totalBadge() const { return m_total; }
     QLineEdit* searchField() const { return m_search; }

@@ -6,9 +6,9 @@
 #include "ui/kit/Delegates.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
-#include "ui/kit/RecordForm.h"
+#include "ui/kit/RecordCards.h"
 #include "ui/kit/RecordsView.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/screens/common/ScreenParts.h"
@@ -32,14 +32,13 @@ QString perimeterText(const GrantedDelegation& d) {
 
 } // namespace
 
-GovernanceScreen::GovernanceScreen(runtime::AppContext& context, QWidget* parent)
-    : kit::Screen(context,
+GovernanceScreen::GovernanceScreen(shell::AppContext& context, QWidget* parent)
+    : common::Screen(context,
                   {QStringLiteral("🛡️ Gouvernance Équipe & Délégations"),
                    QStringLiteral("Délégation de responsabilités opérationnelles (caisse, recouvrement, "
                                   "négociation) à l'équipe locale."),
                    QStringLiteral("Erreur chargement délégations:")},
                   parent) {
-    banner()->setAutoClearAll(true);
     banner()->setAutoClearDelay(5000);
 
     auto* formCard = new kit::Card(QStringLiteral("Octroyer une délégation"));
@@ -113,11 +112,11 @@ QCoro::Task<> GovernanceScreen::load() {
 
 void GovernanceScreen::grant() {
     if (m_employee->value().isEmpty()) {
-        banner()->showError(QStringLiteral("Veuillez sélectionner un collaborateur."));
+        banner()->showBriefly(kit::Banner::Kind::Error, QStringLiteral("Veuillez sélectionner un collaborateur."));
         return;
     }
     if (m_end->isoValue() < m_start->isoValue()) {
-        banner()->showError(QStringLiteral("La date d'expiration ne peut pas précéder la date d'effet."));
+        banner()->showBriefly(kit::Banner::Kind::Error, QStringLiteral("La date d'expiration ne peut pas précéder la date d'effet."));
         return;
     }
     QString motive = m_motive->text().trimmed();
@@ -128,7 +127,7 @@ void GovernanceScreen::grant() {
                                                          m_start->isoValue(), m_end->isoValue(), motive});
     } catch (const std::exception& e) {
         qWarning().noquote() << "Erreur octroi délégation:" << e.what();
-        banner()->showError(common::kWriteFailedMessage);
+        banner()->showBriefly(kit::Banner::Kind::Error, common::kWriteFailedMessage);
         return;
     }
     banner()->showSuccess(QStringLiteral("✅ Délégation fonctionnelle accordée et enregistrée."));

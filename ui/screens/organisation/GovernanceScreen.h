@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/kit/RecordsModel.h"
-#include "ui/kit/Screen.h"
+#include "ui/screens/common/Screen.h"
 #include "ui/screens/organisation/OrganisationStore.h"
 
 class QLineEdit;
@@ -18,10 +18,10 @@ namespace brevaro::screens::organisation {
 
 // "/gouvernance": the direction grants a staff member a functional
 // delegation (cash desk, debt collection …) and sees those granted.
-class GovernanceScreen : public kit::Screen {
+class GovernanceScreen : public common::Screen {
     Q_OBJECT
 public:
-    explicit GovernanceScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit GovernanceScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::Selector* employeeField() const { return m_employee; }
     kit::Selector* perimeterField() const { return m_perimeter; }

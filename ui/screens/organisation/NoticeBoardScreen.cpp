@@ -9,7 +9,7 @@
 #include "ui/kit/Overlay.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/TextArea.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/screens/common/FormDialog.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/screens/common/ScreenParts.h"
@@ -47,7 +47,7 @@ QWidget* announcementCard(const Announcement& a) {
 
 } // namespace
 
-NoticeBoardScreen::NoticeBoardScreen(runtime::AppContext& context, QWidget* parent)
+NoticeBoardScreen::NoticeBoardScreen(shell::AppContext& context, QWidget* parent)
     : BoardScreen(context,
                   {QStringLiteral("📢 Tableau d'Affichage & Notes de Service"),
                    QStringLiteral("Circulaires, informations officielles et communications internes de "
@@ -92,7 +92,7 @@ void NoticeBoardScreen::publish() {
     const QString title = m_title->text().trimmed();
     const QString content = m_content->text().trimmed();
     if (title.isEmpty() || content.isEmpty()) {
-        banner()->showError(QStringLiteral("Titre et contenu obligatoires."));
+        banner()->showBriefly(kit::Banner::Kind::Error, QStringLiteral("Titre et contenu obligatoires."));
         return;
     }
     const QString today = common::today(context());
@@ -101,7 +101,7 @@ void NoticeBoardScreen::publish() {
                            {title, content, m_type->value(), m_audience->value(), today});
     } catch (const std::exception& e) {
         qWarning().noquote() << "Erreur publication annonce:" << e.what();
-        banner()->showError(common::kWriteFailedMessage);
+        banner()->showBriefly(kit::Banner::Kind::Error, common::kWriteFailedMessage);
         return;
     }
     banner()->showSuccess(QStringLiteral("✅ Annonce « ") + title + QStringLiteral(" » publiée."));

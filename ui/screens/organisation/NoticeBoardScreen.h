@@ -18,7 +18,7 @@ namespace brevaro::screens::organisation {
 class NoticeBoardScreen : public BoardScreen {
     Q_OBJECT
 public:
-    explicit NoticeBoardScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit NoticeBoardScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     QLineEdit* titleField() const { return m_title; }
     kit::Selector* typeField() const { return m_type; }

@@ -3,7 +3,7 @@
 #include "ui/kit/Card.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/screens/common/ScreenParts.h"
 
 #include <QLabel>
@@ -11,7 +11,7 @@
 
 namespace brevaro::screens::services {
 
-CanteenScreen::CanteenScreen(runtime::AppContext& context, QWidget* parent)
+CanteenScreen::CanteenScreen(shell::AppContext& context, QWidget* parent)
     : RollScreen(
           context,
           {QStringLiteral("🍽️ Cantine & Restauration Scolaire"),

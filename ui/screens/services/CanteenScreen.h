@@ -18,7 +18,7 @@ class CanteenScreen : public RollScreen {
 public:
     inline static const QString kDefaultMenu = QStringLiteral("Riz au gras + Poulet braisé + Fruit");
 
-    explicit CanteenScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit CanteenScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::Selector* classField() const { return m_class; }
     kit::DateField* dateField() const { return m_date; }

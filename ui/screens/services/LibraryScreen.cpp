@@ -7,7 +7,7 @@
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/RecordsView.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/screens/common/ScreenParts.h"
@@ -27,14 +27,13 @@ constexpr int kActionColumn = 4;
 
 } // namespace
 
-LibraryScreen::LibraryScreen(runtime::AppContext& context, QWidget* parent)
-    : kit::Screen(context,
+LibraryScreen::LibraryScreen(shell::AppContext& context, QWidget* parent)
+    : common::Screen(context,
                   {QStringLiteral("📚 Bibliothèque & Prêt de Manuels"),
                    QStringLiteral(
                        "Gestion des emprunts, retours d'ouvrages et manuels scolaires en mode déconnecté."),
                    QStringLiteral("Erreur chargement emprunts bibliothèque:")},
                   parent) {
-    banner()->setAutoClearAll(true);
 
     auto* formCard = new kit::Card(QStringLiteral("Nouvel emprunt"));
     auto* form = new kit::Form;
@@ -131,13 +130,13 @@ void LibraryScreen::lend() {
     const QString title = m_title->text().trimmed();
     if (m_borrower->selectedStudentId().isEmpty() || title.isEmpty()) {
         banner()->setAutoClearDelay(5000);
-        banner()->showError(
+        banner()->showBriefly(kit::Banner::Kind::Error, 
             QStringLiteral("Veuillez sélectionner un élève et indiquer le titre de l'ouvrage."));
         return;
     }
     banner()->setAutoClearDelay(5000);
     if (m_dueDate->isoValue() < m_loanDate->isoValue()) {
-        banner()->showError(
+        banner()->showBriefly(kit::Banner::Kind::Error, 
             QStringLiteral("La date limite de restitution ne peut pas précéder la date d'emprunt."));
         return;
     }
@@ -148,7 +147,7 @@ void LibraryScreen::lend() {
                     m_loanDate->isoValue(), m_dueDate->isoValue()});
     } catch (const std::exception& e) {
         qWarning().noquote() << "Erreur enregistrement emprunt:" << e.what();
-        banner()->showError(common::kWriteFailedMessage);
+        banner()->showBriefly(kit::Banner::Kind::Error, common::kWriteFailedMessage);
         return;
     }
     banner()->showSuccess(QStringLiteral("✅ Emprunt d'ouvrage enregistré avec succès."));
@@ -163,7 +162,7 @@ void LibraryScreen::markReturned(const QString& loanId) {
         services::markReturned(common::localDb(context()), loanId, common::today(context()));
     } catch (const std::exception& e) {
         qWarning().noquote() << "Erreur retour ouvrage:" << e.what();
-        banner()->showError(common::kWriteFailedMessage);
+        banner()->showBriefly(kit::Banner::Kind::Error, common::kWriteFailedMessage);
         return;
     }
     banner()->showSuccess(QStringLiteral("✅ Livre marqué comme restitué."));

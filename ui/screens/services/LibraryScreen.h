@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/kit/RecordsModel.h"
-#include "ui/kit/Screen.h"
+#include "ui/screens/common/Screen.h"
 #include "ui/screens/services/ServicesStore.h"
 
 #include <QDate>
@@ -18,10 +18,10 @@ class StudentPicker;
 namespace brevaro::screens::services {
 
 // "/bibliotheque": lends a book to a student and marks it returned.
-class LibraryScreen : public kit::Screen {
+class LibraryScreen : public common::Screen {
     Q_OBJECT
 public:
-    explicit LibraryScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit LibraryScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::StudentPicker* borrowerField() const { return m_borrower; }
     QLineEdit* codeField() const { return m_code; }

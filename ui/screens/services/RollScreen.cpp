@@ -13,10 +13,9 @@ namespace brevaro::screens::services {
 // A roll's message is read at the counter: it clears after 2 seconds.
 constexpr int kRollMessageMs = 2000;
 
-RollScreen::RollScreen(runtime::AppContext& context, Page page, Roll roll, QWidget* parent)
-    : kit::Screen(context, std::move(page), parent)
+RollScreen::RollScreen(shell::AppContext& context, Page page, Roll roll, QWidget* parent)
+    : common::Screen(context, std::move(page), parent)
     , m_roll(std::move(roll)) {
-    banner()->setAutoClearAll(true);
     banner()->setAutoClearDelay(kRollMessageMs);
     m_counter = common::cardLine({}, "sectionTitle");
     header()->addAction(m_counter);
@@ -53,7 +52,7 @@ void RollScreen::tap(const QString& studentId) {
         recordTap(studentId, marked);
     } catch (const std::exception& e) {
         qWarning().noquote() << m_roll.tapFailureLine << e.what();
-        banner()->showError(common::kWriteFailedMessage);
+        banner()->showBriefly(kit::Banner::Kind::Error, common::kWriteFailedMessage);
         return;
     }
     m_model->setMarked(studentId, marked);

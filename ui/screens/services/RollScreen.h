@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/Screen.h"
+#include "ui/screens/common/Screen.h"
 #include "ui/screens/services/RollView.h"
 
 class QLabel;
@@ -11,7 +11,7 @@ namespace brevaro::screens::services {
 // those marked. A tap flips a student's state, written as a new row of the
 // day's log with its change; the card changes once the write succeeded, so a
 // refused write leaves it as stored.
-class RollScreen : public kit::Screen {
+class RollScreen : public common::Screen {
     Q_OBJECT
 public:
     struct Roll {
@@ -23,7 +23,7 @@ public:
         QString readFailureLine; // "Erreur chargement cantine:"
     };
 
-    RollScreen(runtime::AppContext& context, Page page, Roll roll, QWidget* parent = nullptr);
+    RollScreen(shell::AppContext& context, Page page, Roll roll, QWidget* parent = nullptr);
 
     QLabel* counter() const { return m_counter; }
     RollView* roll() const { return m_view; }

@@ -7,7 +7,7 @@
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/screens/common/ScreenParts.h"
 
@@ -39,15 +39,14 @@ QWidget* itemCard(const SupplyItem& item) {
 
 } // namespace
 
-SuppliesScreen::SuppliesScreen(runtime::AppContext& context, QWidget* parent)
-    : kit::Screen(
+SuppliesScreen::SuppliesScreen(shell::AppContext& context, QWidget* parent)
+    : common::Screen(
           context,
           {QStringLiteral("📦 Fournitures & Matériel Scolaire"),
            QStringLiteral("Consultation des listes de fournitures par classe et pointage des remises aux "
                           "élèves."),
            QStringLiteral("Erreur chargement fournitures:")},
           parent) {
-    banner()->setAutoClearAll(true);
     banner()->setAutoClearDelay(5000);
 
     auto* classLine = new QHBoxLayout;
@@ -142,7 +141,7 @@ bool SuppliesScreen::isEmptyNoteShown() const {
 
 void SuppliesScreen::handOut() {
     if (m_student->value().isEmpty() || m_item->value().isEmpty()) {
-        banner()->showError(QStringLiteral("Veuillez sélectionner un élève et un article de fourniture."));
+        banner()->showBriefly(kit::Banner::Kind::Error, QStringLiteral("Veuillez sélectionner un élève et un article de fourniture."));
         return;
     }
     const QString remark = m_remark->text().trimmed();
@@ -152,7 +151,7 @@ void SuppliesScreen::handOut() {
                             remark.isEmpty() ? std::nullopt : std::optional<QString>(remark)});
     } catch (const std::exception& e) {
         qWarning().noquote() << "Erreur remise fournitures:" << e.what();
-        banner()->showError(common::kWriteFailedMessage);
+        banner()->showBriefly(kit::Banner::Kind::Error, common::kWriteFailedMessage);
         return;
     }
     banner()->showSuccess(QStringLiteral("✅ Remise de matériel enregistrée pour cet élève."));

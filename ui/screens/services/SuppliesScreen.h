@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/Screen.h"
+#include "ui/screens/common/Screen.h"
 #include "ui/screens/services/ServicesStore.h"
 
 class QLabel;
@@ -16,10 +16,10 @@ namespace brevaro::screens::services {
 
 // "/fournitures": a class's official supply list, and the handing-out of
 // one item to one of its students.
-class SuppliesScreen : public kit::Screen {
+class SuppliesScreen : public common::Screen {
     Q_OBJECT
 public:
-    explicit SuppliesScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit SuppliesScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::Selector* classField() const { return m_class; }
     QLabel* itemCount() const { return m_count; }

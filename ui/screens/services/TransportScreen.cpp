@@ -3,14 +3,14 @@
 #include "ui/kit/Card.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/screens/common/ScreenParts.h"
 
 #include <QLineEdit>
 
 namespace brevaro::screens::services {
 
-TransportScreen::TransportScreen(runtime::AppContext& context, QWidget* parent)
+TransportScreen::TransportScreen(shell::AppContext& context, QWidget* parent)
     : RollScreen(
           context,
           {QStringLiteral("🚌 Transport Scolaire & Ramassage"),

@@ -18,7 +18,7 @@ class TransportScreen : public RollScreen {
 public:
     inline static const QString kDefaultStop = QStringLiteral("Arrêt Principal");
 
-    explicit TransportScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit TransportScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::Selector* lineField() const { return m_line; }
     QLineEdit* stopField() const { return m_stop; }
