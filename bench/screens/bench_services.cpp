@@ -8,10 +8,10 @@
 #include "host/database/SqliteBridge.h"
 #include "ui/kit/Fields.h"
 #include "ui/runtime/testing/TestContext.h"
-#include "ui/shell/AppContext.h"
 #include "ui/screens/services/CanteenScreen.h"
 #include "ui/screens/services/RollView.h"
 #include "ui/screens/services/TransportScreen.h"
+#include "ui/shell/AppContext.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 

@@ -9,11 +9,11 @@
 #include "ui/kit/Overlay.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/TextArea.h"
-#include "ui/shell/AppContext.h"
 #include "ui/runtime/French.h"
 #include "ui/screens/common/FormDialog.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/screens/common/ScreenParts.h"
+#include "ui/shell/AppContext.h"
 
 #include <QDate>
 #include <QDebug>
@@ -133,7 +133,8 @@ void CalendarScreen::create() {
         return;
     }
     if (m_end->isoValue() < m_start->isoValue()) {
-        banner()->showBriefly(kit::Banner::Kind::Error, QStringLiteral("La date de fin ne peut pas précéder la date de début."));
+        banner()->showBriefly(kit::Banner::Kind::Error,
+                              QStringLiteral("La date de fin ne peut pas précéder la date de début."));
         return;
     }
     const auto optional = [](const QString& text) -> std::optional<QString> {

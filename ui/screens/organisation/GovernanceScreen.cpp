@@ -8,10 +8,10 @@
 #include "ui/kit/Form.h"
 #include "ui/kit/RecordCards.h"
 #include "ui/kit/RecordsView.h"
-#include "ui/shell/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/screens/common/ScreenParts.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/Roles.h"
 
 #include <QDateTime>
@@ -34,11 +34,11 @@ QString perimeterText(const GrantedDelegation& d) {
 
 GovernanceScreen::GovernanceScreen(shell::AppContext& context, QWidget* parent)
     : common::Screen(context,
-                  {QStringLiteral("🛡️ Gouvernance Équipe & Délégations"),
-                   QStringLiteral("Délégation de responsabilités opérationnelles (caisse, recouvrement, "
-                                  "négociation) à l'équipe locale."),
-                   QStringLiteral("Erreur chargement délégations:")},
-                  parent) {
+                     {QStringLiteral("🛡️ Gouvernance Équipe & Délégations"),
+                      QStringLiteral("Délégation de responsabilités opérationnelles (caisse, recouvrement, "
+                                     "négociation) à l'équipe locale."),
+                      QStringLiteral("Erreur chargement délégations:")},
+                     parent) {
     banner()->setAutoClearDelay(5000);
 
     auto* formCard = new kit::Card(QStringLiteral("Octroyer une délégation"));
@@ -112,11 +112,13 @@ QCoro::Task<> GovernanceScreen::load() {
 
 void GovernanceScreen::grant() {
     if (m_employee->value().isEmpty()) {
-        banner()->showBriefly(kit::Banner::Kind::Error, QStringLiteral("Veuillez sélectionner un collaborateur."));
+        banner()->showBriefly(kit::Banner::Kind::Error,
+                              QStringLiteral("Veuillez sélectionner un collaborateur."));
         return;
     }
     if (m_end->isoValue() < m_start->isoValue()) {
-        banner()->showBriefly(kit::Banner::Kind::Error, QStringLiteral("La date d'expiration ne peut pas précéder la date d'effet."));
+        banner()->showBriefly(kit::Banner::Kind::Error,
+                              QStringLiteral("La date d'expiration ne peut pas précéder la date d'effet."));
         return;
     }
     QString motive = m_motive->text().trimmed();

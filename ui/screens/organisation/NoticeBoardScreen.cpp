@@ -9,10 +9,10 @@
 #include "ui/kit/Overlay.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/TextArea.h"
-#include "ui/shell/AppContext.h"
 #include "ui/screens/common/FormDialog.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/screens/common/ScreenParts.h"
+#include "ui/shell/AppContext.h"
 
 #include <QDate>
 #include <QDebug>

@@ -7,10 +7,10 @@
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/RecordsView.h"
-#include "ui/shell/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/screens/common/ScreenParts.h"
+#include "ui/shell/AppContext.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -28,12 +28,13 @@ constexpr int kActionColumn = 4;
 } // namespace
 
 LibraryScreen::LibraryScreen(shell::AppContext& context, QWidget* parent)
-    : common::Screen(context,
-                  {QStringLiteral("📚 Bibliothèque & Prêt de Manuels"),
-                   QStringLiteral(
-                       "Gestion des emprunts, retours d'ouvrages et manuels scolaires en mode déconnecté."),
-                   QStringLiteral("Erreur chargement emprunts bibliothèque:")},
-                  parent) {
+    : common::Screen(
+          context,
+          {QStringLiteral("📚 Bibliothèque & Prêt de Manuels"),
+           QStringLiteral(
+               "Gestion des emprunts, retours d'ouvrages et manuels scolaires en mode déconnecté."),
+           QStringLiteral("Erreur chargement emprunts bibliothèque:")},
+          parent) {
 
     auto* formCard = new kit::Card(QStringLiteral("Nouvel emprunt"));
     auto* form = new kit::Form;
@@ -127,16 +128,18 @@ QCoro::Task<> LibraryScreen::load() {
 }
 
 void LibraryScreen::lend() {
+    // A loan's messages stay 5 seconds, a return's 3.
+    banner()->setAutoClearDelay(5000);
     const QString title = m_title->text().trimmed();
     if (m_borrower->selectedStudentId().isEmpty() || title.isEmpty()) {
-        banner()->setAutoClearDelay(5000);
-        banner()->showBriefly(kit::Banner::Kind::Error, 
+        banner()->showBriefly(
+            kit::Banner::Kind::Error,
             QStringLiteral("Veuillez sélectionner un élève et indiquer le titre de l'ouvrage."));
         return;
     }
-    banner()->setAutoClearDelay(5000);
     if (m_dueDate->isoValue() < m_loanDate->isoValue()) {
-        banner()->showBriefly(kit::Banner::Kind::Error, 
+        banner()->showBriefly(
+            kit::Banner::Kind::Error,
             QStringLiteral("La date limite de restitution ne peut pas précéder la date d'emprunt."));
         return;
     }

@@ -7,9 +7,9 @@
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
-#include "ui/shell/AppContext.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/screens/common/ScreenParts.h"
+#include "ui/shell/AppContext.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -141,7 +141,8 @@ bool SuppliesScreen::isEmptyNoteShown() const {
 
 void SuppliesScreen::handOut() {
     if (m_student->value().isEmpty() || m_item->value().isEmpty()) {
-        banner()->showBriefly(kit::Banner::Kind::Error, QStringLiteral("Veuillez sélectionner un élève et un article de fourniture."));
+        banner()->showBriefly(kit::Banner::Kind::Error,
+                              QStringLiteral("Veuillez sélectionner un élève et un article de fourniture."));
         return;
     }
     const QString remark = m_remark->text().trimmed();

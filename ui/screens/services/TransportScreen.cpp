@@ -3,8 +3,8 @@
 #include "ui/kit/Card.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
-#include "ui/shell/AppContext.h"
 #include "ui/screens/common/ScreenParts.h"
+#include "ui/shell/AppContext.h"
 
 #include <QLineEdit>
 
