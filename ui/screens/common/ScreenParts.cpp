@@ -1,10 +1,10 @@
 #include "ui/screens/common/ScreenParts.h"
 
-#include "ui/kit/Fields.h"
 #include "ui/kit/Style.h"
-#include "ui/shell/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/French.h"
+#include "ui/runtime/JsonText.h"
+#include "ui/shell/AppContext.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -21,7 +21,7 @@ QLabel* cardLine(const QString& text, const char* kitRole) {
 }
 
 QString rowText(const QJsonObject& row, const char* column) {
-    return kit::idText(row.value(QLatin1String(column)));
+    return runtime::idText(row.value(QLatin1String(column))).value_or(QString());
 }
 
 bool rowFlag(const QJsonObject& row, const char* column) {
