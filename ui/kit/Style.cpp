@@ -26,6 +26,8 @@ QString toneName(Tone tone) {
         return QStringLiteral("amber");
     case Tone::Gold:
         return QStringLiteral("gold");
+    case Tone::Teal:
+        return QStringLiteral("teal");
     case Tone::Neutral:
         break;
     }
@@ -49,6 +51,8 @@ ToneColours coloursOf(Tone tone) {
         return {color::warning, color::warningSoft, color::warningDark};
     case Tone::Gold:
         return {color::gold, color::goldSoft, color::goldDark};
+    case Tone::Teal:
+        return {color::teal, color::tealSoft, color::tealDark};
     case Tone::Neutral:
         break;
     }
