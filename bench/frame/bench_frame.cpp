@@ -5,8 +5,7 @@
 #include "host/database/SqliteBridge.h"
 #include "ui/kit/Style.h"
 #include "ui/runtime/testing/TestContext.h"
-#include "ui/screens/finance/FinanceScreens.h"
-#include "ui/screens/school/RollCallScreens.h"
+#include "ui/shell/ProductScreens.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/portal/PortalBridge.h"
 #include "ui/shell/portal/PortalScreen.h"
@@ -72,9 +71,7 @@ void BM_FrameMemory(benchmark::State& state) {
             shell::keys::user,
             QStringLiteral(R"({"prenom":"Awa","nom":"Diop","role":"directeur","etablissement_id":1})"));
         shell::ScreenRegistry registry;
-        screens::school::registerSchoolScreens(registry);
-        screens::finance::registerFinanceScreens(registry);
-        shell::registerShellScreens(registry);
+        shell::registerProductScreens(registry);
         shell::FrameServices services = shell::frameServicesFor(ctx);
         services.loadNavigation = menu;
         services.rootAddress = [] { return QStringLiteral("http://127.0.0.1:9"); };

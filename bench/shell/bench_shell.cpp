@@ -16,8 +16,7 @@
 #include "ui/runtime/SystemClock.h"
 #include "ui/runtime/Timers.h"
 #include "ui/runtime/testing/TestContext.h"
-#include "ui/screens/finance/FinanceScreens.h"
-#include "ui/screens/school/RollCallScreens.h"
+#include "ui/shell/ProductScreens.h"
 #include "ui/shell/StartupGate.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/ScreenRegistry.h"
@@ -137,9 +136,7 @@ struct Desk {
         ctx.auth = &auth;
         ctx.timers = &timers;
         ctx.clock = &clock;
-        screens::school::registerSchoolScreens(registry);
-        screens::finance::registerFinanceScreens(registry);
-        shell::registerShellScreens(registry);
+        shell::registerProductScreens(registry);
 
         shell::StartupGate::Screens screens;
         screens.hasSession = [this] { return auth.hasToken(); };

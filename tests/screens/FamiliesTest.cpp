@@ -4,6 +4,7 @@
 #include "ui/kit/Badge.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/PageHeader.h"
+#include "ui/kit/Style.h"
 #include "ui/runtime/French.h"
 #include "ui/screens/common/ServerViewScreen.h"
 #include "ui/screens/common/WizardStep.h"
@@ -288,12 +289,14 @@ TEST(WizardFamily, TheLastStepSavesOnceAndAFailureKeepsTheState) {
 // ---- gallery --------------------------------------------------------------
 
 TEST(FamiliesGallery, RendersItsPages) {
+    kit::applyStyle(*qApp); // as the application shows them
     const QList<kit::gallery::Section> sections = gallery::buildSections();
     ASSERT_EQ(sections.size(), 2);
     for (const kit::gallery::Section& section : sections) {
         const QImage image = brevaro::support::renderGalleryPage(section);
         ASSERT_FALSE(image.isNull()) << section.name.toStdString();
         EXPECT_GT(brevaro::support::sampledColours(image), 50) << section.name.toStdString();
+        EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(0xfa, 0xf8, 0xf4)) << section.name.toStdString();
     }
 }
 

@@ -65,8 +65,8 @@ struct RollCallTest : ::testing::Test {
 };
 
 TEST_F(RollCallTest, SheetListsTheClassSortedWithItsThreeColumns) {
+    ASSERT_TRUE(rig.admits(QStringLiteral("/appel/feuille?classe=c1&date=") + kDate));
     RollCallSheet sheet(rig.ctx, "c1", kDate);
-    ASSERT_TRUE(sheet.isAllowed());
     EXPECT_EQ(sheet.header()->title(), QStringLiteral("Feuille d'appel — 6e A"));
     EXPECT_EQ(sheet.header()->subtitle(), QStringLiteral("Étape 2/2 · 2025-09-15"));
     EXPECT_EQ(sheet.table()->headers(), (QStringList{"Élève", "Pointage", "Statut"}));
@@ -252,8 +252,8 @@ TEST_F(RollCallTest, OfflineBadgeFollowsTheNetworkOnBothSteps) {
 }
 
 TEST_F(RollCallTest, ChooserListsClassesByNamePreselectsTheFirstAndToday) {
+    ASSERT_TRUE(rig.admits(QStringLiteral("/appel")));
     RollCallChooser chooser(rig.ctx);
-    ASSERT_TRUE(chooser.isAllowed());
     EXPECT_EQ(chooser.header()->title(), QStringLiteral("Choisir la classe et la date"));
     EXPECT_EQ(chooser.header()->subtitle(),
               QStringLiteral("Étape 1/2 — Sélectionnez la classe et la date de l'appel journalier."));

@@ -4,8 +4,8 @@
 #include "ui/kit/PageHeader.h"
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/finance/DuplicatesScreen.h"
-#include "ui/screens/finance/FinanceScreens.h"
 #include "ui/screens/school/RollCallScreens.h"
+#include "ui/shell/ProductScreens.h"
 #include "ui/shell/frame/Frame.h"
 
 #include <QPushButton>
@@ -32,8 +32,7 @@ struct RoutesTest : ::testing::Test {
     std::unique_ptr<Frame> frame;
 
     void SetUp() override {
-        screens::school::registerSchoolScreens(registry);
-        screens::finance::registerFinanceScreens(registry);
+        registerProductScreens(registry);
         rig.addClass("c1", "6e A");
         rig.addClass("c 2/é", "5e B");
         rig.addStudent("s1", "Awa", "Diop", "c1");
@@ -132,6 +131,127 @@ TEST_F(RoutesTest, TheTwoStepsLeadToEachOtherWithTheClassIdEncoded) {
     // A fresh start: the first class and today.
     EXPECT_EQ(chooser->classPicker()->value(), QStringLiteral("c0"));
     EXPECT_EQ(chooser->dateField()->isoValue(), rig.t.clock.today());
+}
+
+// The route table the product must have, with each row's access rule: the
+// registered descriptors of every feature folder must give exactly this.
+TEST(ProductRoutes, RegisteredTableIsTheProductsTable) {
+    const QStringList anyone = {"/",
+                                "/dossiers",
+                                "/cartes-scolaires",
+                                "/fiche-classe",
+                                "/plan-classe",
+                                "/emargement",
+                                "/emploi-du-temps",
+                                "/emploi-du-temps/grille",
+                                "/fournitures",
+                                "/agenda",
+                                "/annonces",
+                                "/gouvernance",
+                                "/annuaire",
+                                "/suppleances",
+                                "/finances",
+                                "/duplicatas",
+                                "/journal-caisse",
+                                "/cloture-caisse",
+                                "/mouvements-caisse",
+                                "/grand-livre",
+                                "/releves-compte",
+                                "/echeanciers",
+                                "/tresorerie-locale",
+                                "/depots-wave",
+                                "/demandes-raf",
+                                "/trop-percus",
+                                "/cahier-texte",
+                                "/pedagogie",
+                                "/bulletins",
+                                "/certificats",
+                                "/justifications",
+                                "/billets-reprise",
+                                "/sorties-anticipees",
+                                "/infirmerie",
+                                "/internat",
+                                "/signalement",
+                                "/cantine",
+                                "/transport",
+                                "/bibliotheque",
+                                "/pointage",
+                                "/conges",
+                                "/sync-status",
+                                "/parametres",
+                                "/profil",
+                                "/pilotage",
+                                "/strategie",
+                                "/suivi-pedagogique",
+                                "/caissiere",
+                                "/educateur/rentree",
+                                "/educateur/rentree/nouveau",
+                                "/educateur/rentree/:id",
+                                "/director/classes-a-confirmer",
+                                "/director/classes-a-confirmer/:id",
+                                "/caissiere/inscriptions",
+                                "/caissiere/inscriptions/:id/eleve/:eleveId",
+                                "/caissiere/debiteurs",
+                                "/caissiere/depots-wave",
+                                "/debiteurs",
+                                "/depenses",
+                                "/examens",
+                                "/conseils-classe"};
+    const QStringList schoolStaff = {
+        "/inscriptions",           "/inscriptions/classe",     "/inscriptions/confirmation",
+        "/preinscriptions",        "/preinscriptions/origine", "/preinscriptions/niveau",
+        "/preinscriptions/statut", "/preinscriptions/tuteur",  "/preinscriptions/complements",
+        "/preinscriptions/acces",  "/preinscriptions/suivi",   "/appel",
+        "/appel/feuille"};
+    const QStringList teacherWithProfile = {"/appel-creneau", "/appel-creneau/liste",
+                                            "/appel-creneau/feuille"};
+    const QStringList direction = {"/emploi-du-temps/seance/nouvelle", "/emploi-du-temps/seance/:id",
+                                   "/emploi-du-temps/creneaux", "/emploi-du-temps/salles",
+                                   "/emploi-du-temps/plages"};
+    struct Rule {
+        const QStringList* patterns;
+        RoleGroup group;
+        const char* refusedTarget;
+    };
+    const Rule rules[] = {{&anyone, RoleGroup::Anyone, "/"},
+                          {&schoolStaff, RoleGroup::SchoolStaff, "/"},
+                          {&teacherWithProfile, RoleGroup::TeacherWithProfile, "/"},
+                          {&direction, RoleGroup::Direction, "/emploi-du-temps/grille"}};
+
+    ScreenRegistry registry;
+    registerProductScreens(registry);
+    QStringList expected;
+    for (const Rule& rule : rules) {
+        for (const QString& pattern : *rule.patterns) {
+            expected << pattern;
+            const ScreenDescriptor* d = registry.find(pattern);
+            ASSERT_NE(d, nullptr) << pattern.toStdString();
+            EXPECT_EQ(d->access.group, rule.group) << pattern.toStdString();
+            if (rule.group != RoleGroup::Anyone)
+                EXPECT_EQ(d->access.refusedTarget, QString::fromUtf8(rule.refusedTarget))
+                    << pattern.toStdString();
+            EXPECT_FALSE(d->title.isEmpty()) << pattern.toStdString();
+        }
+    }
+    QStringList registered = registry.routes().patterns();
+    registered.sort();
+    expected.sort();
+    EXPECT_EQ(registered, expected);
+
+    // Every home kind but the portal has its screen.
+    const std::pair<HomeKind, const char*> homes[] = {{HomeKind::CaissiereAccueil, "/caissiere"},
+                                                      {HomeKind::PilotageGerant, "/pilotage"},
+                                                      {HomeKind::SuiviPedagogique, "/suivi-pedagogique"},
+                                                      {HomeKind::StrategieFondateur, "/strategie"},
+                                                      {HomeKind::Dossiers, "/dossiers"},
+                                                      {HomeKind::Enseignant, ""},
+                                                      {HomeKind::VieScolaire, ""}};
+    for (const auto& [kind, pattern] : homes) {
+        const ScreenDescriptor* d = registry.homeScreen(kind);
+        ASSERT_NE(d, nullptr) << homeKindCode(kind).toStdString();
+        EXPECT_EQ(d->pattern, QString::fromUtf8(pattern)) << homeKindCode(kind).toStdString();
+    }
+    EXPECT_EQ(registry.homeScreen(HomeKind::WebPortal), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/ProductScreens.h"
 #include "tests/sync/ScriptedServer.h"
 #include "tests/sync/SyncFixture.h"
 #include "ui/runtime/testing/TestContext.h"
@@ -69,6 +70,12 @@ struct ScreenRig {
             user.insert("role", role);
         t.storage.write(shell::keys::user,
                         QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)));
+    }
+
+    // Whether the product lets the signed-in user open this address as it is.
+    bool admits(const QString& address) const {
+        const shell::ScreenRegistry& screens = brevaro::support::productScreens();
+        return !screens.redirectFor(screens.routes().resolve(address), auth->currentUser()).has_value();
     }
 
     void addClass(const QString& id, const QString& name) const {

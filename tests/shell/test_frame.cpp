@@ -1,9 +1,11 @@
 #include "host/database/SqliteBridge.h"
+#include "tests/support/ProductScreens.h"
 #include "ui/kit/Badge.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/testing/TestContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/FrameHeader.h"
+#include "ui/shell/frame/ShellScreens.h"
 #include "ui/shell/frame/Sidebar.h"
 #include "ui/shell/frame/UnknownPathScreen.h"
 #include "ui/shell/portal/PortalScreen.h"
@@ -111,6 +113,10 @@ struct FrameFixture {
         f->show();
         return f;
     }
+    // A test screen named `name` on a route, under the product's rules for it.
+    void screen(const QString& pattern, const QString& name) {
+        registry.add(brevaro::support::productScreenWith(pattern, counting(&built, name)));
+    }
     QString screenName(Frame& f) {
         auto* label = qobject_cast<QLabel*>(f.currentScreen());
         return label ? label->text() : QString();
@@ -130,7 +136,7 @@ TEST(FrameRefresh, MessagesRebuildAndClearAfter3500ms) {
     };
     for (const Case& c : cases) {
         FrameFixture fx;
-        fx.registry.add(QStringLiteral("/dossiers"), counting(&fx.built, QStringLiteral("dossiers")));
+        fx.screen(QStringLiteral("/dossiers"), QStringLiteral("dossiers"));
         fx.sync.result = c.result;
         fx.sync.gated = true;
         auto frame = fx.frame();
@@ -165,7 +171,7 @@ TEST(FrameRefresh, MessagesRebuildAndClearAfter3500ms) {
 
 TEST(FrameRefresh, ATriggerThatThrowsLeavesNoMessageAndNoRebuild) {
     FrameFixture fx;
-    fx.registry.add(QStringLiteral("/dossiers"), counting(&fx.built, QStringLiteral("dossiers")));
+    fx.screen(QStringLiteral("/dossiers"), QStringLiteral("dossiers"));
     fx.sync.throws = true;
     auto frame = fx.frame();
     frame->header()->refreshButton()->click();
@@ -283,14 +289,14 @@ TEST(FrameScreens, RedirectsAndHomesOffline) {
         const QStringList screens{"/emploi-du-temps/grille",
                                   "/emploi-du-temps/salles",
                                   "/emploi-du-temps/plages",
+                                  "/emploi-du-temps/seance/:id",
                                   "/suivi-pedagogique",
                                   "/dossiers",
                                   "/caissiere",
                                   "/pilotage",
                                   "/strategie"};
         for (const QString& p : screens)
-            fx.registry.add(
-                p, counting(&fx.built, p.section(QLatin1Char('/'), -1).section(QLatin1Char('-'), 0, 0)));
+            fx.screen(p, p.section(QLatin1Char('/'), -1).section(QLatin1Char('-'), 0, 0));
         auto frame = fx.frame(QStringLiteral("/profil"));
         frame->router().navigate(QString::fromUtf8(c.asked));
         EXPECT_EQ(frame->router().currentPath(), QString::fromUtf8(c.landed)) << c.asked;
@@ -352,7 +358,7 @@ TEST(FrameSignOut, SignsOutAtOnce) {
 TEST(FramePortalPaths, OfflinePortalScreenWithoutWebEngine) {
     FrameFixture fx;
     fx.t.network.setOnline(false);
-    fx.registry.add(QStringLiteral("/suivi-pedagogique"), counting(&fx.built, QStringLiteral("suivi")));
+    fx.screen(QStringLiteral("/suivi-pedagogique"), QStringLiteral("suivi"));
     auto frame = fx.frame(QStringLiteral("/agence-ia"));
     ASSERT_NE(frame->portal(), nullptr);
     EXPECT_EQ(frame->sidebar(), nullptr); // the frame is not drawn for the portal
@@ -384,14 +390,22 @@ TEST(FramePortalPaths, OfflinePortalScreenWithoutWebEngine) {
 TEST(FrameScreens, RegistryTakesOnlyRowsOfTheTableAndKeepsScreensAlreadyThere) {
     ScreenRegistry registry;
     Built built;
-    EXPECT_FALSE(registry.add(QStringLiteral("/pas-une-route"), counting(&built, QStringLiteral("x"))));
-    EXPECT_FALSE(registry.add(QStringLiteral("/appel/:id"), counting(&built, QStringLiteral("x"))));
-    EXPECT_TRUE(registry.add(QStringLiteral("/parametres"), counting(&built, QStringLiteral("mine"))));
+    EXPECT_FALSE(registry.add(
+        {.pattern = QStringLiteral("pas-une-route"), .factory = counting(&built, QStringLiteral("x"))}));
+    EXPECT_FALSE(registry.add(
+        {.pattern = QStringLiteral("/appel//x"), .factory = counting(&built, QStringLiteral("x"))}));
+    EXPECT_FALSE(registry.add({.title = QStringLiteral("ni route ni accueil")}));
+    EXPECT_TRUE(registry.add(
+        {.pattern = QStringLiteral("/profil"), .factory = counting(&built, QStringLiteral("mine"))}));
     registerShellScreens(registry);
-    EXPECT_TRUE(registry.contains(QStringLiteral("/sync-status")));
+    EXPECT_NE(registry.find(QStringLiteral("/dossiers")), nullptr);
+    EXPECT_NE(registry.homeScreen(HomeKind::Enseignant), nullptr);
+    // A second screen for a home kind already served is refused too.
+    EXPECT_FALSE(
+        registry.add({.home = HomeKind::Enseignant, .factory = counting(&built, QStringLiteral("x"))}));
     runtime::testing::TestContext t;
     runtime::AppContext ctx = t.context();
-    std::unique_ptr<QWidget> screen(registry.find(QStringLiteral("/parametres"))(ctx, Route{}));
+    std::unique_ptr<QWidget> screen(registry.find(QStringLiteral("/profil"))->factory(ctx, Route{}));
     EXPECT_EQ(qobject_cast<QLabel*>(screen.get())->text(), QStringLiteral("mine"));
 }
 

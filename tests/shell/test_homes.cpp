@@ -1,6 +1,7 @@
 #include "host/database/SqliteBridge.h"
 #include "ui/kit/Card.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/ProductScreens.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/StaffHome.h"
 #include "ui/shell/session/AuthSession.h"
@@ -74,6 +75,7 @@ struct HomeFixture {
     ScreenRegistry registry;
 
     HomeFixture() {
+        registerProductScreens(registry);
         db.init();
         ctx.db = &db;
         ctx.auth = &auth;

@@ -105,8 +105,7 @@ TEST(PortalBridge, PathsHandedToThePortal) {
         {"/agence-ia/x", false, false, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto request =
-            portalRequestFor(RouteTable::resolve(QString::fromUtf8(c.address)), c.homeIsWebPortal);
+        const auto request = portalRequestFor(Route::parse(QString::fromUtf8(c.address)), c.homeIsWebPortal);
         ASSERT_EQ(request.has_value(), c.portal) << c.address;
         if (request)
             EXPECT_EQ(request->target, c.target) << c.address;

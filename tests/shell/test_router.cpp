@@ -1,3 +1,4 @@
+#include "tests/support/ProductScreens.h"
 #include "ui/shell/frame/Route.h"
 #include "ui/shell/frame/Router.h"
 
@@ -13,6 +14,10 @@ using namespace brevaro::shell;
 
 namespace {
 
+Route resolve(const QString& address) {
+    return brevaro::support::productScreens().routes().resolve(address);
+}
+
 struct MatchCase {
     const char* address;
     const char* pattern; // "" when no row matches
@@ -27,7 +32,7 @@ class RouteTableMatch : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(RouteTableMatch, FirstMatchingRowWins) {
     const MatchCase& c = GetParam();
-    const Route r = RouteTable::resolve(QString::fromUtf8(c.address));
+    const Route r = resolve(QString::fromUtf8(c.address));
     EXPECT_EQ(r.pattern, QString::fromUtf8(c.pattern)) << c.address;
     EXPECT_EQ(r.params, c.params) << c.address;
 }
@@ -54,13 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"/nimporte/quoi", "", {}}, MatchCase{"/agence-ia", "", {}}));
 
 TEST(Route, QueryIsDecodedAndKeptInTheAddress) {
-    const Route r = RouteTable::resolve(QStringLiteral("/page-web?path=%2Ftoday%3Fa%3D1&x=deux%20mots"));
+    const Route r = resolve(QStringLiteral("/page-web?path=%2Ftoday%3Fa%3D1&x=deux%20mots"));
     EXPECT_EQ(r.path, QStringLiteral("/page-web"));
     EXPECT_EQ(r.queryValue(QStringLiteral("path")), QStringLiteral("/today?a=1"));
     EXPECT_EQ(r.queryValue(QStringLiteral("x")), QStringLiteral("deux mots"));
     EXPECT_FALSE(r.queryValue(QStringLiteral("absent")).has_value());
     EXPECT_EQ(Route::parse(r.address()).queryValue(QStringLiteral("path")), QStringLiteral("/today?a=1"));
-    EXPECT_EQ(RouteTable::resolve(QStringLiteral("/dossiers")).address(), QStringLiteral("/dossiers"));
+    EXPECT_EQ(resolve(QStringLiteral("/dossiers")).address(), QStringLiteral("/dossiers"));
 }
 
 TEST(Router, HistoryBackForwardAndReplace) {
@@ -102,9 +107,14 @@ TEST(Router, HistoryBackForwardAndReplace) {
 }
 
 TEST(Router, RedirectTakesThePlaceOfTheAskedAddress) {
-    Router router;
+    RouteTable table;
+    for (const char* p :
+         {"/appel", "/emploi-du-temps/grille", "/emploi-du-temps/salles", "/emploi-du-temps/seance/:id"})
+        table.add(QString::fromUtf8(p));
+    Router router(&table);
     router.setRedirect([](const Route& r) -> std::optional<QString> {
-        if (RouteTable::isTimetableEditing(r.pattern))
+        if (r.pattern == QLatin1String("/emploi-du-temps/salles") ||
+            r.pattern == QLatin1String("/emploi-du-temps/seance/:id"))
             return QStringLiteral("/emploi-du-temps/grille");
         return std::nullopt;
     });

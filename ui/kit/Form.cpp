@@ -154,8 +154,10 @@ Form::Form(QWidget* parent)
     m_layout->addStretch(1);
 }
 
-void Form::insertItem(QWidget* widget, QLayout* layout) {
-    const int at = m_layout->count() - 1;
+void Form::insertItem(QWidget* widget, QLayout* layout, Place place) {
+    // Rows go above a submit line the form placed; notes and the rest go last.
+    const int submitAt = m_submitLine ? m_layout->indexOf(m_submitLine) : -1;
+    const int at = place == Place::BeforeSubmit && submitAt >= 0 ? submitAt : m_layout->count() - 1;
     if (widget)
         m_layout->insertWidget(at, widget);
     else
@@ -164,13 +166,9 @@ void Form::insertItem(QWidget* widget, QLayout* layout) {
 
 FormRow* Form::addRow(const QString& label, QWidget* field, bool required) {
     auto* row = new FormRow(label, field, required);
-    insertItem(row, nullptr);
+    insertItem(row, nullptr, Place::BeforeSubmit);
     m_rows.append(row);
-    if (field) {
-        if (m_lastFocus)
-            QWidget::setTabOrder(m_lastFocus, field);
-        m_lastFocus = field;
-    }
+    chainFocus(field);
     return row;
 }
 
@@ -183,25 +181,21 @@ QPair<FormRow*, FormRow*> Form::addRowPair(const QString& leftLabel, QWidget* le
     auto* right = new FormRow(rightLabel, rightField, rightRequired);
     line->addWidget(left, 1);
     line->addWidget(right, 1);
-    insertItem(nullptr, line);
+    insertItem(nullptr, line, Place::BeforeSubmit);
     m_rows << left << right;
-    for (QWidget* field : {leftField, rightField}) {
-        if (!field)
-            continue;
-        if (m_lastFocus)
-            QWidget::setTabOrder(m_lastFocus, field);
-        m_lastFocus = field;
-    }
+    chainFocus(leftField);
+    chainFocus(rightField);
     return {left, right};
 }
 
 void Form::addWidget(QWidget* widget) {
-    insertItem(widget, nullptr);
-    if (widget->focusPolicy() & Qt::TabFocus) {
-        if (m_lastFocus)
-            QWidget::setTabOrder(m_lastFocus, widget);
-        m_lastFocus = widget;
-    }
+    insertItem(widget, nullptr, Place::BeforeSubmit);
+    if (widget->focusPolicy() & Qt::TabFocus)
+        chainFocus(widget);
+}
+
+void Form::addUnderSubmit(QWidget* widget) {
+    insertItem(widget, nullptr, Place::Last);
 }
 
 void Form::setSubmitButton(QPushButton* button) {
@@ -215,12 +209,24 @@ void Form::setSubmitButton(QPushButton* button) {
         line->setContentsMargins(0, 4, 0, 0);
         line->addWidget(button);
         line->addStretch(1);
-        insertItem(nullptr, line);
+        insertItem(nullptr, line, Place::Last);
+        m_submitLine = line;
     }
     if (m_lastFocus)
         QWidget::setTabOrder(m_lastFocus, button);
     button->setEnabled(!m_busy);
     connect(button, &QPushButton::clicked, this, &Form::submit);
+}
+
+void Form::chainFocus(QWidget* field) {
+    if (!field)
+        return;
+    if (m_lastFocus)
+        QWidget::setTabOrder(m_lastFocus, field);
+    m_lastFocus = field;
+    // Fields added after the button still come before it.
+    if (m_submit)
+        QWidget::setTabOrder(field, m_submit);
 }
 
 void Form::setBusy(bool busy) {

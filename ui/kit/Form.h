@@ -64,7 +64,8 @@ public:
     explicit Form(QWidget* parent = nullptr);
 
     FormRow* addRow(const QString& label, QWidget* field, bool required = false);
-    void addWidget(QWidget* widget); // anything else, in order (notes, check boxes)
+    void addWidget(QWidget* widget); // anything else above the button, in order (check boxes)
+    void addUnderSubmit(QWidget* widget); // a note under the button
     // Two rows side by side on one line.
     QPair<FormRow*, FormRow*> addRowPair(const QString& leftLabel, QWidget* leftField, bool leftRequired,
                                          const QString& rightLabel, QWidget* rightField, bool rightRequired);
@@ -91,12 +92,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void insertItem(QWidget* widget, QLayout* layout);
+    enum class Place { BeforeSubmit, Last };
+    void insertItem(QWidget* widget, QLayout* layout, Place place);
+    void chainFocus(QWidget* field);
 
     QVBoxLayout* m_layout;
     QList<FormRow*> m_rows;
     QPushButton* m_submit = nullptr;
     QWidget* m_lastFocus = nullptr;
+    QLayout* m_submitLine = nullptr; // the line the form made for its button
     bool m_busy = false;
 };
 

@@ -1,11 +1,9 @@
 #include "ui/shell/Application.h"
 
 #include "ui/runtime/SystemNetworkFlag.h"
-#include "ui/screens/finance/FinanceScreens.h"
-#include "ui/screens/school/RollCallScreens.h"
+#include "ui/shell/ProductScreens.h"
 #include "ui/shell/StartupGate.h"
 #include "ui/shell/frame/Frame.h"
-#include "ui/shell/frame/ScreenRegistry.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/shell/session/SecretStore.h"
 #include "ui/shell/session/SignInScreen.h"
@@ -50,14 +48,13 @@ Application::Application(const host::HostServices& host, const QString& configDi
     m_context.sync = m_sync.get();
     m_context.auth = m_auth.get();
 
-    screens::school::registerSchoolScreens(ScreenRegistry::global());
-    screens::finance::registerFinanceScreens(ScreenRegistry::global());
+    registerProductScreens(m_screens);
 
     StartupGate::Screens gateScreens;
     gateScreens.hasSession = [this] { return m_auth->hasToken(); };
     gateScreens.signIn = [](runtime::AppContext& context) -> QWidget* { return new SignInScreen(context); };
-    gateScreens.frame = [](runtime::AppContext& context, const QString& databaseError) -> QWidget* {
-        return new Frame(context, databaseError);
+    gateScreens.frame = [this](runtime::AppContext& context, const QString& databaseError) -> QWidget* {
+        return new Frame(context, databaseError, frameServicesFor(context), &m_screens);
     };
     m_gate = new StartupGate(m_context, std::move(gateScreens), waitingScreen);
     QObject::connect(m_gate, &StartupGate::databaseStepFinished, m_gate, [this] { onDatabaseReady(); });

@@ -7,6 +7,7 @@
 #include "ui/runtime/SystemClock.h"
 #include "ui/runtime/Timers.h"
 #include "ui/runtime/WidgetDialogs.h"
+#include "ui/shell/frame/ScreenRegistry.h"
 #include "ui/store/DbService.h"
 
 #include <QPointer>
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<AuthSession> m_auth;
     std::unique_ptr<sync::ConnectivityProvider> m_connectivity;
     runtime::AppContext m_context;
+    ScreenRegistry m_screens;
     QPointer<StartupGate> m_gate;
     QPointer<UpdateNotice> m_updateNotice;
 };

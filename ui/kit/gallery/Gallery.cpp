@@ -375,7 +375,7 @@ QWidget* formsPage() {
     method->addOption(QStringLiteral("Chèque"), QStringLiteral("CHEQUE"));
     form->addRow(QStringLiteral("Moyen de paiement"), method);
     form->setSubmitButton(makeButton(QStringLiteral("Encaisser & Imprimer"), ButtonKind::Primary));
-    form->addWidget(textLabel(QStringLiteral("Opération garantie même en l'absence totale de réseau."),
+    form->addUnderSubmit(textLabel(QStringLiteral("Opération garantie même en l'absence totale de réseau."),
                               QStringLiteral("tertiary")));
     amountRow->setError(FormRow::kRequiredMessage);
     payment->addWidget(form);

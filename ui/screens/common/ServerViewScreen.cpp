@@ -49,7 +49,7 @@ ServerViewScreen::ServerViewScreen(runtime::AppContext& context, Page page, View
     m_retry = kit::makeButton(kRetryText, kit::ButtonKind::Primary, QStringLiteral("refresh"));
     m_retry->setAccessibleName(QStringLiteral("Réessayer le chargement : ") + header()->title());
     connect(m_retry, &QPushButton::clicked, this, [this] { reload(); });
-    m_errorBox->addWidget(m_retry, 0);
+    m_errorBox->body()->addWidget(m_retry, 0, Qt::AlignLeft);
     auto* errorPage = new QWidget;
     auto* errorLayout = new QVBoxLayout(errorPage);
     errorLayout->setContentsMargins(0, 0, 0, 0);

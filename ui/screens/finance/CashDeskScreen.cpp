@@ -91,7 +91,7 @@ CashDeskScreen::CashDeskScreen(runtime::AppContext& context, QWidget* parent)
     auto* note = new QLabel(QStringLiteral("Opération garantie même en l'absence totale de réseau."));
     note->setProperty("kitRole", QStringLiteral("tertiary"));
     note->setWordWrap(true);
-    m_form->addWidget(note);
+    m_form->addUnderSubmit(note);
     formCard->addWidget(m_form);
     cards->addWidget(formCard, 1);
 

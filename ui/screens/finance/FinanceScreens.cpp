@@ -6,16 +6,46 @@
 
 namespace brevaro::screens::finance {
 
+using shell::ScreenDescriptor;
+
 void registerFinanceScreens(shell::ScreenRegistry& registry) {
-    // Who reaches the cash desk is the menu's decision: no role check here.
-    registry.add(QStringLiteral("/finances"),
-                 [](runtime::AppContext& context, const shell::Route&) -> QWidget* {
-                     return new CashDeskScreen(context);
-                 });
-    registry.add(QStringLiteral("/duplicatas"),
-                 [](runtime::AppContext& context, const shell::Route&) -> QWidget* {
-                     return new DuplicatesScreen(context);
-                 });
+    // Who reaches the cash desk and the duplicates is the menu's decision: no access rule.
+    registry.add(QList<ScreenDescriptor>{
+        // Offline cash receipts and the receipt book.
+        {.pattern = QStringLiteral("/finances"),
+         .title = QStringLiteral("Caisse & Encaissements"),
+         .factory = [](runtime::AppContext& context, const shell::Route&) -> QWidget* {
+             return new CashDeskScreen(context);
+         }},
+        {.pattern = QStringLiteral("/duplicatas"),
+         .title = QStringLiteral("Duplicatas de reçus"),
+         .factory = [](runtime::AppContext& context, const shell::Route&) -> QWidget* {
+             return new DuplicatesScreen(context);
+         }},
+        // Cash journal, petty cash and cash closing.
+        {.pattern = QStringLiteral("/journal-caisse"), .title = QStringLiteral("Journal de caisse")},
+        {.pattern = QStringLiteral("/cloture-caisse"), .title = QStringLiteral("Clôture de caisse")},
+        {.pattern = QStringLiteral("/mouvements-caisse"), .title = QStringLiteral("Mouvements de caisse")},
+        // Payment plans, statements, treasury and ledger.
+        {.pattern = QStringLiteral("/grand-livre"), .title = QStringLiteral("Grand livre")},
+        {.pattern = QStringLiteral("/releves-compte"), .title = QStringLiteral("Relevés de compte")},
+        {.pattern = QStringLiteral("/echeanciers"), .title = QStringLiteral("Échéanciers")},
+        {.pattern = QStringLiteral("/tresorerie-locale"), .title = QStringLiteral("Trésorerie locale")},
+        // Overpayments, Wave deposits and requests to the former school.
+        {.pattern = QStringLiteral("/depots-wave"), .title = QStringLiteral("Dépôts Wave")},
+        {.pattern = QStringLiteral("/demandes-raf"), .title = QStringLiteral("Demandes RAF")},
+        {.pattern = QStringLiteral("/trop-percus"), .title = QStringLiteral("Trop-perçus")},
+        // Online cashier screens, expenses and debtors.
+        {.pattern = QStringLiteral("/caissiere/inscriptions"),
+         .title = QStringLiteral("Inscriptions à encaisser")},
+        {.pattern = QStringLiteral("/caissiere/inscriptions/:id/eleve/:eleveId"),
+         .title = QStringLiteral("Encaissement d'inscription")},
+        {.pattern = QStringLiteral("/caissiere/debiteurs"), .title = QStringLiteral("Débiteurs")},
+        {.pattern = QStringLiteral("/caissiere/depots-wave"),
+         .title = QStringLiteral("Dépôts Wave à valider")},
+        {.pattern = QStringLiteral("/debiteurs"), .title = QStringLiteral("Débiteurs")},
+        {.pattern = QStringLiteral("/depenses"), .title = QStringLiteral("Dépenses")},
+    });
 }
 
 } // namespace brevaro::screens::finance

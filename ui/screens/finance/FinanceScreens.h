@@ -6,7 +6,7 @@ class ScreenRegistry;
 
 namespace brevaro::screens::finance {
 
-// Adds "/finances" and "/duplicatas" to the registry.
+// The cash desk and finance routes.
 void registerFinanceScreens(shell::ScreenRegistry& registry);
 
 } // namespace brevaro::screens::finance

@@ -12,8 +12,6 @@
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/screens/school/Attendance.h"
 #include "ui/shell/frame/ScreenRegistry.h"
-#include "ui/shell/session/AuthSession.h"
-#include "ui/shell/session/Roles.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 
@@ -23,23 +21,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace brevaro::screens::school {
 
 namespace {
-
-// Both steps are for the school staff roles only. Anyone else is sent to "/"
-// in place of this entry, once the frame has finished showing the screen.
-bool admitSchoolStaff(QWidget* screen, runtime::AppContext& context) {
-    const std::optional<QJsonObject> user = context.auth ? context.auth->currentUser() : std::nullopt;
-    if (shell::isSchoolStaffRole(user))
-        return true;
-    QTimer::singleShot(0, screen, [screen] { shell::navigateFrom(screen, QStringLiteral("/"), true); });
-    return false;
-}
 
 // The offline badge beside the title follows the network flag.
 void followNetwork(kit::PageHeader* header, runtime::NetworkFlag* network) {
@@ -61,10 +48,6 @@ QString text(const QJsonObject& row, const char* key) {
 RollCallChooser::RollCallChooser(runtime::AppContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context) {
-    m_allowed = admitSchoolStaff(this, context);
-    if (!m_allowed)
-        return;
-
     auto* layout = new QVBoxLayout(this);
     m_header = new kit::PageHeader(
         QStringLiteral("Choisir la classe et la date"),
@@ -126,16 +109,6 @@ RollCallSheet::RollCallSheet(runtime::AppContext& context, const QString& classI
     , m_context(context)
     , m_classId(classId)
     , m_date(date) {
-    m_allowed = admitSchoolStaff(this, context);
-    if (!m_allowed)
-        return;
-    if (m_classId.isEmpty()) {
-        // No class to call: back to the choice, in place of this entry.
-        m_allowed = false;
-        QTimer::singleShot(0, this, [this] { shell::navigateFrom(this, QStringLiteral("/appel"), true); });
-        return;
-    }
-
     auto* layout = new QVBoxLayout(this);
     m_back = kit::makeButton(QStringLiteral("← Changer classe ou date"), kit::ButtonKind::Ghost);
     connect(m_back, &QPushButton::clicked, this,
@@ -277,24 +250,6 @@ void RollCallSheet::mark(const QString& studentId, const QString& code) {
     } catch (const std::exception& e) {
         qWarning().noquote() << "Erreur sauvegarde appel:" << e.what();
     }
-}
-
-// ---- routes ---------------------------------------------------------------
-
-void registerSchoolScreens(shell::ScreenRegistry& registry) {
-    registry.add(QStringLiteral("/appel"), [](runtime::AppContext& context, const shell::Route&) -> QWidget* {
-        return new RollCallChooser(context);
-    });
-    registry.add(QStringLiteral("/appel/feuille"),
-                 [](runtime::AppContext& context, const shell::Route& route) -> QWidget* {
-                     const QString classe = route.queryValue(QStringLiteral("classe")).value_or(QString());
-                     QString date = route.queryValue(QStringLiteral("date")).value_or(QString());
-                     if (date.isEmpty())
-                         date = context.clock ? context.clock->today()
-                                              : QDate::currentDate().toString(Qt::ISODate);
-                     auto* sheet = new RollCallSheet(context, classe, date);
-                     return sheet;
-                 });
 }
 
 } // namespace brevaro::screens::school

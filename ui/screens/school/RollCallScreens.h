@@ -18,9 +18,6 @@ class DataTable;
 class DateField;
 class PageHeader;
 } // namespace brevaro::kit
-namespace brevaro::shell {
-class ScreenRegistry;
-}
 
 namespace brevaro::screens::school {
 
@@ -30,9 +27,6 @@ class RollCallChooser : public QWidget {
 public:
     explicit RollCallChooser(runtime::AppContext& context, QWidget* parent = nullptr);
 
-    // False when the user is not school staff: the screen then shows nothing
-    // and sends the window to "/".
-    bool isAllowed() const { return m_allowed; }
     kit::PageHeader* header() const { return m_header; }
     kit::ClassPicker* classPicker() const { return m_classes; }
     kit::DateField* dateField() const { return m_date; }
@@ -45,7 +39,6 @@ private:
     void open();
 
     runtime::AppContext& m_context;
-    bool m_allowed = false;
     kit::PageHeader* m_header = nullptr;
     kit::ClassPicker* m_classes = nullptr;
     kit::DateField* m_date = nullptr;
@@ -60,8 +53,6 @@ public:
     RollCallSheet(runtime::AppContext& context, const QString& classId, const QString& date,
                   QWidget* parent = nullptr);
 
-    // False when the screen sent the window elsewhere (role or missing class).
-    bool isAllowed() const { return m_allowed; }
     const QString& classId() const { return m_classId; }
     const QString& date() const { return m_date; }
     kit::PageHeader* header() const { return m_header; }
@@ -89,7 +80,6 @@ private:
     runtime::AppContext& m_context;
     QString m_classId;
     QString m_date;
-    bool m_allowed = false;
     kit::PageHeader* m_header = nullptr;
     kit::DataTable* m_table = nullptr;
     QWidget* m_counterBar = nullptr;
@@ -98,8 +88,5 @@ private:
     QStringList m_studentIds;
     QHash<QString, QString> m_marks;
 };
-
-// Adds "/appel" and "/appel/feuille" to the registry.
-void registerSchoolScreens(shell::ScreenRegistry& registry);
 
 } // namespace brevaro::screens::school

@@ -38,27 +38,6 @@ void discard(QWidget* widget) {
     widget->deleteLater();
 }
 
-// The route-table row whose screen a home kind opens.
-QString homePattern(HomeKind kind) {
-    switch (kind) {
-    case HomeKind::CaissiereAccueil:
-        return QStringLiteral("/caissiere");
-    case HomeKind::PilotageGerant:
-        return QStringLiteral("/pilotage");
-    case HomeKind::SuiviPedagogique:
-        return QStringLiteral("/suivi-pedagogique");
-    case HomeKind::StrategieFondateur:
-        return QStringLiteral("/strategie");
-    case HomeKind::Dossiers:
-        return QStringLiteral("/dossiers");
-    case HomeKind::WebPortal:
-    case HomeKind::Enseignant:
-    case HomeKind::VieScolaire:
-        break;
-    }
-    return {};
-}
-
 QToolButton* assistantButton(QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("assistantButton"));
@@ -84,30 +63,20 @@ QToolButton* assistantButton(QWidget* parent) {
 
 } // namespace
 
-Frame::Frame(runtime::AppContext& context, const QString& databaseError, QWidget* parent)
-    : Frame(context, databaseError, frameServicesFor(context), &ScreenRegistry::global(), QStringLiteral("/"),
-            parent) {}
-
-namespace {
-// The application's registry always holds the shell's own screens.
-ScreenRegistry* withShellScreens(ScreenRegistry* registry) {
-    if (registry == &ScreenRegistry::global())
-        registerShellScreens(*registry);
-    return registry;
-}
-} // namespace
-
 Frame::Frame(runtime::AppContext& context, const QString& databaseError, FrameServices services,
-             ScreenRegistry* registry, const QString& initialAddress, QWidget* parent)
+             const ScreenRegistry* registry, const QString& initialAddress, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
     , m_services(std::move(services))
-    , m_registry(withShellScreens(registry ? registry : &ScreenRegistry::global()))
+    , m_registry(registry)
     , m_databaseError(databaseError)
-    , m_router(new Router(QStringLiteral("/"), this)) {
+    , m_router(new Router(&registry->routes(), QStringLiteral("/"), this)) {
     setObjectName(QStringLiteral("frame"));
     setProperty("brevaroRouter", QVariant::fromValue<QObject*>(m_router));
-    m_router->setRedirect([this](const Route& route) { return redirectFor(route); });
+    m_router->setRedirect([this](const Route& route) {
+        return m_registry->redirectFor(route,
+                                       m_services.currentUser ? m_services.currentUser() : std::nullopt);
+    });
     m_modes = new QStackedLayout(this);
     m_modes->setContentsMargins(0, 0, 0, 0);
 
@@ -169,18 +138,6 @@ bool Frame::isOnline() const {
     return m_context.network ? m_context.network->isOnline() : true;
 }
 
-std::optional<QString> Frame::redirectFor(const Route& route) const {
-    // The timetable's editing screens are the direction's; anyone else lands on the grid.
-    if (RouteTable::isTimetableEditing(route.pattern)) {
-        const std::optional<QJsonObject> user =
-            m_services.currentUser ? m_services.currentUser() : std::nullopt;
-        const bool allowed = m_services.isDirectionRole && m_services.isDirectionRole(user);
-        if (!allowed)
-            return QStringLiteral("/emploi-du-temps/grille");
-    }
-    return std::nullopt;
-}
-
 void Frame::render() {
     const Route& route = m_router->current();
     const std::optional<QJsonObject> user = m_services.currentUser ? m_services.currentUser() : std::nullopt;
@@ -201,7 +158,7 @@ void Frame::render() {
     m_sidebar->setCurrentPath(route.path);
     m_sidebar->refreshUser();
     updateHeader();
-    replaceScreen(route, kind, user);
+    replaceScreen(route, kind);
 }
 
 void Frame::showDesk() {
@@ -310,7 +267,7 @@ void Frame::openWebPage(const QString& webPath) {
     m_router->navigate(address);
 }
 
-void Frame::replaceScreen(const Route& route, HomeKind kind, const std::optional<QJsonObject>& user) {
+void Frame::replaceScreen(const Route& route, HomeKind kind) {
     const QString key = route.address() + QLatin1Char('|') +
                         (route.path == QLatin1String("/") ? homeKindCode(kind) : QString()) +
                         QLatin1Char('|') + QString::number(m_refreshVersion);
@@ -319,32 +276,25 @@ void Frame::replaceScreen(const Route& route, HomeKind kind, const std::optional
     m_screenKey = key;
     if (m_screen)
         discard(m_screen);
-    m_screen = buildScreen(route, kind, user);
+    m_screen = buildScreen(route, kind);
     m_screenLayout->addWidget(m_screen);
     m_screen->show();
     if (m_assistant)
         m_assistant->raise();
 }
 
-QWidget* Frame::buildScreen(const Route& route, HomeKind kind, const std::optional<QJsonObject>& user) {
-    QString pattern = route.pattern;
-    if (route.path == QLatin1String("/")) {
-        if (kind == HomeKind::Enseignant) {
-            const bool slot = m_services.isTeacherWithProfile && m_services.isTeacherWithProfile(user);
-            return new StaffHome(StaffHome::Kind::Teacher, m_context, slot);
-        }
-        if (kind == HomeKind::VieScolaire)
-            return new StaffHome(StaffHome::Kind::SchoolLife, m_context, false);
-        pattern = homePattern(kind);
-    }
-    if (!pattern.isEmpty()) {
-        if (const ScreenFactory factory = m_registry->find(pattern)) {
-            try {
-                if (QWidget* screen = factory(m_context, route))
-                    return screen;
-            } catch (const std::exception& e) {
-                qWarning().noquote() << "Écran impossible à ouvrir :" << pattern << e.what();
+QWidget* Frame::buildScreen(const Route& route, HomeKind kind) {
+    const ScreenDescriptor* descriptor =
+        route.path == QLatin1String("/") ? m_registry->homeScreen(kind) : m_registry->find(route.pattern);
+    if (descriptor && descriptor->factory) {
+        try {
+            if (QWidget* screen = descriptor->factory(m_context, route)) {
+                if (screen->accessibleName().isEmpty())
+                    screen->setAccessibleName(descriptor->title);
+                return screen;
             }
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Écran impossible à ouvrir :" << route.path << e.what();
         }
     }
     return new UnknownPathScreen(route.path);

@@ -29,11 +29,10 @@ class Sidebar;
 class Frame : public QWidget {
     Q_OBJECT
 public:
-    // The application's frame, on the context's own services.
-    Frame(runtime::AppContext& context, const QString& databaseError, QWidget* parent = nullptr);
+    // `registry` (not owned) holds the screens and the route table; it outlives the frame.
     Frame(runtime::AppContext& context, const QString& databaseError, FrameServices services,
-          ScreenRegistry* registry = &ScreenRegistry::global(),
-          const QString& initialAddress = QStringLiteral("/"), QWidget* parent = nullptr);
+          const ScreenRegistry* registry, const QString& initialAddress = QStringLiteral("/"),
+          QWidget* parent = nullptr);
     ~Frame() override;
 
     Router& router() { return *m_router; }
@@ -71,16 +70,15 @@ private:
     void render();
     void showDesk();
     void showPortal(const std::optional<QString>& target, const QString& returnPath);
-    void replaceScreen(const Route& route, HomeKind kind, const std::optional<QJsonObject>& user);
-    QWidget* buildScreen(const Route& route, HomeKind kind, const std::optional<QJsonObject>& user);
+    void replaceScreen(const Route& route, HomeKind kind);
+    QWidget* buildScreen(const Route& route, HomeKind kind);
     void updateHeader();
     void placeAssistant();
     bool isOnline() const;
-    std::optional<QString> redirectFor(const Route& route) const;
 
     runtime::AppContext& m_context;
     FrameServices m_services;
-    ScreenRegistry* m_registry;
+    const ScreenRegistry* m_registry;
     QString m_databaseError;
     Router* m_router;
 

@@ -26,6 +26,12 @@ QCoro::Task<sync::SyncResult> noEngine() {
 
 } // namespace
 
+std::optional<QJsonObject> currentUserOf(const runtime::AppContext& context) {
+    if (context.auth)
+        return context.auth->currentUser();
+    return context.storage ? AuthSession::parseUser(context.storage->read(keys::user)) : std::nullopt;
+}
+
 FrameServices frameServicesFor(runtime::AppContext& context) {
     FrameServices s;
     sync::SyncEngine* engine = context.sync;
@@ -41,11 +47,7 @@ FrameServices frameServicesFor(runtime::AppContext& context) {
 
     AuthSession* auth = context.auth;
     runtime::KeyValueStore* storage = context.storage;
-    s.currentUser = [auth, storage]() -> std::optional<QJsonObject> {
-        if (auth)
-            return auth->currentUser();
-        return storage ? AuthSession::parseUser(storage->read(keys::user)) : std::nullopt;
-    };
+    s.currentUser = [context] { return currentUserOf(context); };
     s.token = [auth, storage]() -> std::optional<QString> {
         if (auth)
             return auth->hasToken() ? std::optional<QString>(auth->token()) : std::nullopt;
@@ -57,10 +59,6 @@ FrameServices frameServicesFor(runtime::AppContext& context) {
     };
     s.homeKind = [](const std::optional<QJsonObject>& user, bool forceWeb, bool preferNative) {
         return homeKind(user, forceWeb, preferNative);
-    };
-    s.isDirectionRole = [](const std::optional<QJsonObject>& user) { return isDirectionRole(user); };
-    s.isTeacherWithProfile = [](const std::optional<QJsonObject>& user) {
-        return isTeacherWithProfile(user);
     };
     s.menuLabel = [](const QString& role) { return menuRoleLabel(role); };
     sync::ApiClient* api = context.api;

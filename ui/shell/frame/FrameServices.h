@@ -35,8 +35,6 @@ struct FrameServices {
     std::function<std::optional<QJsonObject>()> currentUser;
     std::function<HomeKind(const std::optional<QJsonObject>& user, bool forceWebPortal, bool preferNative)>
         homeKind;
-    std::function<bool(const std::optional<QJsonObject>& user)> isDirectionRole;
-    std::function<bool(const std::optional<QJsonObject>& user)> isTeacherWithProfile;
     // The side bar's badge for a role code; none when the role has none.
     std::function<std::optional<QString>(const QString& role)> menuLabel;
     // The server's root address (no /api/v1) and the stored session token.
@@ -46,5 +44,9 @@ struct FrameServices {
 };
 
 FrameServices frameServicesFor(runtime::AppContext& context);
+
+// The signed-in user record of the context's session (or, without one, of its
+// storage); nullopt when none.
+std::optional<QJsonObject> currentUserOf(const runtime::AppContext& context);
 
 } // namespace brevaro::shell

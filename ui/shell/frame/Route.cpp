@@ -28,92 +28,23 @@ Route Route::parse(const QString& address) {
     return r;
 }
 
-const QStringList& RouteTable::patterns() {
-    static const QStringList table = {
-        QStringLiteral("/"),
-        QStringLiteral("/inscriptions"),
-        QStringLiteral("/inscriptions/classe"),
-        QStringLiteral("/inscriptions/confirmation"),
-        QStringLiteral("/preinscriptions"),
-        QStringLiteral("/preinscriptions/origine"),
-        QStringLiteral("/preinscriptions/niveau"),
-        QStringLiteral("/preinscriptions/statut"),
-        QStringLiteral("/preinscriptions/tuteur"),
-        QStringLiteral("/preinscriptions/complements"),
-        QStringLiteral("/preinscriptions/acces"),
-        QStringLiteral("/preinscriptions/suivi"),
-        QStringLiteral("/dossiers"),
-        QStringLiteral("/cartes-scolaires"),
-        QStringLiteral("/fiche-classe"),
-        QStringLiteral("/plan-classe"),
-        QStringLiteral("/emargement"),
-        QStringLiteral("/emploi-du-temps"),
-        QStringLiteral("/emploi-du-temps/grille"),
-        QStringLiteral("/emploi-du-temps/seance/nouvelle"),
-        QStringLiteral("/emploi-du-temps/seance/:id"),
-        QStringLiteral("/emploi-du-temps/creneaux"),
-        QStringLiteral("/emploi-du-temps/salles"),
-        QStringLiteral("/emploi-du-temps/plages"),
-        QStringLiteral("/fournitures"),
-        QStringLiteral("/agenda"),
-        QStringLiteral("/annonces"),
-        QStringLiteral("/gouvernance"),
-        QStringLiteral("/annuaire"),
-        QStringLiteral("/suppleances"),
-        QStringLiteral("/finances"),
-        QStringLiteral("/duplicatas"),
-        QStringLiteral("/journal-caisse"),
-        QStringLiteral("/cloture-caisse"),
-        QStringLiteral("/mouvements-caisse"),
-        QStringLiteral("/grand-livre"),
-        QStringLiteral("/releves-compte"),
-        QStringLiteral("/echeanciers"),
-        QStringLiteral("/tresorerie-locale"),
-        QStringLiteral("/depots-wave"),
-        QStringLiteral("/demandes-raf"),
-        QStringLiteral("/trop-percus"),
-        QStringLiteral("/cahier-texte"),
-        QStringLiteral("/pedagogie"),
-        QStringLiteral("/bulletins"),
-        QStringLiteral("/certificats"),
-        QStringLiteral("/appel"),
-        QStringLiteral("/appel/feuille"),
-        QStringLiteral("/appel-creneau"),
-        QStringLiteral("/appel-creneau/liste"),
-        QStringLiteral("/appel-creneau/feuille"),
-        QStringLiteral("/justifications"),
-        QStringLiteral("/billets-reprise"),
-        QStringLiteral("/sorties-anticipees"),
-        QStringLiteral("/infirmerie"),
-        QStringLiteral("/internat"),
-        QStringLiteral("/signalement"),
-        QStringLiteral("/cantine"),
-        QStringLiteral("/transport"),
-        QStringLiteral("/bibliotheque"),
-        QStringLiteral("/pointage"),
-        QStringLiteral("/conges"),
-        QStringLiteral("/sync-status"),
-        QStringLiteral("/parametres"),
-        QStringLiteral("/profil"),
-        QStringLiteral("/pilotage"),
-        QStringLiteral("/strategie"),
-        QStringLiteral("/suivi-pedagogique"),
-        QStringLiteral("/caissiere"),
-        QStringLiteral("/educateur/rentree"),
-        QStringLiteral("/educateur/rentree/nouveau"),
-        QStringLiteral("/educateur/rentree/:id"),
-        QStringLiteral("/director/classes-a-confirmer"),
-        QStringLiteral("/director/classes-a-confirmer/:id"),
-        QStringLiteral("/caissiere/inscriptions"),
-        QStringLiteral("/caissiere/inscriptions/:id/eleve/:eleveId"),
-        QStringLiteral("/caissiere/debiteurs"),
-        QStringLiteral("/caissiere/depots-wave"),
-        QStringLiteral("/debiteurs"),
-        QStringLiteral("/depenses"),
-        QStringLiteral("/examens"),
-        QStringLiteral("/conseils-classe"),
-    };
-    return table;
+bool RouteTable::isWellFormed(const QString& pattern) {
+    if (pattern == QLatin1String("/"))
+        return true;
+    if (!pattern.startsWith(QLatin1Char('/')))
+        return false;
+    const QStringList segments = pattern.mid(1).split(QLatin1Char('/'));
+    for (const QString& segment : segments)
+        if (segment.isEmpty() || segment == QLatin1String(":"))
+            return false;
+    return true;
+}
+
+bool RouteTable::add(const QString& pattern) {
+    if (!isWellFormed(pattern) || contains(pattern))
+        return false;
+    m_patterns.append(pattern);
+    return true;
 }
 
 bool RouteTable::matches(const QString& pattern, const QString& path, QMap<QString, QString>* params) {
@@ -137,24 +68,20 @@ bool RouteTable::matches(const QString& pattern, const QString& path, QMap<QStri
     return true;
 }
 
-Route RouteTable::resolve(const QString& address) {
+Route RouteTable::resolve(const QString& address) const {
     Route r = Route::parse(address);
-    for (const QString& p : patterns()) {
-        if (matches(p, r.path, &r.params)) {
+    qsizetype fewestParams = -1;
+    for (const QString& p : m_patterns) {
+        QMap<QString, QString> params;
+        if (!matches(p, r.path, &params))
+            continue;
+        if (fewestParams < 0 || params.size() < fewestParams) {
+            fewestParams = params.size();
             r.pattern = p;
-            break;
+            r.params = std::move(params);
         }
     }
     return r;
-}
-
-bool RouteTable::isTimetableEditing(const QString& pattern) {
-    static const QStringList editing = {
-        QStringLiteral("/emploi-du-temps/seance/nouvelle"), QStringLiteral("/emploi-du-temps/seance/:id"),
-        QStringLiteral("/emploi-du-temps/creneaux"),        QStringLiteral("/emploi-du-temps/salles"),
-        QStringLiteral("/emploi-du-temps/plages"),
-    };
-    return editing.contains(pattern);
 }
 
 } // namespace brevaro::shell

@@ -29,18 +29,27 @@ struct Route {
     static Route parse(const QString& address);
 };
 
-// The fixed table of desktop routes. Each path is matched exactly; a ":name"
-// segment matches any one non-empty segment; the first row that matches wins.
+// The desktop routes: the patterns the feature folders register. Each path is
+// matched exactly; a ":name" segment matches any one non-empty segment. When two
+// rows match, the one with fewer ":name" segments wins ("/emploi-du-temps/seance/nouvelle"
+// over "/emploi-du-temps/seance/:id"), then the one added first, so the order in
+// which the folders register does not matter.
 class RouteTable {
 public:
-    static const QStringList& patterns();
     static bool matches(const QString& pattern, const QString& path,
                         QMap<QString, QString>* params = nullptr);
-    // Parses the address and fills pattern and params from the first matching row.
-    static Route resolve(const QString& address);
-    static bool isPattern(const QString& pattern) { return patterns().contains(pattern); }
-    // The timetable's editing screens, which only the direction roles may open.
-    static bool isTimetableEditing(const QString& pattern);
+    // "/" or slash-separated non-empty segments; false for anything else.
+    static bool isWellFormed(const QString& pattern);
+
+    // False for a malformed pattern or one the table already holds.
+    bool add(const QString& pattern);
+    bool contains(const QString& pattern) const { return m_patterns.contains(pattern); }
+    const QStringList& patterns() const { return m_patterns; }
+    // Parses the address and fills pattern and params from the matching row.
+    Route resolve(const QString& address) const;
+
+private:
+    QStringList m_patterns;
 };
 
 } // namespace brevaro::shell

@@ -2,19 +2,24 @@
 
 namespace brevaro::shell {
 
-Router::Router(const QString& initial, QObject* parent)
-    : QObject(parent) {
-    m_current = RouteTable::resolve(initial);
+Router::Router(const RouteTable* table, const QString& initial, QObject* parent)
+    : QObject(parent)
+    , m_table(table) {
+    m_current = resolve(initial);
     m_entries.append(m_current.address());
 }
 
+Route Router::resolve(const QString& address) const {
+    return m_table ? m_table->resolve(address) : Route::parse(address);
+}
+
 Route Router::settle(const QString& address) const {
-    Route route = RouteTable::resolve(address);
+    Route route = resolve(address);
     for (int hop = 0; hop < 4 && m_redirect; ++hop) {
         const std::optional<QString> target = m_redirect(route);
         if (!target || *target == route.address())
             break;
-        route = RouteTable::resolve(*target);
+        route = resolve(*target);
     }
     return route;
 }

@@ -17,7 +17,9 @@ public:
     // Given the resolved route, the address to go to instead, or nullopt.
     using Redirect = std::function<std::optional<QString>(const Route&)>;
 
-    explicit Router(const QString& initial = QStringLiteral("/"), QObject* parent = nullptr);
+    // Addresses are resolved against `table` (not owned; nothing matches without one).
+    explicit Router(const RouteTable* table = nullptr, const QString& initial = QStringLiteral("/"),
+                    QObject* parent = nullptr);
 
     const Route& current() const { return m_current; }
     QString currentPath() const { return m_current.path; }
@@ -41,8 +43,10 @@ signals:
 private:
     // Resolves the address and follows redirects (bounded, so a faulty rule cannot loop).
     Route settle(const QString& address) const;
+    Route resolve(const QString& address) const;
     void show(Route route);
 
+    const RouteTable* m_table;
     QStringList m_entries;
     qsizetype m_index = 0;
     Route m_current;

@@ -1,40 +1,68 @@
 #include "ui/shell/frame/ScreenRegistry.h"
 
 #include "ui/shell/frame/Router.h"
-#include "ui/sync/screens/LocalSettingsScreen.h"
-#include "ui/sync/screens/SyncStatusScreen.h"
 
 #include <QDebug>
-#include <QPointer>
 #include <QWidget>
+#include <algorithm>
 
 namespace brevaro::shell {
 
-ScreenRegistry& ScreenRegistry::global() {
-    static ScreenRegistry registry;
-    return registry;
-}
-
-bool ScreenRegistry::add(const QString& pattern, ScreenFactory factory) {
-    if (!RouteTable::isPattern(pattern) || !factory) {
-        qWarning().noquote() << "Écran refusé pour un chemin hors de la table des routes :" << pattern;
+bool ScreenRegistry::add(ScreenDescriptor descriptor) {
+    const bool routed = !descriptor.pattern.isEmpty();
+    const bool homeTaken = descriptor.home && homeScreen(*descriptor.home);
+    if ((!routed && !descriptor.home) || homeTaken || (routed && !m_routes.add(descriptor.pattern))) {
+        qWarning().noquote() << "Écran refusé :" << descriptor.pattern
+                             << (descriptor.home ? homeKindCode(*descriptor.home) : QString());
         return false;
     }
-    m_factories.insert(pattern, std::move(factory));
+    m_descriptors.append(std::move(descriptor));
     return true;
 }
 
-void registerShellScreens(ScreenRegistry& registry) {
-    if (!registry.contains(QStringLiteral("/sync-status")))
-        registry.add(QStringLiteral("/sync-status"),
-                     [](runtime::AppContext& context, const Route&) -> QWidget* {
-                         return new sync::SyncStatusScreen(context);
-                     });
-    if (!registry.contains(QStringLiteral("/parametres")))
-        registry.add(QStringLiteral("/parametres"),
-                     [](runtime::AppContext& context, const Route&) -> QWidget* {
-                         return new sync::LocalSettingsScreen(context);
-                     });
+void ScreenRegistry::add(const QList<ScreenDescriptor>& descriptors) {
+    for (const ScreenDescriptor& d : descriptors)
+        add(d);
+}
+
+const ScreenDescriptor* ScreenRegistry::find(const QString& pattern) const {
+    if (pattern.isEmpty())
+        return nullptr;
+    for (const ScreenDescriptor& d : m_descriptors)
+        if (d.pattern == pattern)
+            return &d;
+    return nullptr;
+}
+
+const ScreenDescriptor* ScreenRegistry::homeScreen(HomeKind kind) const {
+    for (const ScreenDescriptor& d : m_descriptors)
+        if (d.home == kind)
+            return &d;
+    return nullptr;
+}
+
+std::optional<QString> ScreenRegistry::redirectFor(const Route& route,
+                                                   const std::optional<QJsonObject>& user) const {
+    const ScreenDescriptor* d = find(route.pattern);
+    if (!d)
+        return std::nullopt;
+    if (!isInRoleGroup(d->access.group, user))
+        return d->access.refusedTarget;
+    return d->redirect ? d->redirect(route) : std::nullopt;
+}
+
+QList<PlacedCard> ScreenRegistry::cardsFor(HomeKind home, const std::optional<QJsonObject>& user) const {
+    QList<PlacedCard> cards;
+    for (const ScreenDescriptor& d : m_descriptors) {
+        if (!isInRoleGroup(d.access.group, user))
+            continue;
+        for (const HomeCard& card : d.cards)
+            if (card.home == home)
+                cards.append({card, d.pattern});
+    }
+    std::stable_sort(cards.begin(), cards.end(),
+                     [](const PlacedCard& a, const PlacedCard& b) { return a.card.place < b.card.place; });
+    return cards;
 }
 
 Router* routerFor(const QWidget* widget) {

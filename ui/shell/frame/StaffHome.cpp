@@ -6,7 +6,6 @@
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
-#include "ui/shell/frame/FrameIcons.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 #include "ui/store/DbService.h"
 
@@ -23,49 +22,7 @@
 
 namespace brevaro::shell {
 
-namespace {
-
-struct ActionCard {
-    QString title;
-    QString text;
-    QString route;
-    QString icon;
-};
-
-QList<ActionCard> cardsFor(StaffHome::Kind kind, bool showSlotRollCall) {
-    const ActionCard diagnostic{QStringLiteral("Diagnostic sync"),
-                                QStringLiteral("Vérifier la file hors-ligne"), QStringLiteral("/sync-status"),
-                                icons::refresh};
-    if (kind == StaffHome::Kind::SchoolLife) {
-        return {
-            {QStringLiteral("Appel journalier"), QStringLiteral("Marquer les présences par classe"),
-             QStringLiteral("/appel"), icons::clipboardCheck},
-            {QStringLiteral("Justifier une absence"), QStringLiteral("Enregistrer un motif d’absence"),
-             QStringLiteral("/justifications"), icons::fileCheck},
-            {QStringLiteral("Sorties anticipées"), QStringLiteral("Autoriser une sortie exceptionnelle"),
-             QStringLiteral("/sorties-anticipees"), icons::doorOpen},
-            {QStringLiteral("Infirmerie"), QStringLiteral("Saisir une visite ou un soin"),
-             QStringLiteral("/infirmerie"), icons::heartPulse},
-            diagnostic,
-        };
-    }
-    QList<ActionCard> cards;
-    if (showSlotRollCall)
-        cards.append({QStringLiteral("Appel par créneau"), QStringLiteral("Faire l’appel de votre séance"),
-                      QStringLiteral("/appel-creneau"), icons::clipboardCheck});
-    cards.append({QStringLiteral("Grille de notes"), QStringLiteral("Saisir ou corriger des notes"),
-                  QStringLiteral("/pedagogie"), icons::penLine});
-    cards.append({QStringLiteral("Emploi du temps"), QStringLiteral("Consulter votre EDT"),
-                  QStringLiteral("/emploi-du-temps"), icons::calendarDays});
-    cards.append({QStringLiteral("Cahier de textes"), QStringLiteral("Publier devoirs et leçons"),
-                  QStringLiteral("/cahier-texte"), icons::bookmarkBook});
-    cards.append(diagnostic);
-    return cards;
-}
-
-} // namespace
-
-StaffHome::StaffHome(Kind kind, runtime::AppContext& context, bool showSlotRollCall, QWidget* parent)
+StaffHome::StaffHome(Kind kind, runtime::AppContext& context, const QList<PlacedCard>& cards, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind)
     , m_context(context) {
@@ -113,16 +70,15 @@ StaffHome::StaffHome(Kind kind, runtime::AppContext& context, bool showSlotRollC
 
     auto* grid = new QGridLayout;
     grid->setSpacing(12);
-    const QList<ActionCard> cards = cardsFor(kind, showSlotRollCall);
     for (int i = 0; i < cards.size(); ++i) {
-        const ActionCard& c = cards[i];
+        const HomeCard& c = cards[i].card;
         auto* card = new QPushButton(this);
         card->setObjectName(QStringLiteral("homeCard"));
         card->setAccessibleName(c.title);
         card->setAccessibleDescription(c.text);
         card->setCursor(Qt::PointingHandCursor);
         card->setMinimumHeight(72);
-        card->setProperty("route", c.route);
+        card->setProperty("route", cards[i].route);
         card->setProperty("pale", i == cards.size() - 1);
         auto* cardLayout = new QHBoxLayout(card);
         cardLayout->setContentsMargins(16, 12, 16, 12);
@@ -142,7 +98,7 @@ StaffHome::StaffHome(Kind kind, runtime::AppContext& context, bool showSlotRollC
         cardLayout->addLayout(texts, 1);
         for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(t), static_cast<QWidget*>(d)})
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const QString route = c.route;
+        const QString route = cards[i].route;
         connect(card, &QPushButton::clicked, this, [this, route] { navigateFrom(this, route); });
         grid->addWidget(card, i / 2, i % 2);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/frame/ScreenRegistry.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -16,15 +18,16 @@ namespace brevaro::shell {
 // The home of the teaching staff (home kind `enseignant`) and of the
 // school-life staff (`vie_scolaire`): three counters and action cards. The two
 // counts are read when the screen appears and every 8 seconds while it is
-// shown; the polling stops as soon as it is hidden or left.
+// shown; the polling stops as soon as it is hidden or left. The cards are
+// those the screens put on this home (see HomeCard).
 class StaffHome : public QWidget {
     Q_OBJECT
 public:
     enum class Kind { Teacher, SchoolLife };
     static constexpr int pollIntervalMs = 8000;
 
-    // showSlotRollCall: the teacher's "Appel par créneau" card, for a teacher with a profile.
-    StaffHome(Kind kind, runtime::AppContext& context, bool showSlotRollCall, QWidget* parent = nullptr);
+    StaffHome(Kind kind, runtime::AppContext& context, const QList<PlacedCard>& cards,
+              QWidget* parent = nullptr);
     ~StaffHome() override;
 
     qint64 absences() const { return m_absences; }

@@ -156,6 +156,22 @@ bool isDirectorOnly(const std::optional<QJsonObject>& user) {
     return roleOf(user) == QLatin1String("directeur");
 }
 
+bool isInRoleGroup(RoleGroup group, const std::optional<QJsonObject>& user) {
+    switch (group) {
+    case RoleGroup::Anyone:
+        return true;
+    case RoleGroup::Direction:
+        return isDirectionRole(user);
+    case RoleGroup::SchoolStaff:
+        return isSchoolStaffRole(user);
+    case RoleGroup::TeacherWithProfile:
+        return isTeacherWithProfile(user);
+    case RoleGroup::DirectorOnly:
+        return isDirectorOnly(user);
+    }
+    return false;
+}
+
 const QList<Delegation>& delegations() {
     static const QList<Delegation> list{
         {QStringLiteral("caisse"), QStringLiteral("Caisse (Encaissements, Reçus, Clôture)")},

@@ -40,6 +40,16 @@ bool isSchoolStaffRole(const std::optional<QJsonObject>& user);
 bool isTeacherWithProfile(const std::optional<QJsonObject>& user);
 bool isDirectorOnly(const std::optional<QJsonObject>& user);
 
+// The groups by name, for rules that are data (a screen's access rule).
+enum class RoleGroup {
+    Anyone, // every user, signed in or not: no test at all
+    Direction,
+    SchoolStaff,
+    TeacherWithProfile,
+    DirectorOnly,
+};
+bool isInRoleGroup(RoleGroup group, const std::optional<QJsonObject>& user);
+
 // The `id` of the user's `enseignant` profile as text, or none.
 std::optional<QString> teacherId(const std::optional<QJsonObject>& user);
 

@@ -1,0 +1,41 @@
+#include "ui/screens/enrolment/EnrolmentScreens.h"
+
+#include "ui/shell/frame/ScreenRegistry.h"
+
+namespace brevaro::screens::enrolment {
+
+using shell::ScreenDescriptor;
+
+void registerEnrolmentScreens(shell::ScreenRegistry& registry) {
+    // Both wizards are for the school staff; anyone else goes home.
+    const shell::Access schoolStaff{shell::RoleGroup::SchoolStaff, QStringLiteral("/")};
+    const QString enrolment = QStringLiteral("Inscription");
+    const QString preEnrolment = QStringLiteral("Préinscription");
+    registry.add(QList<ScreenDescriptor>{
+        {.pattern = QStringLiteral("/inscriptions"), .title = enrolment, .access = schoolStaff},
+        {.pattern = QStringLiteral("/inscriptions/classe"), .title = enrolment, .access = schoolStaff},
+        {.pattern = QStringLiteral("/inscriptions/confirmation"), .title = enrolment, .access = schoolStaff},
+        {.pattern = QStringLiteral("/preinscriptions"), .title = preEnrolment, .access = schoolStaff},
+        {.pattern = QStringLiteral("/preinscriptions/origine"), .title = preEnrolment, .access = schoolStaff},
+        {.pattern = QStringLiteral("/preinscriptions/niveau"), .title = preEnrolment, .access = schoolStaff},
+        {.pattern = QStringLiteral("/preinscriptions/statut"), .title = preEnrolment, .access = schoolStaff},
+        {.pattern = QStringLiteral("/preinscriptions/tuteur"), .title = preEnrolment, .access = schoolStaff},
+        {.pattern = QStringLiteral("/preinscriptions/complements"),
+         .title = preEnrolment,
+         .access = schoolStaff},
+        {.pattern = QStringLiteral("/preinscriptions/acces"), .title = preEnrolment, .access = schoolStaff},
+        {.pattern = QStringLiteral("/preinscriptions/suivi"),
+         .title = QStringLiteral("Suivi préinscription"),
+         .access = schoolStaff},
+        {.pattern = QStringLiteral("/educateur/rentree"), .title = QStringLiteral("Rentrée")},
+        {.pattern = QStringLiteral("/educateur/rentree/nouveau"),
+         .title = QStringLiteral("Nouvelle fiche de rentrée")},
+        {.pattern = QStringLiteral("/educateur/rentree/:id"), .title = QStringLiteral("Fiche de rentrée")},
+        {.pattern = QStringLiteral("/director/classes-a-confirmer"),
+         .title = QStringLiteral("Classes à confirmer")},
+        {.pattern = QStringLiteral("/director/classes-a-confirmer/:id"),
+         .title = QStringLiteral("Confirmation de classe")},
+    });
+}
+
+} // namespace brevaro::screens::enrolment

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace brevaro::shell {
+class ScreenRegistry;
+}
+
+namespace brevaro::screens::school {
+
+// The attendance, teaching, staff, school-life and pupil-service routes.
+void registerSchoolScreens(shell::ScreenRegistry& registry);
+
+} // namespace brevaro::screens::school

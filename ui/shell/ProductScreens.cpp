@@ -1,0 +1,21 @@
+#include "ui/shell/ProductScreens.h"
+
+#include "ui/screens/dashboards/DashboardScreens.h"
+#include "ui/screens/enrolment/EnrolmentScreens.h"
+#include "ui/screens/finance/FinanceScreens.h"
+#include "ui/screens/school/SchoolScreens.h"
+#include "ui/shell/frame/ShellScreens.h"
+#include "ui/sync/screens/SyncScreens.h"
+
+namespace brevaro::shell {
+
+void registerProductScreens(ScreenRegistry& registry) {
+    registerShellScreens(registry);
+    sync::registerSyncScreens(registry);
+    screens::dashboards::registerDashboardScreens(registry);
+    screens::school::registerSchoolScreens(registry);
+    screens::finance::registerFinanceScreens(registry);
+    screens::enrolment::registerEnrolmentScreens(registry);
+}
+
+} // namespace brevaro::shell
