@@ -14,7 +14,7 @@ namespace brevaro::kit {
 Banner::Banner(QWidget* parent)
     : QFrame(parent)
     , m_icon(new IconView(QStringLiteral("info"), 20))
-    , m_text(new QLabel)
+    , m_text(plainLabel())
     , m_close(makeIconButton(QStringLiteral("x"), QStringLiteral("Fermer le message"))) {
     m_text->setProperty("kitRole", QStringLiteral("bannerText"));
     m_text->setWordWrap(true);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
@@ -120,6 +121,12 @@ QFont monoFont(int pixelSize, QFont::Weight weight) {
     QFont font = familyFont(kMonoFamily, pixelSize, weight);
     font.setStyleHint(QFont::Monospace);
     return font;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value) {

@@ -17,11 +17,9 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -49,18 +47,6 @@ QString CashDeskScreen::recordedMessage(qint64 number) {
         .arg(number);
 }
 
-QString CashDeskScreen::amountError(const QString& text) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    bool ok = false;
-    const qint64 value = t.toLongLong(&ok);
-    if (!digits.match(t).hasMatch() || !ok || value < 1)
-        return QStringLiteral("Saisissez un montant entier d'au moins 1 FCFA.");
-    return {};
-}
-
 CashDeskScreen::CashDeskScreen(runtime::AppContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context) {
@@ -76,11 +62,9 @@ CashDeskScreen::CashDeskScreen(runtime::AppContext& context, QWidget* parent)
     m_student = new kit::Selector(QStringLiteral("Élève (Débiteurs uniquement)"));
     m_student->setPlaceholder(QStringLiteral("Sélectionnez un élève"));
     m_form->addRow(QStringLiteral("Élève (Débiteurs uniquement)"), m_student, true);
-    m_amount = new QLineEdit;
-    m_amount->setAccessibleName(QStringLiteral("Montant (FCFA)"));
-    m_amount->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_amount = new kit::AmountField(QStringLiteral("Montant (FCFA)"));
+    m_amount->setMinimum(1);
     m_amountRow = m_form->addRow(QStringLiteral("Montant (FCFA)"), m_amount, true);
-    m_amountRow->setValidator(&CashDeskScreen::amountError);
     m_method = new kit::Selector(QStringLiteral("Moyen de paiement"));
     for (const PaymentMethod& m : paymentMethods())
         m_method->addOption(m.label, m.code);
@@ -201,8 +185,8 @@ QCoro::Task<> CashDeskScreen::record() {
     if (m_recording)
         co_return;
     const QString studentId = m_student->value();
-    const QString amountText = m_amount->text().trimmed();
-    if (studentId.isEmpty() || amountText.isEmpty() || !amountError(amountText).isEmpty())
+    const std::optional<qint64> amount = m_amount->amount();
+    if (studentId.isEmpty() || !amount)
         co_return;
     if (!m_book) {
         m_context.dialogs->alert(kBlockedMessage);
@@ -216,7 +200,7 @@ QCoro::Task<> CashDeskScreen::record() {
             throw std::runtime_error("moteur de synchronisation indisponible");
         const QDateTime now = m_context.clock ? m_context.clock->now() : QDateTime::currentDateTimeUtc();
         number = recordPayment(*m_context.db, *m_context.sync,
-                               Payment{studentId, amountText.toLongLong(), m_method->value()}, now);
+                               Payment{studentId, *amount, m_method->value()}, now);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Erreur lors de l'encaissement :" << e.what();
         m_context.dialogs->alert(kFailureMessage);

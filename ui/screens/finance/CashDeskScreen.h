@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/NumberFields.h"
 #include "ui/screens/finance/ReceiptBook.h"
 
 #include <QWidget>
@@ -7,7 +8,6 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -38,15 +38,13 @@ public:
     inline static const QString kEmptyList =
         QStringLiteral("Aucun encaissement réalisé sur ce poste récemment.");
     static QString recordedMessage(qint64 number);
-    // The error under the amount field: whole francs, at least 1.
-    static QString amountError(const QString& text);
 
     explicit CashDeskScreen(runtime::AppContext& context, QWidget* parent = nullptr);
 
     kit::PageHeader* header() const { return m_header; }
     kit::Form* form() const { return m_form; }
     kit::Selector* studentField() const { return m_student; }
-    QLineEdit* amountField() const { return m_amount; }
+    kit::AmountField* amountField() const { return m_amount; }
     kit::FormRow* amountRow() const { return m_amountRow; }
     kit::Selector* methodField() const { return m_method; }
     QPushButton* submitButton() const { return m_submit; }
@@ -78,7 +76,7 @@ private:
     kit::PageHeader* m_header = nullptr;
     kit::Form* m_form = nullptr;
     kit::Selector* m_student = nullptr;
-    QLineEdit* m_amount = nullptr;
+    kit::AmountField* m_amount = nullptr;
     kit::FormRow* m_amountRow = nullptr;
     kit::Selector* m_method = nullptr;
     QPushButton* m_submit = nullptr;
