@@ -194,6 +194,8 @@ QString ServerCore::applyMutation(const Caller& caller, const QString& entityTyp
         return applyAttendance(caller, entityId, payload);
     if (entityType == QLatin1String("payment") && action == QLatin1String("CREATE_PAYMENT"))
         return applyPayment(caller, entityId, payload, cmid);
+    if (isSchoolLifeChange(entityType))
+        return applySchoolLife(caller, entityType, entityId, payload, cmid);
     // The other known changes are recorded as received.
     return {};
 }

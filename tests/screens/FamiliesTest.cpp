@@ -204,12 +204,21 @@ protected:
     void finishedWith(bool, const QString& failure) override { lastFailure = failure; }
 };
 
+shell::RouteTable wizardRoutes() {
+    shell::RouteTable table;
+    for (const char* pattern : {"/inscriptions", "/inscriptions/classe", "/inscriptions/confirmation"})
+        table.add(QString::fromUtf8(pattern));
+    return table;
+}
+
 // A frame stand-in: the router screens find above them.
 struct RoutedHost {
+    shell::RouteTable table;
     shell::Router router;
     QWidget host;
     explicit RoutedHost(const QString& address)
-        : router(address) {
+        : table(wizardRoutes())
+        , router(&table, address) {
         host.setProperty("brevaroRouter", QVariant::fromValue<QObject*>(&router));
         new QVBoxLayout(&host);
     }

@@ -278,6 +278,25 @@ struct DeliveredCase {
     const char* deliveredQuery; // 1 when the row is marked delivered
 };
 
+// A record whose change names its own row 'r-1'. The statements, separated
+// by "; ", may begin with the parents the row needs; the last takes the
+// version's text as $1.
+DeliveredCase rowIdCase(const char* entityType, const char* action, const char* upsert, const char* query) {
+    return {entityType,
+            [entityType, action, upsert](SyncEngine& engine, int version) {
+                QList<host::SqlStatement> writes;
+                const QStringList parts = QString::fromUtf8(upsert).split(QStringLiteral("; "));
+                for (qsizetype i = 0; i < parts.size(); ++i) {
+                    const bool last = i + 1 == parts.size();
+                    writes.append({parts[i], last ? QJsonArray{QStringLiteral("Version %1 du texte").arg(version)}
+                                                  : QJsonArray{}});
+                }
+                engine.queueMutationWith(writes, QString::fromUtf8(entityType), QString::fromUtf8(action),
+                                         QStringLiteral("r-1"), QJsonObject{{QStringLiteral("version"), version}});
+            },
+            query};
+}
+
 const DeliveredCase kDeliveredCases[] = {
     {"attendance",
      [](SyncEngine& engine, int version) {
@@ -301,6 +320,61 @@ const DeliveredCase kDeliveredCases[] = {
              QJsonObject{{QStringLiteral("receipt_number"), 1001 + version / 2}, {QStringLiteral("amount"), 15000}});
      },
      "SELECT COUNT(*) = SUM(status = 'SYNCED') FROM offline_payments"},
+    {"employee_attendance",
+     [](SyncEngine& engine, int version) {
+         // Each version is a new event of the same employee, day, time and type.
+         engine.queueMutationWith(
+             {{QStringLiteral("INSERT OR IGNORE INTO employees (id, first_name, last_name) VALUES ('e-1', 'Awa', "
+                              "'Diallo')"),
+               {}},
+              {QStringLiteral("INSERT INTO employee_attendances (id, employee_id, date, time, type, is_synced) "
+                              "VALUES ('ea-' || $1, 'e-1', '2031-03-02', '07:42', 'IN', 0)"),
+               QJsonArray{version}}},
+             QStringLiteral("employee_attendance"), QStringLiteral("MARK_EMPLOYEE_ATTENDANCE"), QStringLiteral("e-1"),
+             QJsonObject{{QStringLiteral("date"), QStringLiteral("2031-03-02")},
+                         {QStringLiteral("time"), QStringLiteral("07:42")},
+                         {QStringLiteral("type"), QStringLiteral("IN")},
+                         {QStringLiteral("employee_kind"), QStringLiteral("personnel")}});
+     },
+     "SELECT COUNT(*) = SUM(is_synced) FROM employee_attendances"},
+    rowIdCase("conge", "CREATE_CONGE",
+              "INSERT INTO offline_conges (id, type, date_debut, date_fin, motif) VALUES ('r-1', 'permission', "
+              "'2031-03-02', '2031-03-02', $1) ON CONFLICT (id) DO UPDATE SET motif = excluded.motif, is_synced = 0",
+              "SELECT is_synced = 1 FROM offline_conges WHERE id = 'r-1'"),
+    rowIdCase("suppleance", "CREATE_SUPPLEANCE",
+              "INSERT OR IGNORE INTO employees (id, first_name, last_name) VALUES ('e-1', 'Awa', 'Diallo'), "
+              "('e-2', 'Moussa', 'Traoré'); INSERT INTO offline_suppleances (id, date, enseignant_absent_id, "
+              "enseignant_remplacant_id, motif) VALUES ('r-1', '2031-03-02', 'e-1', 'e-2', $1) ON CONFLICT (id) DO "
+              "UPDATE SET motif = excluded.motif, is_synced = 0",
+              "SELECT is_synced = 1 FROM offline_suppleances WHERE id = 'r-1'"),
+    rowIdCase("signalement", "CREATE_SIGNALEMENT",
+              "INSERT INTO offline_signalements (id, student_id, type, description, date) VALUES ('r-1', 's-1', "
+              "'autre', $1, '2031-03-02') ON CONFLICT (id) DO UPDATE SET description = excluded.description, "
+              "is_synced = 0",
+              "SELECT is_synced = 1 FROM offline_signalements WHERE id = 'r-1'"),
+    rowIdCase("attendance_justification", "JUSTIFY_ATTENDANCE",
+              "INSERT INTO offline_absence_justifications (id, student_id, date, motif) VALUES ('r-1', 's-1', "
+              "'2031-03-02', $1) ON CONFLICT (id) DO UPDATE SET motif = excluded.motif, is_synced = 0",
+              "SELECT is_synced = 1 FROM offline_absence_justifications WHERE id = 'r-1'"),
+    rowIdCase("sortie_anticipee", "RECORD_SORTIE_ANTICIPEE",
+              "INSERT INTO offline_sorties_anticipees (id, student_id, personne_retrait_nom, personne_retrait_lien, "
+              "motif, heure_sortie) VALUES ('r-1', 's-1', 'Awa Diallo', 'Tuteur légal', $1, '10:15') ON CONFLICT "
+              "(id) DO UPDATE SET motif = excluded.motif, is_synced = 0",
+              "SELECT is_synced = 1 FROM offline_sorties_anticipees WHERE id = 'r-1'"),
+    rowIdCase("billet_reprise", "CREATE_BILLET_REPRISE",
+              "INSERT INTO offline_billets_reprise (id, student_id, date_reprise, motif) VALUES ('r-1', 's-1', "
+              "'2031-03-02', $1) ON CONFLICT (id) DO UPDATE SET motif = excluded.motif, is_synced = 0",
+              "SELECT is_synced = 1 FROM offline_billets_reprise WHERE id = 'r-1'"),
+    rowIdCase("infirmerie_visite", "RECORD_INFIRMERIE_VISITE",
+              "INSERT INTO offline_infirmerie_visites (id, student_id, heure_arrivee, symptomes, soins_administres, "
+              "decision) VALUES ('r-1', 's-1', '11:05', $1, 'Repos', 'retour_classe') ON CONFLICT (id) DO UPDATE "
+              "SET symptomes = excluded.symptomes, is_synced = 0",
+              "SELECT is_synced = 1 FROM offline_infirmerie_visites WHERE id = 'r-1'"),
+    rowIdCase("internat_pointage", "RECORD_INTERNAT_POINTAGE",
+              "INSERT INTO offline_internat_pointages (id, student_id, numero_chambre, date_nuit, statut) VALUES "
+              "('r-1', 's-1', $1, '2031-03-02', 'present') ON CONFLICT (id) DO UPDATE SET numero_chambre = "
+              "excluded.numero_chambre, is_synced = 0",
+              "SELECT is_synced = 1 FROM offline_internat_pointages WHERE id = 'r-1'"),
 };
 
 TEST_F(EngineTest, EveryDeliveredEntityTypeHasACase) {

@@ -130,8 +130,10 @@ RecordFormScreen::RecordFormScreen(runtime::AppContext& context, Page page, Reco
     m_submit = makeButton(m_record.submitText, ButtonKind::Primary);
     m_formCard->form()->setSubmitButton(m_submit);
     cards->addWidget(m_formCard, 1);
-    m_recent = new RecentRecordsCard(m_record.recentTitle, m_record.recentEmptyText);
-    cards->addWidget(m_recent, 1);
+    if (!m_record.recentTitle.isEmpty()) {
+        m_recent = new RecentRecordsCard(m_record.recentTitle, m_record.recentEmptyText);
+        cards->addWidget(m_recent, 1);
+    }
     body()->addLayout(cards);
     body()->addStretch(1);
     connect(m_formCard->form(), &Form::submitted, this, [this] { save(); });
@@ -158,8 +160,9 @@ QCoro::Task<> RecordFormScreen::save() {
     } catch (const std::exception& error) {
         if (!self)
             co_return;
-        qWarning().noquote() << m_record.failureLine << QString::fromUtf8(error.what());
-        reportFailure(m_record.failureMessage);
+        const QString why = QString::fromUtf8(error.what());
+        qWarning().noquote() << m_record.failureLine << why;
+        reportFailure(m_record.failureNamesError ? m_record.failureMessage + why : m_record.failureMessage);
         setSaving(false);
         emit saveFinished();
         co_return;

@@ -65,6 +65,12 @@ const QStringList& studentChildTables() {
 }
 
 const QList<DeliveredMark>& deliveredMarks() {
+    // Records whose change names the new row itself.
+    const auto byRowId = [](const char* entityType, const char* table) {
+        return DeliveredMark{QString::fromLatin1(entityType), QString::fromLatin1(table),
+                             QStringLiteral("is_synced = 1"), {QStringLiteral("id")},
+                             {QStringLiteral("m.entity_id")}};
+    };
     static const QList<DeliveredMark> marks{
         {QStringLiteral("attendance"),
          QStringLiteral("attendances"),
@@ -77,6 +83,23 @@ const QList<DeliveredMark>& deliveredMarks() {
          QStringLiteral("status = 'SYNCED'"),
          {QStringLiteral("receipt_number")},
          {QStringLiteral("json_extract(m.payload, '$.receipt_number')")}},
+        // A clock event's change names the employee: the event is the row of
+        // that employee with the change's day, time and type.
+        {QStringLiteral("employee_attendance"),
+         QStringLiteral("employee_attendances"),
+         QStringLiteral("is_synced = 1"),
+         {QStringLiteral("employee_id"), QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("type")},
+         {QStringLiteral("m.entity_id"), QStringLiteral("json_extract(m.payload, '$.date')"),
+          QStringLiteral("json_extract(m.payload, '$.time')"),
+          QStringLiteral("json_extract(m.payload, '$.type')")}},
+        byRowId("conge", "offline_conges"),
+        byRowId("suppleance", "offline_suppleances"),
+        byRowId("signalement", "offline_signalements"),
+        byRowId("attendance_justification", "offline_absence_justifications"),
+        byRowId("sortie_anticipee", "offline_sorties_anticipees"),
+        byRowId("billet_reprise", "offline_billets_reprise"),
+        byRowId("infirmerie_visite", "offline_infirmerie_visites"),
+        byRowId("internat_pointage", "offline_internat_pointages"),
     };
     return marks;
 }
