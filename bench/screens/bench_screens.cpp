@@ -1,33 +1,25 @@
 // Opening the roll-call sheet of a 60-student class and recording one mark,
 // through the real screen on the database service, against the same
-// statements on a raw prepared SQLite handle (the floor). Each side has its
-// own file in a temporary directory with the same schema and settings.
+// statements on a raw prepared SQLite handle (the floor).
 
+#include "bench/screens/ScreenBench.h"
 #include "bench/support/RatioReporter.h"
-#include "host/database/SqliteBridge.h"
 #include "ui/kit/DataTable.h"
-#include "ui/runtime/testing/TestContext.h"
 #include "ui/screens/school/Attendance.h"
 #include "ui/screens/school/RollCallScreens.h"
-#include "ui/shell/session/AuthSession.h"
-#include "ui/store/DbService.h"
-#include "ui/sync/SyncEngine.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
-#include <memory>
-#include <sqlite3.h>
 #include <string>
 #include <vector>
 
 using namespace brevaro;
+using brevaro::bench::RawFixture;
+using brevaro::bench::ScreenFixture;
 namespace sql = brevaro::screens::school::sql;
 
 namespace {
@@ -61,100 +53,8 @@ QList<host::SqlStatement> seedStatements() {
     return rows;
 }
 
-struct ScreenFixture {
-    QTemporaryDir dir;
-    host::SqliteBridge bridge{dir.filePath("service"),
-                              {{store::DbService::address, {store::initialMigration()}}}};
-    store::DbService db{&bridge};
-    runtime::testing::TestContext t;
-    std::unique_ptr<sync::SyncEngine> engine;
-    std::unique_ptr<shell::AuthSession> auth;
-    runtime::AppContext ctx;
-
-    ScreenFixture() {
-        db.init();
-        db.executeBatch(seedStatements());
-        t.network.setOnline(false);
-        engine = std::make_unique<sync::SyncEngine>(&db, nullptr, &t.storage, &t.network);
-        auth = std::make_unique<shell::AuthSession>(t.storage);
-        t.storage.write(shell::keys::user, QStringLiteral(R"({"id":7,"role":"educateur"})"));
-        ctx = t.context();
-        ctx.db = &db;
-        ctx.sync = engine.get();
-        ctx.auth = auth.get();
-    }
-};
-
-struct RawFixture {
-    QTemporaryDir dir;
-    sqlite3* db = nullptr;
-    std::map<QString, sqlite3_stmt*> statements;
-
-    RawFixture() {
-        const QByteArray path = QDir(dir.path()).filePath("raw.db").toUtf8();
-        sqlite3_open_v2(path.constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
-        const QByteArray schema = store::initialMigration().sql.toUtf8();
-        sqlite3_exec(db, schema.constData(), nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (const host::SqlStatement& s : seedStatements()) {
-            sqlite3_stmt* st = prepare(s.sql);
-            bindAll(st, s.values);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    ~RawFixture() {
-        for (auto& [sql, st] : statements)
-            sqlite3_finalize(st);
-        sqlite3_close_v2(db);
-    }
-    sqlite3_stmt* prepare(const QString& sql) {
-        auto it = statements.find(sql);
-        if (it != statements.end())
-            return it->second;
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr);
-        statements[sql] = st;
-        return st;
-    }
-    static void bindAll(sqlite3_stmt* st, const QJsonArray& values) {
-        for (int i = 0; i < values.size(); ++i) {
-            const QByteArray v = values.at(i).toString().toUtf8();
-            if (values.at(i).isDouble())
-                sqlite3_bind_int64(st, i + 1, values.at(i).toInteger());
-            else
-                sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        }
-    }
-    // Steps a query and reads every column, as the service does, without building JSON.
-    int query(const QString& sql, const QJsonArray& values) {
-        sqlite3_stmt* st = prepare(sql);
-        bindAll(st, values);
-        int rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            ++rows;
-        }
-        sqlite3_reset(st);
-        return rows;
-    }
-    bool write(const QString& sql, const QJsonArray& values) {
-        sqlite3_stmt* st = prepare(sql);
-        bindAll(st, values);
-        const bool ok = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_reset(st);
-        return ok;
-    }
-};
-
 void BM_OpenSheetRaw(benchmark::State& state) {
-    RawFixture raw;
+    RawFixture raw(seedStatements());
     for (auto _ : state) {
         raw.query(sql::className, {kClass});
         const int students = raw.query(sql::students, {kClass});
@@ -167,7 +67,7 @@ void BM_OpenSheetRaw(benchmark::State& state) {
 // The sheet's statements through the database service, without widgets: the
 // split between the store and building the rows.
 void BM_OpenSheetService(benchmark::State& state) {
-    ScreenFixture f;
+    ScreenFixture f(seedStatements());
     for (auto _ : state) {
         f.db.select(sql::className, {kClass});
         const auto students = f.db.select(sql::students, {kClass});
@@ -179,7 +79,7 @@ void BM_OpenSheetService(benchmark::State& state) {
 }
 
 void BM_OpenSheetScreen(benchmark::State& state) {
-    ScreenFixture f;
+    ScreenFixture f(seedStatements());
     for (auto _ : state) {
         screens::school::RollCallSheet sheet(f.ctx, kClass, kDate);
         if (sheet.table()->rowCount() != kClassSize)
@@ -189,7 +89,7 @@ void BM_OpenSheetScreen(benchmark::State& state) {
 }
 
 void BM_MarkRaw(benchmark::State& state) {
-    RawFixture raw;
+    RawFixture raw(seedStatements());
     const QString outbox = QStringLiteral(
         "INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, action, payload, "
         "status) VALUES ($1, $2, $3, $4, $5, 'PENDING')");
@@ -214,7 +114,7 @@ void BM_MarkRaw(benchmark::State& state) {
 }
 
 void BM_MarkScreen(benchmark::State& state) {
-    ScreenFixture f;
+    ScreenFixture f(seedStatements());
     screens::school::RollCallSheet sheet(f.ctx, kClass, kDate);
     int n = 0;
     for (auto _ : state) {

@@ -4,12 +4,14 @@
 
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
+#include "ui/kit/Card.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/NumberFields.h"
 #include "ui/kit/RecordForm.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/TextArea.h"
+#include "ui/screens/school/RollCallScreens.h"
 #include "ui/screens/schoollife/ClockInScreen.h"
 #include "ui/screens/schoollife/RegisterScreens.h"
 
@@ -452,6 +454,21 @@ TEST(SchoolLifeForms, LeaveDurationCountsBothEnds) {
               QDate(2025, 10, 5));
 }
 
+TEST(SchoolLifeForms, SubstitutionOffersEveryEmployeeWithTheRoleWhenThereIsOne) {
+    SchoolLifeRig rig;
+    rig.addEmployee(QStringLiteral("e3"), QStringLiteral("Ali"), QStringLiteral("Abou"), QString(),
+                    QStringLiteral("entretien"));
+    std::unique_ptr<QWidget> screen(screens::schoollife::newSubstitutionScreen(rig.ctx));
+    auto* absent = named<kit::Selector>(screen.get(), QStringLiteral("Enseignant absent"));
+    QStringList labels;
+    for (int i = 0; i < absent->count(); ++i)
+        labels << absent->itemText(i);
+    EXPECT_EQ(labels, (QStringList{"", "Abou Ali", "Bamba Fatou (enseignant)", "Yao Koffi (surveillant)"}));
+    EXPECT_EQ(absent->value(), QStringLiteral("e3"));
+    EXPECT_EQ(named<kit::Selector>(screen.get(), QStringLiteral("Enseignant remplaçant"))->value(),
+              QStringLiteral("e1"));
+}
+
 TEST(SchoolLifeLists, NewestFirstWithTiesByInsertionUnknownCodesAndTodaysDeparturesOnly) {
     SchoolLifeRig rig;
     for (int i = 0; i < 22; ++i)
@@ -561,6 +578,31 @@ TEST(Justification, BothCasesListedNewestFirstAndJustifiedInOneTransaction) {
     EXPECT_EQ(banner(broken.get())->kind(), kit::Banner::Kind::Error);
     EXPECT_EQ(rig.local.scalar(QStringLiteral("SELECT status FROM attendances WHERE id = 'a4'")).toString(),
               QStringLiteral("absent"));
+}
+
+TEST(Justification, AMarkFromTheRollCallSheetTurnsJustifiedAndCountsNowhere) {
+    SchoolLifeRig rig;
+    const QString today = rig.t.clock.today();
+    {
+        screens::school::RollCallSheet sheet(rig.ctx, QStringLiteral("c1"), today);
+        ASSERT_NE(sheet.markButton(QStringLiteral("s1"), "absent"), nullptr);
+        sheet.markButton(QStringLiteral("s1"), "absent")->click();
+    }
+    std::unique_ptr<QWidget> screen(screens::schoollife::newJustificationScreen(rig.ctx));
+    setText(screen.get(), "Détails / Précisions", QStringLiteral("  Certificat n°12  "));
+    submit(screen.get());
+    EXPECT_EQ(rig.rows("offline_absence_justifications").value(0).value("motif").toString(),
+              QStringLiteral("[Certificat médical / Maladie] Certificat n°12"));
+    // Only the mark's own change and the justification: no second mark.
+    QStringList actions;
+    for (const QJsonObject& row : rig.outbox())
+        actions << row.value("action").toString();
+    EXPECT_EQ(actions, (QStringList{"MARK_ATTENDANCE", "JUSTIFY_ATTENDANCE"}));
+
+    screens::school::RollCallSheet sheet(rig.ctx, QStringLiteral("c1"), today);
+    EXPECT_EQ(sheet.marks().value(QStringLiteral("s1")).toLower(), QStringLiteral("justified"));
+    for (kit::Counter* counter : sheet.counters())
+        EXPECT_EQ(counter->count(), 0);
 }
 
 namespace {

@@ -55,15 +55,13 @@ kit::StudentPicker* RegisterScreen::studentPicker(const QString& name, const QSt
     return picker;
 }
 
-void RegisterScreen::fillStudents(kit::StudentPicker* picker, StudentStart start) const {
-    const QString chosen = picker->selectedStudentId();
+void RegisterScreen::fillStudentsOnce(kit::StudentPicker* picker, StudentStart start) {
+    if (m_studentsRead)
+        return;
     picker->setStudents(pickableStudents(*context().db));
-    if (chosen.isEmpty() || !picker->selectStudent(chosen)) {
-        if (start == StudentStart::First)
-            picker->selectFirstStudent();
-        else
-            picker->selectStudent({});
-    }
+    if (start == StudentStart::First)
+        picker->selectFirstStudent();
+    m_studentsRead = true;
 }
 
 QString syncMark(bool delivered) {

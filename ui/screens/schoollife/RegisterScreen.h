@@ -71,10 +71,13 @@ protected:
     // The pick list of students; with a placeholder the list starts on it,
     // without one on the first student.
     static kit::StudentPicker* studentPicker(const QString& name, const QString& placeholder = {});
-    // Fills the pick list again, keeping the student chosen when still there;
-    // else on the first student or on nothing.
+    // Fills the pick list at the first load, on the first student or on
+    // nothing; later loads (after a save) read only the screen's list.
     enum class StudentStart { First, Nothing };
-    void fillStudents(kit::StudentPicker* picker, StudentStart start) const;
+    void fillStudentsOnce(kit::StudentPicker* picker, StudentStart start);
+
+private:
+    bool m_studentsRead = false;
 };
 
 // "✅" once the row's change reached the server, "⏳" before.

@@ -342,7 +342,7 @@ public:
 
 protected:
     QCoro::Task<> load() override {
-        fillStudents(m_student, StudentStart::Nothing);
+        fillStudentsOnce(m_student, StudentStart::Nothing);
         m_list.setRows(recentRows(*context().db, Register::Report));
         co_return;
     }
@@ -469,7 +469,7 @@ public:
 
 protected:
     QCoro::Task<> load() override {
-        fillStudents(m_student, StudentStart::First);
+        fillStudentsOnce(m_student, StudentStart::First);
         m_list.setRows(recentRows(*context().db, Register::Departure));
         co_return;
     }
@@ -531,7 +531,7 @@ public:
 
 protected:
     QCoro::Task<> load() override {
-        fillStudents(m_student, StudentStart::First);
+        fillStudentsOnce(m_student, StudentStart::First);
         m_list.setRows(recentRows(*context().db, Register::Readmission));
         co_return;
     }
@@ -592,7 +592,7 @@ public:
 
 protected:
     QCoro::Task<> load() override {
-        fillStudents(m_student, StudentStart::First);
+        fillStudentsOnce(m_student, StudentStart::First);
         m_list.setRows(recentRows(*context().db, Register::Infirmary));
         co_return;
     }
@@ -657,7 +657,7 @@ public:
 
 protected:
     QCoro::Task<> load() override {
-        fillStudents(m_student, StudentStart::First);
+        fillStudentsOnce(m_student, StudentStart::First);
         m_list.setRows(recentRows(*context().db, Register::Boarding));
         co_return;
     }
