@@ -9,7 +9,9 @@
 #include "ui/kit/Fields.h"
 #include "ui/kit/RecordForm.h"
 #include "ui/kit/TextArea.h"
+#include "ui/runtime/Ids.h"
 #include "ui/screens/schoollife/RegisterScreens.h"
+#include "ui/screens/schoollife/SchoolLifeStore.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -160,6 +162,32 @@ void BM_SaveVisitRaw(benchmark::State& state) {
     }
 }
 
+// The split of a save: the record with its change through the service, and
+// the list read again.
+void BM_SaveVisitService(benchmark::State& state) {
+    ScreenFixture f(seedStatements());
+    for (auto _ : state) {
+        screens::common::writeRecord(
+            *f.ctx.sync,
+            screens::schoollife::infirmaryRecord(
+                runtime::uuidV4(), {studentId(0), QStringLiteral("10:05"), QStringLiteral("Fièvre"),
+                                    QStringLiteral("Repos"), QStringLiteral("retour_classe"), 38.5, false}));
+    }
+}
+
+void BM_RecentVisitsService(benchmark::State& state) {
+    ScreenFixture f(seedStatements());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            screens::schoollife::recentRows(f.db, screens::schoollife::Register::Infirmary));
+}
+
+void BM_StudentsService(benchmark::State& state) {
+    ScreenFixture f(seedStatements());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(screens::schoollife::pickableStudents(f.db));
+}
+
 QPlainTextEdit* editor(QWidget* screen, const char* name) {
     for (QPlainTextEdit* e : screen->findChildren<QPlainTextEdit*>()) {
         if (e->accessibleName() == QString::fromUtf8(name))
@@ -195,6 +223,9 @@ BENCHMARK(BM_OpenJustificationsRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJustificationsScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveVisitRaw);
 BENCHMARK(BM_SaveVisitScreen);
+BENCHMARK(BM_SaveVisitService);
+BENCHMARK(BM_RecentVisitsService);
+BENCHMARK(BM_StudentsService)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -216,6 +247,9 @@ int main(int argc, char** argv) {
         {"Opening /justifications over 60,000 marks", "BM_OpenJustificationsScreen",
          "BM_OpenJustificationsRaw"},
         {"Saving one visit", "BM_SaveVisitScreen", "BM_SaveVisitRaw"},
+        {"Of which the record and its change through the service", "BM_SaveVisitService", "BM_SaveVisitRaw"},
+        {"Of which the list read again", "BM_RecentVisitsService", "BM_SaveVisitRaw"},
+        {"The pick list of 2,000 students through the service", "BM_StudentsService", "BM_OpenInfirmaryRaw"},
     };
     for (const auto& f : figures) {
         const double screen = reporter.median(f.screen), raw = reporter.median(f.raw);
