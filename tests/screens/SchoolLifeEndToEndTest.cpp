@@ -158,6 +158,17 @@ TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
         return n;
     };
     EXPECT_EQ(pushes(), 1);
+    // The same changes sent again (an answer lost on the way) apply nothing twice.
+    QJsonArray resent;
+    for (const QJsonObject& row : rig.outbox())
+        resent.append(row);
+    const devserver::test::HttpResult resend =
+        http.post("/api/v1/desktop/sync/push", resent, reference.headers);
+    ASSERT_EQ(resend.status, 200) << resend.body.toStdString();
+    for (const QJsonValue& result : resend.json().value("mutation_results").toObject())
+        EXPECT_EQ(result.toObject().value("status").toString(), QStringLiteral("already_applied"));
+    EXPECT_EQ(http.get("/__control/records/attendance_justification").json().value("data").toArray().size(),
+              2);
 
     // The visit names the server's id of the student enrolled offline.
     const QJsonArray visits = http.get("/__control/records/infirmerie_visite").json().value("data").toArray();

@@ -403,6 +403,19 @@ TEST(SchoolLifeForms, ARefusalShowsInRedAndWritesNothing) {
     }
 }
 
+TEST(SchoolLifeForms, EnterSubmitsFromALineAndAddsALineInATextArea) {
+    SchoolLifeRig rig;
+    std::unique_ptr<QWidget> screen(screens::schoollife::newInfirmaryScreen(rig.ctx));
+    setText(screen.get(), "Symptômes / Motif de la visite", QStringLiteral("Fièvre"));
+    QTest::keyClick(named(screen.get(), QStringLiteral("Symptômes / Motif de la visite")), Qt::Key_Return);
+    EXPECT_EQ(textOf(screen.get(), "Symptômes / Motif de la visite").count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(rig.outbox().isEmpty());
+    setText(screen.get(), "Soins administrés / Traitement", QStringLiteral("Repos"));
+    QTest::keyClick(named(screen.get(), QStringLiteral("Température (°C)")), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form(screen.get())->isSaving(); }, 5000));
+    EXPECT_EQ(rig.outbox().size(), 1);
+}
+
 TEST(SchoolLifeForms, ABlankRequiredRowIsRefusedByTheForm) {
     SchoolLifeRig rig;
     std::unique_ptr<QWidget> screen(screens::schoollife::newBoardingScreen(rig.ctx));
