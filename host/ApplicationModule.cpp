@@ -9,9 +9,9 @@
 #include "host/database/SqliteBridge.h"
 #include "host/update/SelfUpdater.h"
 #include "host/update/UpdaterSetup.h"
+#include "ui/app/Application.h"
 #include "ui/kit/Style.h"
 #include "ui/runtime/Log.h"
-#include "ui/shell/Application.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/ServerAddress.h"
 
@@ -39,13 +39,15 @@ public:
         , m_configDirectory(configDirectory())
         // The migration list is handed to the bridge; nothing is opened yet.
         , m_database(m_configDirectory, migrationList())
+        // A restart that cannot start the installed program puts the previous one back.
+        , m_process([this] { return m_updater.restorePreviousInstallation(); })
         // Updates come from the same server as the API, so a test server serves both.
         , m_updater(compiledUpdaterSettings(sync::defaultServerAddress().root,
                                             QCoreApplication::applicationFilePath()))
         , m_services{&m_database, &m_updater, &m_process, &m_opener, &m_appInfo} {
         QWidget* waiting = window->takeCentralWidget();
         try {
-            m_application = std::make_unique<shell::Application>(m_services, m_configDirectory, waiting);
+            m_application = std::make_unique<app::Application>(m_services, m_configDirectory, waiting);
         } catch (...) {
             if (waiting && !waiting->parent())
                 window->setCentralWidget(waiting);
@@ -72,7 +74,7 @@ private:
     ApplicationInfo m_appInfo;
     SelfUpdater m_updater;
     HostServices m_services;
-    std::unique_ptr<shell::Application> m_application;
+    std::unique_ptr<app::Application> m_application;
 };
 
 } // namespace

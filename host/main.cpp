@@ -5,7 +5,6 @@
 #include "host/Config.h"
 #include "host/MainWindow.h"
 #include "ui/kit/Colors.h"
-#include "ui/shell/portal/PortalBridge.h"
 #include "ui/shell/waiting/WaitingScreen.h"
 
 #include <QApplication>
@@ -41,9 +40,7 @@ host::LoadedApplication* loadApplication(QMainWindow* window, QString* error) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The portal's web engine is loaded later, on first use; what it needs
-    // from the application object is set before that object exists.
-    shell::preparePortalBeforeApplication();
+    config::setPreApplicationAttributes();
     QApplication app(argc, argv);
 #ifdef SIGPIPE
     // A restarted program keeps the first one's output; when whoever read it

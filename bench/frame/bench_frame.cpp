@@ -1,11 +1,14 @@
 // Memory of the running interface: the resident size of the process with the
-// signed-in frame after ten route changes, then once the web portal has been
-// shown (the web engine starts only then), each as a ratio to the floor: the
-// same process with only the application object and an empty window.
+// signed-in frame in its window after ten route changes, then once the web
+// portal has been shown (the web engine starts only then), each as a ratio to
+// the floor: the same process with only the application object and the
+// window, empty.
+#include "host/Config.h"
 #include "host/database/SqliteBridge.h"
+#include "ui/app/ProductScreens.h"
 #include "ui/kit/Style.h"
 #include "ui/runtime/testing/TestContext.h"
-#include "ui/shell/ProductScreens.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/portal/PortalBridge.h"
 #include "ui/shell/portal/PortalScreen.h"
@@ -18,6 +21,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -33,9 +37,13 @@ double residentMiB() {
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
+// Runs what the event loop of the running program would: pending events, then
+// the deletions deferred until control is back in the loop (a screen that is
+// left goes that way). Outside a loop processEvents() alone never deletes them.
 void settle() {
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QCoro::Task<shell::NavigationLoad> menu(bool) {
@@ -62,7 +70,7 @@ void BM_FrameMemory(benchmark::State& state) {
         db.init();
         runtime::testing::TestContext t;
         t.network.setOnline(false);
-        runtime::AppContext ctx = t.context();
+        shell::AppContext ctx = t.context();
         ctx.db = &db;
         shell::AuthSession auth(t.storage);
         ctx.auth = &auth;
@@ -71,16 +79,19 @@ void BM_FrameMemory(benchmark::State& state) {
             shell::keys::user,
             QStringLiteral(R"({"prenom":"Awa","nom":"Diop","role":"directeur","etablissement_id":1})"));
         shell::ScreenRegistry registry;
-        shell::registerProductScreens(registry);
+        app::registerProductScreens(registry);
         shell::FrameServices services = shell::frameServicesFor(ctx);
         services.loadNavigation = menu;
         services.rootAddress = [] { return QStringLiteral("http://127.0.0.1:9"); };
 
         QElapsedTimer clock;
         clock.start();
+        // The frame becomes the content of the window measured empty, as in
+        // the program, which has that one window.
         shell::Frame frame(ctx, {}, services, &registry, QStringLiteral("/"));
-        frame.resize(1280, 800);
-        frame.show();
+        auto* content = new QVBoxLayout(&empty);
+        content->setContentsMargins(0, 0, 0, 0);
+        content->addWidget(&frame);
         settle();
         const QStringList routes{"/appel",      "/dossiers", "/finances",      "/duplicatas", "/sync-status",
                                  "/parametres", "/profil",   "/appel-creneau", "/agenda",     "/"};
@@ -111,7 +122,7 @@ BENCHMARK(BM_FrameMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    shell::preparePortalBeforeApplication();
+    config::setPreApplicationAttributes();
     shell::setPortalModulePath(QStringLiteral(BREVARO_PORTAL_MODULE));
     // The web engine refuses its sandbox as root; this measuring tool turns it off then, as the tests do.
     if (geteuid() == 0)

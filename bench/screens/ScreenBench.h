@@ -7,6 +7,7 @@
 
 #include "host/database/SqliteBridge.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#include <vector>
 #include <sqlite3.h>
 
 namespace brevaro::bench {
@@ -29,7 +31,7 @@ struct ScreenFixture {
     runtime::testing::TestContext t;
     std::unique_ptr<sync::SyncEngine> engine;
     std::unique_ptr<shell::AuthSession> auth;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
 
     explicit ScreenFixture(const QList<host::SqlStatement>& seed) {
         db.init();
@@ -103,6 +105,17 @@ struct RawFixture {
     // Steps a query and reads every column, as the service does, without building JSON.
     int query(const QString& sql, const QJsonArray& values = {}) {
         return query(sql, values, [](sqlite3_stmt*) {});
+    }
+    // The rows of a query as text, column by column.
+    std::vector<std::vector<QString>> texts(const QString& sql, const QJsonArray& values) {
+        std::vector<std::vector<QString>> rows;
+        query(sql, values, [&](sqlite3_stmt* st) {
+            std::vector<QString>& row = rows.emplace_back();
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                row.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                sqlite3_column_bytes(st, c)));
+        });
+        return rows;
     }
     // The same, handing each row to a function.
     template <typename Row> int query(const QString& sql, const QJsonArray& values, Row&& row) {

@@ -7,7 +7,7 @@
 #include "bench/screens/ScreenBench.h"
 #include "bench/support/RatioReporter.h"
 #include "ui/kit/Fields.h"
-#include "ui/kit/RecordForm.h"
+#include "ui/screens/common/RecordFormScreen.h"
 #include "ui/kit/TextArea.h"
 #include "ui/runtime/Ids.h"
 #include "ui/screens/schoollife/RegisterScreens.h"
@@ -201,7 +201,7 @@ QPlainTextEdit* editor(QWidget* screen, const char* name) {
 void BM_SaveVisitScreen(benchmark::State& state) {
     ScreenFixture f(seedStatements());
     std::unique_ptr<QWidget> widget(screens::schoollife::newInfirmaryScreen(f.ctx));
-    auto* screen = qobject_cast<kit::RecordFormScreen*>(widget.get());
+    auto* screen = qobject_cast<screens::common::RecordFormScreen*>(widget.get());
     QPlainTextEdit* symptoms = editor(widget.get(), "Symptômes / Motif de la visite");
     QPlainTextEdit* care = editor(widget.get(), "Soins administrés / Traitement");
     int n = 0;

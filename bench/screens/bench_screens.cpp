@@ -1,19 +1,37 @@
 // Opening the roll-call sheet of a 60-student class and recording one mark,
-// through the real screen on the database service, against the same
-// statements on a raw prepared SQLite handle (the floor).
+// through the real screen on the database service, against a floor measured
+// in the same run: for the opening, the same statements on a raw prepared
+// SQLite handle plus a bare QTableView over a QStandardItemModel holding the
+// same rows, built and painted the same way; for the mark, the same writes
+// raw. Each side has its own file in a temporary directory with the same
+// schema and settings, and both paint with the application's style.
 
 #include "bench/screens/ScreenBench.h"
 #include "bench/support/RatioReporter.h"
-#include "ui/kit/DataTable.h"
-#include "ui/screens/school/Attendance.h"
+#include "host/database/SqliteBridge.h"
+#include "ui/kit/RecordsView.h"
+#include "ui/kit/Style.h"
+#include "ui/runtime/testing/TestContext.h"
+#include "ui/screens/school/AttendanceStore.h"
 #include "ui/screens/school/RollCallScreens.h"
+#include "ui/shell/AppContext.h"
+#include "ui/shell/session/AuthSession.h"
+#include "ui/store/DbService.h"
+#include "ui/sync/SyncEngine.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -53,6 +71,27 @@ QList<host::SqlStatement> seedStatements() {
     return rows;
 }
 
+// Both sides open as the frame opens a screen: inside a window already on
+// screen, at its size, shown (columns fitted) and painted once.
+const QSize kWindow(1100, 760);
+
+QWidget& window() {
+    static QWidget* frame = [] {
+        auto* w = new QWidget;
+        w->resize(kWindow);
+        w->show();
+        return w;
+    }();
+    return *frame;
+}
+
+void open(QWidget& screen) {
+    screen.setParent(&window());
+    screen.resize(kWindow);
+    screen.show();
+    benchmark::DoNotOptimize(screen.grab());
+}
+
 void BM_OpenSheetRaw(benchmark::State& state) {
     RawFixture raw(seedStatements());
     for (auto _ : state) {
@@ -60,6 +99,34 @@ void BM_OpenSheetRaw(benchmark::State& state) {
         const int students = raw.query(sql::students, {kClass});
         raw.query(sql::marks, {kDate, kClass, screens::school::kWholeDay});
         if (students != kClassSize)
+            state.SkipWithError("class not found");
+    }
+}
+
+// The floor of the opening: the raw statements and a bare table of the same
+// rows (name, an empty marks cell, the status).
+void BM_OpenSheetRawTable(benchmark::State& state) {
+    RawFixture raw(seedStatements());
+    for (auto _ : state) {
+        raw.query(sql::className, {kClass});
+        const auto students = raw.texts(sql::students, {kClass});
+        std::map<QString, QString> marks;
+        for (const auto& m : raw.texts(sql::marks, {kDate, kClass, screens::school::kWholeDay}))
+            marks[m[0]] = m[1].toLower();
+        QStandardItemModel model(int(students.size()), 3);
+        model.setHorizontalHeaderLabels(
+            {QStringLiteral("Élève"), QStringLiteral("Pointage"), QStringLiteral("Statut")});
+        for (int r = 0; r < int(students.size()); ++r) {
+            const auto& s = students[r];
+            model.setItem(r, 0, new QStandardItem(s[2] + QLatin1Char(' ') + s[1]));
+            model.setItem(r, 1, new QStandardItem());
+            const auto mark = marks.find(s[0]);
+            model.setItem(r, 2, new QStandardItem(mark == marks.end() ? QStringLiteral("—") : mark->second));
+        }
+        QTableView view;
+        view.setModel(&model);
+        open(view);
+        if (students.size() != kClassSize)
             state.SkipWithError("class not found");
     }
 }
@@ -82,9 +149,9 @@ void BM_OpenSheetScreen(benchmark::State& state) {
     ScreenFixture f(seedStatements());
     for (auto _ : state) {
         screens::school::RollCallSheet sheet(f.ctx, kClass, kDate);
+        open(sheet);
         if (sheet.table()->rowCount() != kClassSize)
             state.SkipWithError("class not found");
-        benchmark::DoNotOptimize(sheet.marks().size());
     }
 }
 
@@ -116,9 +183,12 @@ void BM_MarkRaw(benchmark::State& state) {
 void BM_MarkScreen(benchmark::State& state) {
     ScreenFixture f(seedStatements());
     screens::school::RollCallSheet sheet(f.ctx, kClass, kDate);
+    // Marked as a click does it: the action of the row, through the view.
+    kit::RecordsView* view = sheet.table();
     int n = 0;
     for (auto _ : state) {
-        sheet.mark(studentId(n % kClassSize), n % 2 ? QStringLiteral("absent") : QStringLiteral("retard"));
+        const QModelIndex marks = view->model()->index(n % kClassSize, 1);
+        view->triggerAction(marks, n % 2 ? 1 : 2); // absent, retard
         ++n;
     }
     if (f.db.select("SELECT COUNT(*) AS n FROM offline_mutations").value(0).value("n").toInteger() != n)
@@ -126,6 +196,7 @@ void BM_MarkScreen(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenSheetRaw);
+BENCHMARK(BM_OpenSheetRawTable);
 BENCHMARK(BM_OpenSheetService);
 BENCHMARK(BM_OpenSheetScreen);
 BENCHMARK(BM_MarkRaw);
@@ -137,6 +208,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    brevaro::kit::applyStyle(app);
     // The outbox's own log line would otherwise flood the console.
     QLoggingCategory::setFilterRules(QStringLiteral("brevaro.*.info=false"));
     brevaro::bench::RatioReporter reporter;
@@ -146,15 +218,17 @@ int main(int argc, char** argv) {
         const char* screen;
         const char* raw;
     } figures[] = {
-        {"Opening the sheet of a 60-student class", "BM_OpenSheetScreen", "BM_OpenSheetRaw"},
+        {"Opening the sheet of a 60-student class", "BM_OpenSheetScreen", "BM_OpenSheetRawTable"},
+        {"Opening the sheet, against the raw statements alone", "BM_OpenSheetScreen", "BM_OpenSheetRaw"},
         {"The sheet's statements through the database service", "BM_OpenSheetService", "BM_OpenSheetRaw"},
         {"Recording one mark", "BM_MarkScreen", "BM_MarkRaw"},
     };
     for (const auto& f : figures) {
         const double screen = reporter.median(f.screen), raw = reporter.median(f.raw);
-        if (screen > 0 && raw > 0)
-            std::printf("%s: %.2f ms against %.3f ms for the same statements raw (%.1fx)\n", f.what,
-                        screen * 1e3, raw * 1e3, screen / raw);
+        const double screenCpu = reporter.median(f.screen, true), rawCpu = reporter.median(f.raw, true);
+        if (screen > 0 && raw > 0 && rawCpu > 0)
+            std::printf("%s: %.2f ms against %.3f ms for the floor %s (%.2fx; CPU time %.2fx)\n", f.what,
+                        screen * 1e3, raw * 1e3, f.raw, screen / raw, screenCpu / rawCpu);
     }
     benchmark::Shutdown();
     return 0;

@@ -11,12 +11,14 @@
 //   the portal has been shown. Floor: the process with only the application
 //   object and an empty window.
 #include "host/ApplicationInfo.h"
+#include "host/Config.h"
 #include "host/database/SqliteBridge.h"
+#include "ui/app/ProductScreens.h"
 #include "ui/kit/Style.h"
 #include "ui/runtime/SystemClock.h"
 #include "ui/runtime/Timers.h"
 #include "ui/runtime/testing/TestContext.h"
-#include "ui/shell/ProductScreens.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/StartupGate.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/ScreenRegistry.h"
@@ -122,7 +124,7 @@ struct Desk {
     sync::SyncEngine engine{&db, &api, &t.storage, &t.network};
     shell::AuthSession auth{t.storage};
     shell::ScreenRegistry registry;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
     QMainWindow window;
     shell::StartupGate* gate = nullptr;
 
@@ -136,12 +138,12 @@ struct Desk {
         ctx.auth = &auth;
         ctx.timers = &timers;
         ctx.clock = &clock;
-        shell::registerProductScreens(registry);
+        app::registerProductScreens(registry);
 
         shell::StartupGate::Screens screens;
         screens.hasSession = [this] { return auth.hasToken(); };
-        screens.signIn = [](runtime::AppContext& c) -> QWidget* { return new shell::SignInScreen(c); };
-        screens.frame = [this](runtime::AppContext& c, const QString& databaseError) -> QWidget* {
+        screens.signIn = [](shell::AppContext& c) -> QWidget* { return new shell::SignInScreen(c); };
+        screens.frame = [this](shell::AppContext& c, const QString& databaseError) -> QWidget* {
             return new shell::Frame(c, databaseError, shell::frameServicesFor(c), &registry, firstRoute);
         };
         gate = new shell::StartupGate(ctx, std::move(screens));
@@ -291,7 +293,7 @@ BENCHMARK(BM_MemoryAfterTenRoutes)->Iterations(1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_SignInToMenu)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    shell::preparePortalBeforeApplication();
+    config::setPreApplicationAttributes();
     // The web engine refuses its sandbox as root; this measuring tool turns it off then, as the tests do.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

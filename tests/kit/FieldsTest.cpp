@@ -95,20 +95,21 @@ TEST(KitStudentPicker, KeepsTheChoiceWhileItStaysVisibleAndPicksALoneMatch) {
     EXPECT_EQ(shownChoice(picker), QStringLiteral("Ibrahim"));
 }
 
-TEST(KitClassPicker, ListsClassesAfterThePlaceholderWithIdsAsText) {
+TEST(KitClassPicker, ListsClassesAfterThePlaceholderWithExactIdsAsText) {
     ClassPicker picker;
     QSignalSpy changed(&picker, &ClassPicker::classChanged);
     picker.setClasses({QJsonObject{{"id", "c1"}, {"name", "6e A"}},
                        QJsonObject{{"id", 812}, {"name", "5e B"}},
                        QJsonObject{{"id", 12.5}, {"name", "Odd"}}});
-    EXPECT_EQ(picker.count(), 4);
+    // A fractional id names no class: it is left out.
+    EXPECT_EQ(picker.count(), 3);
     EXPECT_EQ(picker.itemText(0), QStringLiteral("Sélectionner une classe"));
     EXPECT_EQ(picker.selectedClassId(), QString());
     picker.selectFirstClass();
     EXPECT_EQ(picker.selectedClassId(), QStringLiteral("c1"));
     EXPECT_EQ(picker.selectedClassName(), QStringLiteral("6e A"));
     ASSERT_TRUE(picker.setValue(QStringLiteral("812")));
-    EXPECT_EQ(picker.itemData(3).toString(), QStringLiteral("12.5"));
+    EXPECT_EQ(picker.itemData(2).toString(), QStringLiteral("812"));
     // Refilling keeps a class that is still there, drops one that is gone.
     picker.setClasses({QJsonObject{{"id", 812}, {"name", "5e B"}}});
     EXPECT_EQ(picker.selectedClassId(), QStringLiteral("812"));

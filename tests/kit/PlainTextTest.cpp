@@ -1,4 +1,5 @@
 #include "ui/kit/Kit.h"
+#include "ui/kit/RecordCards.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -42,6 +43,20 @@ TEST(KitPlainText, EveryLabelShowingDataShowsTheLiteralText) {
              auto* h = new PageHeader(data, data);
              h->setEyebrow(data);
              return h;
+         }},
+        {"RecentRecordsCard",
+         [&] {
+             auto* card = new RecentRecordsCard(data, data);
+             card->setRecords({{data, data, data, false, {}}});
+             auto* empty = new RecentRecordsCard(data, data, card);
+             Q_UNUSED(empty);
+             return card;
+         }},
+        {"RecordsView",
+         [&] {
+             auto* view = new RecordsView;
+             view->setEmptyText(data);
+             return view;
          }},
         {"PrintablePanel",
          [&] {

@@ -179,8 +179,29 @@ TEST(KitRecordsView, ShowsTheEmptyRowOnlyWithoutRows) {
     EXPECT_EQ(table->child(1)->text(QAccessible::Name), QStringLiteral("Traoré Moussa"));
     // Fitted to its rows: two rows of 44 against the empty row's 72.
     EXPECT_EQ(view.height(), emptyHeight - 72 + 88);
+    // Nothing of the empty row can be selected: it is not a row of the model.
     model.setRows({});
     EXPECT_TRUE(view.isShowingEmptyRow());
+    view.selectRow(0);
+    EXPECT_FALSE(view.selectionModel()->hasSelection());
+}
+
+// Pills and actions are shown whole: their columns make room for them.
+TEST(KitRecordsView, ColumnsMakeRoomForWhatTheirCellsDraw) {
+    Sheet sheet;
+    QStyleOptionViewItem option;
+    option.initFrom(&sheet.view);
+    const QModelIndex actions = sheet.model->index(0, 1);
+    EXPECT_GE(sheet.view.columnWidth(1),
+              sheet.view.itemDelegateForColumn(1)->sizeHint(option, actions).width());
+    const QRect lastAction = sheet.row(0)->child(2)->rect();
+    EXPECT_LE(sheet.view.viewport()->mapFromGlobal(lastAction.topRight()).x(),
+              sheet.view.columnViewportPosition(1) + sheet.view.columnWidth(1));
+    for (int row : {1, 2}) {
+        const QModelIndex status = sheet.model->index(row, 2);
+        const QRect pill = PillDelegate::pillRect(sheet.view.visualRect(status), status.data().toString());
+        EXPECT_LE(pill.right(), sheet.view.columnViewportPosition(2) + sheet.view.columnWidth(2)) << row;
+    }
 }
 
 TEST(KitRecordsView, RowActionsAreNamedAccessibleChildrenThatAct) {

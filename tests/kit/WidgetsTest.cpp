@@ -6,56 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace brevaro::kit;
-
-TEST(KitDataTable, ShowsTheEmptyRowOnlyWithoutDataRows) {
-    DataTable table({QStringLiteral("Élève"), QStringLiteral("Pointage"), QStringLiteral("Statut")});
-    table.setEmptyText(QStringLiteral("Aucun élève pour cette classe. Synchronisez si besoin."));
-    EXPECT_EQ(table.rowCount(), 0);
-    ASSERT_TRUE(table.isShowingEmptyRow());
-    EXPECT_EQ(table.table()->rowCount(), 1);
-    EXPECT_EQ(table.table()->item(0, 0)->text(),
-              QStringLiteral("Aucun élève pour cette classe. Synchronisez si besoin."));
-    EXPECT_EQ(table.table()->columnSpan(0, 0), 3);
-    EXPECT_FALSE(table.table()->item(0, 0)->flags() & Qt::ItemIsSelectable);
-
-    table.addRow({QStringLiteral("KONÉ Aïcha"), QString(), QStringLiteral("absent")});
-    table.addRow({QStringLiteral("TRAORÉ Moussa")});
-    EXPECT_FALSE(table.isShowingEmptyRow());
-    EXPECT_EQ(table.rowCount(), 2);
-    EXPECT_EQ(table.table()->rowCount(), 2);
-    EXPECT_EQ(table.table()->columnSpan(0, 0), 1);
-    EXPECT_EQ(table.cellText(0, 2), QStringLiteral("absent"));
-    EXPECT_EQ(table.cellText(1, 2), QString());
-    auto* pill = new Badge(QStringLiteral("present"), Tone::Green);
-    table.setCellWidget(1, 2, pill);
-    EXPECT_EQ(table.cellWidget(1, 2), pill);
-    auto* marks = new QWidget;
-    auto* buttons = new QHBoxLayout(marks);
-    for (const char* label : {"Présent", "Absent", "Retard", "Excusé"})
-        buttons->addWidget(makeButton(QString::fromUtf8(label)));
-    table.setCellWidget(0, 1, marks);
-    // Cell widgets are shown whole: the column makes room for them.
-    table.setColumnStretch(0);
-    table.resize(900, 300);
-    table.show();
-    QTRY_VERIFY(pill->isVisible());
-    QTRY_VERIFY(pill->width() >= pill->sizeHint().width());
-    QTRY_VERIFY(marks->width() >= marks->sizeHint().width());
-
-    table.clearRows();
-    EXPECT_TRUE(table.isShowingEmptyRow());
-    EXPECT_EQ(table.rowCount(), 0);
-    table.setRows({{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}});
-    EXPECT_EQ(table.rowCount(), 3);
-    EXPECT_EQ(table.cellText(2, 0), QStringLiteral("c"));
-    EXPECT_EQ(table.table()->horizontalHeaderItem(1)->text(), QStringLiteral("Pointage"));
-}
 
 TEST(KitPageHeader, OfflineBadgeComesAndGoes) {
     PageHeader header(QStringLiteral("Feuille d'appel — 6e A"), QStringLiteral("Étape 2/2 · 2025-09-15"));

@@ -181,7 +181,7 @@ TEST_F(PrintingTest, SystemPrinterGoesThroughThePrintDialog) {
 
 TEST_F(PrintingTest, TestContextPrinterKeepsEachPrintout) {
     brevaro::runtime::testing::TestContext t;
-    const brevaro::runtime::AppContext ctx = t.context();
+    const brevaro::runtime::RuntimeServices ctx = t.context();
     ReceiptScreen screen;
     markPrintable(screen.panel);
     ASSERT_TRUE(ctx.printer->print(&screen.view));

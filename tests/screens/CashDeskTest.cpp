@@ -1,5 +1,6 @@
 #include "tests/screens/ScreenFixture.h"
-#include "ui/kit/Badge.h"
+#include "tests/support/Accessibility.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/Fields.h"
@@ -76,7 +77,7 @@ struct CashDeskTest : ::testing::Test {
     }
     static void submit(CashDeskScreen& desk) {
         desk.submitButton()->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !desk.isRecording(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !desk.isSaving(); }, 10000));
     }
     qint64 paymentCount() const { return rig->local.count("offline_payments"); }
     double balance(const QString& student) const {
@@ -123,8 +124,8 @@ TEST_F(CashDeskTest, FormAndEmptyListAsTheCashierSeesThem) {
     for (QLabel* l : desk->findChildren<QLabel*>())
         note = note || l->text() == QStringLiteral("Opération garantie même en l'absence totale de réseau.");
     EXPECT_TRUE(note);
-    EXPECT_EQ(desk->emptyListText(), QStringLiteral("Aucun encaissement réalisé sur ce poste récemment."));
-    EXPECT_TRUE(desk->receiptLines().isEmpty());
+    EXPECT_EQ(desk->recentCard()->emptyText(), QStringLiteral("Aucun encaissement réalisé sur ce poste récemment."));
+    EXPECT_EQ(desk->recentCard()->view()->rowCount(), 0);
 }
 
 // How the book found at load decides the number of the next payment, and of
@@ -248,14 +249,14 @@ TEST_F(CashDeskTest, APaymentWritesItsRowBalanceNumberAndOutboxTogether) {
     EXPECT_EQ(desk->methodField()->value(), QStringLiteral("MOBILE_MONEY"));
     EXPECT_EQ(desk->studentField()->itemText(2),
               "Awa Diop (Reste : " + QLocale::system().toString(qint64(35000)) + " FCFA)");
-    ASSERT_EQ(desk->receiptLines().size(), 1);
-    QWidget* line = desk->receiptLines().first();
-    EXPECT_EQ(line->findChild<QLabel*>("receiptNumber")->text(), QStringLiteral("Reçu #1001"));
-    EXPECT_EQ(line->findChild<QLabel*>("receiptAmount")->text(),
+    kit::RecordsView* latest = desk->recentCard()->view();
+    ASSERT_EQ(latest->rowCount(), 1);
+    EXPECT_EQ(latest->cellText(0, kit::RecentRecordsCard::Title), QStringLiteral("Reçu #1001"));
+    EXPECT_EQ(latest->cellText(0, kit::RecentRecordsCard::Figure),
               "+" + QLocale::system().toString(qint64(15000)) + " FCFA");
-    EXPECT_TRUE(line->findChild<QLabel*>("receiptWhen")->text().endsWith(QStringLiteral(" • MOBILE_MONEY")));
-    EXPECT_EQ(line->findChild<kit::Badge*>()->text(), QStringLiteral("PENDING"));
-    EXPECT_TRUE(desk->emptyListText().isEmpty());
+    EXPECT_TRUE(latest->cellText(0, kit::RecentRecordsCard::Detail).endsWith(QStringLiteral(" • MOBILE_MONEY")));
+    EXPECT_EQ(latest->cellText(0, kit::RecentRecordsCard::Mark), QStringLiteral("PENDING"));
+    EXPECT_TRUE(desk->recentCard()->emptyText().isEmpty());
     EXPECT_TRUE(desk->submitButton()->isEnabled());
     EXPECT_EQ(kit::buttonText(desk->submitButton()), QStringLiteral("Encaisser & Imprimer"));
 }
@@ -320,13 +321,13 @@ TEST_F(CashDeskTest, TheFormIsBusyWhileTheReloadTakesANewBook) {
     auto desk = openDesk();
     fill(*desk, "s1", "700");
     desk->submitButton()->click();
-    ASSERT_TRUE(desk->isRecording());
+    ASSERT_TRUE(desk->isSaving());
     EXPECT_FALSE(desk->submitButton()->isEnabled());
     EXPECT_EQ(kit::buttonText(desk->submitButton()), QStringLiteral("Enregistrement..."));
     fill(*desk, "s2", "800");
     desk->form()->submit(); // a second submission while busy does nothing
     EXPECT_TRUE(rig->t.dialogs.shown().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !desk->isRecording(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desk->isSaving(); }, 10000));
     EXPECT_EQ(paymentCount(), 1);
     EXPECT_EQ(rig->t.dialogs.alerts(), QStringList{CashDeskScreen::recordedMessage(1045)});
     EXPECT_EQ(desk->book()->current, 2001);
@@ -343,15 +344,15 @@ TEST_F(CashDeskTest, TheTenLatestReceiptsNewestFirst) {
             "VALUES ($1, 's1', 100, 'ESPECES', $2)",
             {100 + i, QStringLiteral("2025-09-%1 09:00:00").arg(i + 1, 2, 10, QLatin1Char('0'))});
     auto desk = openDesk();
-    const QList<QWidget*> lines = desk->receiptLines();
-    ASSERT_EQ(lines.size(), 10);
-    EXPECT_EQ(lines.first()->findChild<QLabel*>("receiptNumber")->text(), QStringLiteral("Reçu #111"));
-    EXPECT_EQ(lines.last()->findChild<QLabel*>("receiptNumber")->text(), QStringLiteral("Reçu #102"));
+    kit::RecordsView* lines = desk->recentCard()->view();
+    ASSERT_EQ(lines->rowCount(), 10);
+    EXPECT_EQ(lines->cellText(0, kit::RecentRecordsCard::Title), QStringLiteral("Reçu #111"));
+    EXPECT_EQ(lines->cellText(9, kit::RecentRecordsCard::Title), QStringLiteral("Reçu #102"));
 
     rig->local.exec(
         "UPDATE offline_payments SET created_at = '2025-12-31 23:00:00' WHERE receipt_number = 0");
     auto again = openDesk();
-    EXPECT_EQ(again->receiptLines().first()->findChild<QLabel*>("receiptNumber")->text(),
+    EXPECT_EQ(again->recentCard()->view()->cellText(0, kit::RecentRecordsCard::Title),
               QStringLiteral("Reçu #REC-LOCAL"));
 }
 
@@ -381,6 +382,66 @@ TEST_F(CashDeskTest, TwoDesksOnOneBookNeverIssueTheSameNumber) {
               (QStringList{CashDeskScreen::recordedMessage(1049), CashDeskScreen::recordedMessage(1050),
                            CashDeskScreen::kBlockedMessage}));
     EXPECT_EQ(rig->meta("receipt_current"), QStringLiteral("1051"));
+}
+
+} // namespace
+
+namespace {
+
+// The whole payment without a mouse: Tab through the form, the student and
+// the method chosen with the arrow keys, the amount typed, and the payment
+// taken through the button's accessible action.
+TEST_F(CashDeskTest, APaymentTakenWithTheKeyboardAndAssistiveTechnologies) {
+    setBook(1001, 1050);
+    auto desk = openDesk();
+    ASSERT_TRUE(brevaro::support::activate(desk.get()));
+    desk->studentField()->setFocus();
+    QTest::keyClick(desk->studentField(), Qt::Key_Down); // the first debtor: Moussa Ba
+    ASSERT_EQ(desk->studentField()->value(), QStringLiteral("s2"));
+    ASSERT_TRUE(brevaro::support::tabTo(QStringLiteral("Montant (FCFA)")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1200"));
+    QStringList path;
+    ASSERT_TRUE(brevaro::support::tabTo(desk->methodField(), &path)) << path.join("|").toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(desk->methodField()->value(), QStringLiteral("MOBILE_MONEY"));
+
+    const QString pay = "Encaisser le paiement de Moussa Ba (Reste : " + QLocale::system().toString(qint64(20000)) +
+                        " FCFA)";
+    path.clear();
+    ASSERT_TRUE(brevaro::support::tabTo(pay, &path)) << path.join("|").toStdString();
+    // Every stop on the way has a name.
+    EXPECT_FALSE(path.contains(QString())) << path.join("|").toStdString();
+    ASSERT_TRUE(brevaro::support::pressAccessible(brevaro::support::findAccessible(desk.get(), pay)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paymentCount() == 1 && !desk->isSaving(); }, 10000));
+    EXPECT_EQ(rig->t.dialogs.alerts(), QStringList{CashDeskScreen::recordedMessage(1001)});
+    EXPECT_DOUBLE_EQ(balance("s2"), -18800.0);
+    EXPECT_EQ(payloadOf(rig->outbox().last()).value("method").toString(), QStringLiteral("MOBILE_MONEY"));
+    // The new receipt is a row of the accessibility tree.
+    QAccessibleInterface* row = desk->recentCard()->view()->accessibleRow(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Reçu #1001"));
+}
+
+} // namespace
+
+namespace {
+
+// A receipt's pill is its own row's status: delivered once the push set it.
+TEST_F(CashDeskTest, TheLatestReceiptsShowEachRowsOwnDeliveredMark) {
+    rig->local.exec("INSERT INTO offline_payments (receipt_number, student_id, amount, method, status, created_at) "
+                    "VALUES (7, 's1', 100, 'ESPECES', 'SYNCED', '2025-09-02 08:00:00'), "
+                    "(8, 's2', 100, 'ESPECES', 'PENDING', '2025-09-03 08:00:00')");
+    auto desk = openDesk();
+    kit::RecordsView* latest = desk->recentCard()->view();
+    ASSERT_EQ(latest->rowCount(), 2);
+    const auto tone = [&](int row) {
+        return kit::Tone(
+            latest->model()->index(row, kit::RecentRecordsCard::Mark).data(kit::RecordsModelBase::ToneRole).toInt());
+    };
+    EXPECT_EQ(latest->cellText(0, kit::RecentRecordsCard::Mark), QStringLiteral("PENDING"));
+    EXPECT_EQ(tone(0), kit::Tone::Amber);
+    EXPECT_EQ(latest->cellText(1, kit::RecentRecordsCard::Mark), QStringLiteral("SYNCED"));
+    EXPECT_EQ(tone(1), kit::Tone::Green);
 }
 
 } // namespace

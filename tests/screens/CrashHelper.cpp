@@ -3,8 +3,8 @@
 // at random moments and checks what the database kept.
 #include "host/database/SqliteBridge.h"
 #include "ui/runtime/testing/FakeNetworkFlag.h"
-#include "ui/screens/finance/ReceiptBook.h"
-#include "ui/screens/school/Attendance.h"
+#include "ui/screens/finance/FinanceStore.h"
+#include "ui/screens/school/AttendanceStore.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 
@@ -38,15 +38,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1000000; ++i) {
         const QString student = students.at(random.bounded(int(students.size())));
         if (i % 2 == 0) {
-            screens::finance::recordPayment(
-                db, engine,
-                {student, qint64(random.bounded(1, 5000)), methods.at(random.bounded(int(methods.size())))},
+            screens::finance::FinanceStore(db).recordPayment(
+                engine, {student, qint64(random.bounded(1, 5000)), methods.at(random.bounded(int(methods.size())))},
                 QDateTime::currentDateTimeUtc());
         } else {
             const QString date =
                 QStringLiteral("2025-09-%1").arg(random.bounded(1, 4), 2, 10, QLatin1Char('0'));
-            screens::school::recordMark(
-                db, engine, {student, QStringLiteral("c1"), date, statuses.at(random.bounded(4))});
+            screens::school::AttendanceStore(db).record(
+                engine, {student, QStringLiteral("c1"), date, statuses.at(random.bounded(4))});
         }
         if (i == 1) {
             std::fputs("ready\n", stdout);

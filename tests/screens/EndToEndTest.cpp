@@ -1,5 +1,7 @@
 #include "tests/screens/ReferenceRig.h"
+#include "tests/screens/RollCallActions.h"
 #include "ui/kit/Fields.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/school/RollCallScreens.h"
 
@@ -36,8 +38,8 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
                   "b.student_id = s.id WHERE b.balance < 0 ORDER BY s.id LIMIT 1")
             .value(0);
     ASSERT_FALSE(debtor.isEmpty());
-    const QString studentId = kit::idText(debtor.value("id"));
-    const QString classId = kit::idText(debtor.value("class_id"));
+    const QString studentId = runtime::idText(debtor.value("id")).value_or(QString());
+    const QString classId = runtime::idText(debtor.value("class_id")).value_or(QString());
     const double balanceBefore = debtor.value("balance").toDouble();
 
     // The cash desk takes its book while online.
@@ -56,15 +58,14 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
         ASSERT_TRUE(desk.studentField()->setValue(studentId));
         desk.amountField()->setText("12500");
         desk.submitButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isRecording(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isSaving(); }, 10000));
         EXPECT_EQ(rig.t.dialogs.alerts().value(0),
                   screens::finance::CashDeskScreen::recordedMessage(firstNumber));
     }
     const QString date = QStringLiteral("2025-09-15");
     {
         screens::school::RollCallSheet sheet(rig.ctx, classId, date);
-        ASSERT_NE(sheet.markButton(studentId, "retard"), nullptr);
-        sheet.markButton(studentId, "retard")->click();
+        screens::testing::pressMark(sheet, studentId, "retard");
     }
     EXPECT_EQ(rig.local.count("offline_mutations"), 2);
 
@@ -93,7 +94,8 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
     bool markFound = false;
     for (const QJsonValue& v : section(pulled.json(), "attendances")) {
         const QJsonObject a = v.toObject();
-        if (kit::idText(a.value("student_id")) == studentId && a.value("date").toString() == date) {
+        if (runtime::idText(a.value("student_id")).value_or(QString()) == studentId &&
+            a.value("date").toString() == date) {
             markFound = true;
             EXPECT_EQ(a.value("statut").toString(), QStringLiteral("retard"));
         }
@@ -102,7 +104,7 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
     bool balanceFound = false;
     for (const QJsonValue& v : section(pulled.json(), "balances")) {
         const QJsonObject b = v.toObject();
-        if (kit::idText(b.value("student_id")) == studentId) {
+        if (runtime::idText(b.value("student_id")).value_or(QString()) == studentId) {
             balanceFound = true;
             EXPECT_DOUBLE_EQ(b.value("balance").toDouble(), balanceBefore + 12500);
         }

@@ -34,7 +34,7 @@ const QByteArray kStrategiePath = "/api/v1/director/dashboard/strategique";
 // Lists the "alertes" of its payload.
 class AlertsScreen final : public ServerViewScreen {
 public:
-    AlertsScreen(runtime::AppContext& context, const sync::CachedView& view)
+    AlertsScreen(shell::AppContext& context, const sync::CachedView& view)
         : ServerViewScreen(context, Page{QStringLiteral("Vue stratégique"), {}, {}, true, false},
                            View{&view, QStringLiteral("Chargement de la vue stratégique…"),
                                 QStringLiteral("Actualiser"), QStringLiteral("Actualiser la vue stratégique")}) {
@@ -160,7 +160,7 @@ const QString kKey = QStringLiteral("inscription_wizard_v1");
 // The second and the last step of a three-step wizard.
 class ClassStep final : public WizardStep {
 public:
-    explicit ClassStep(runtime::AppContext& context)
+    explicit ClassStep(shell::AppContext& context)
         : WizardStep(context, Page{QStringLiteral("Classe et contact"), QStringLiteral("Classe et téléphone"), {}, true, false},
                      Step{2, 3, kKey, QStringLiteral("/inscriptions"),
                           {QStringLiteral("first_name"), QStringLiteral("last_name")}}) {
@@ -188,7 +188,7 @@ public:
     bool failing = false;
     QString lastFailure;
 
-    explicit ConfirmStep(runtime::AppContext& context)
+    explicit ConfirmStep(shell::AppContext& context)
         : WizardStep(context, Page{QStringLiteral("Confirmation"), {}, {}, true, false},
                      Step{3, 3, kKey, QStringLiteral("/inscriptions"),
                           {QStringLiteral("first_name"), QStringLiteral("last_name")}}) {}
@@ -300,7 +300,7 @@ TEST(WizardFamily, TheLastStepSavesOnceAndAFailureKeepsTheState) {
 TEST(FamiliesGallery, RendersItsPages) {
     kit::applyStyle(*qApp); // as the application shows them
     const QList<kit::gallery::Section> sections = gallery::buildSections();
-    ASSERT_EQ(sections.size(), 2);
+    ASSERT_EQ(sections.size(), 5);
     for (const kit::gallery::Section& section : sections) {
         const QImage image = brevaro::support::renderGalleryPage(section);
         ASSERT_FALSE(image.isNull()) << section.name.toStdString();

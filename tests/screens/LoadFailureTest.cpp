@@ -1,5 +1,6 @@
 #include "tests/screens/ScreenFixture.h"
-#include "ui/kit/DataTable.h"
+#include "ui/kit/Banner.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/Fields.h"
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/finance/DuplicatesScreen.h"
@@ -23,6 +24,7 @@ TEST(LoadFailure, EachScreenLogsItsLineAndKeepsWhatItRead) {
         ConsoleCapture console;
         screens::school::RollCallChooser chooser(rig.ctx);
         EXPECT_TRUE(console.containsPrefix("Erreur chargement classes:"));
+        EXPECT_EQ(chooser.banner()->text(), screens::common::Screen::kLoadFailedMessage);
         EXPECT_EQ(chooser.classPicker()->optionCount(), 0);
         EXPECT_FALSE(chooser.openButton()->isEnabled());
     }
@@ -34,6 +36,7 @@ TEST(LoadFailure, EachScreenLogsItsLineAndKeepsWhatItRead) {
         ConsoleCapture console;
         screens::school::RollCallSheet sheet(rig.ctx, "c1", "2025-09-15");
         EXPECT_TRUE(console.containsPrefix("Erreur chargement feuille:"));
+        EXPECT_EQ(sheet.banner()->text(), screens::common::Screen::kLoadFailedMessage);
         EXPECT_EQ(sheet.table()->rowCount(), 1); // the students read before the failure stay
         EXPECT_EQ(sheet.table()->cellText(0, 0), QStringLiteral("Diop Awa"));
     }
@@ -46,6 +49,7 @@ TEST(LoadFailure, EachScreenLogsItsLineAndKeepsWhatItRead) {
         screens::finance::CashDeskScreen desk(rig.ctx);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isLoading(); }, 10000));
         EXPECT_TRUE(console.containsPrefix("Erreur de chargement local :"));
+        EXPECT_EQ(desk.banner()->text(), screens::common::Screen::kLoadFailedMessage); // shown, not only logged
         EXPECT_EQ(desk.studentField()->optionCount(), 1);
         EXPECT_FALSE(desk.book().has_value());
     }
@@ -55,7 +59,8 @@ TEST(LoadFailure, EachScreenLogsItsLineAndKeepsWhatItRead) {
         ConsoleCapture console;
         screens::finance::DuplicatesScreen screen(rig.ctx);
         EXPECT_TRUE(console.containsPrefix("Erreur chargement paiements:"));
-        EXPECT_TRUE(screen.entries().isEmpty());
+        EXPECT_EQ(screen.banner()->text(), screens::common::Screen::kLoadFailedMessage);
+        EXPECT_TRUE(screen.receipts().isEmpty());
         EXPECT_TRUE(screen.isNoMatchShown());
     }
 }

@@ -8,7 +8,7 @@
 using namespace brevaro;
 using namespace brevaro::screens::testing;
 using screens::common::Record;
-using screens::common::Sql;
+using store::Sql;
 
 // SQL comes from literals in the source only; text made at run time does not compile.
 static_assert(!std::is_constructible_v<Sql, const char*>);

@@ -1,19 +1,25 @@
+#include "tests/screens/RollCallActions.h"
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/Card.h"
-#include "ui/kit/DataTable.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/screens/school/RollCallScreens.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace brevaro;
 using namespace brevaro::screens::school;
+using brevaro::screens::testing::accessibleRow;
 using brevaro::screens::testing::ConsoleCapture;
+using brevaro::screens::testing::markAction;
 using brevaro::screens::testing::payloadOf;
+using brevaro::screens::testing::pressMark;
 using brevaro::screens::testing::ScreenRig;
 
 namespace {
@@ -46,17 +52,36 @@ struct RollCallTest : ::testing::Test {
             n.append(c->count());
         return n;
     }
-    static kit::Badge* pill(const RollCallSheet& sheet, const QString& student) {
-        return qobject_cast<kit::Badge*>(sheet.table()->cellWidget(sheet.rowOf(student), 2));
+    // The status pill of a student's row, as the sheet's model gives it to
+    // the pill delegate.
+    struct Pill {
+        QString text;
+        kit::Tone tone;
+    };
+    static std::optional<Pill> pill(const RollCallSheet& sheet, const QString& student) {
+        const QModelIndex cell = sheet.table()->model()->index(sheet.rowOf(student), 2);
+        const QVariant tone = cell.data(kit::RecordsModelBase::ToneRole);
+        if (!tone.isValid())
+            return std::nullopt;
+        return Pill{cell.data().toString(), kit::Tone(tone.toInt())};
     }
-    // The highlighted buttons, as drawn: the primary kind, which must agree
-    // with the checked state (a click toggles that before the sheet answers).
-    static QStringList checked(const RollCallSheet& sheet, const QString& student) {
+    // The highlighted statuses, as drawn: the primary green inside the
+    // action's button, which must agree with its checked state.
+    static QStringList checked(RollCallSheet& sheet, const QString& student) {
+        if (!sheet.isVisible()) {
+            sheet.resize(1000, 600);
+            sheet.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        }
+        QWidget* viewport = sheet.table()->viewport();
+        const QImage drawn = viewport->grab().toImage();
         QStringList codes;
         for (const char* code : {"present", "absent", "retard", "excuse"}) {
-            QPushButton* button = sheet.markButton(student, code);
-            const bool drawnChosen = button->property("kind").toString() == QLatin1String("primary");
-            EXPECT_EQ(drawnChosen, button->isChecked()) << code;
+            QAccessibleInterface* action = markAction(sheet, student, code);
+            const QRect rect = action->rect();
+            const QPoint inside = viewport->mapFromGlobal(rect.topLeft()) + QPoint(4, rect.height() / 2);
+            const bool drawnChosen = drawn.pixelColor(inside) == QColor(kit::color::green);
+            EXPECT_EQ(drawnChosen, action->state().checked) << code;
             if (drawnChosen)
                 codes << code;
         }
@@ -75,11 +100,14 @@ TEST_F(RollCallTest, SheetListsTheClassSortedWithItsThreeColumns) {
     EXPECT_EQ(sheet.table()->cellText(1, 0), QStringLiteral("Diop Awa"));
     EXPECT_EQ(sheet.table()->cellText(0, 2), QStringLiteral("—"));
     EXPECT_EQ(sheet.backLink()->text(), QStringLiteral("← Changer classe ou date"));
-    // The four buttons, in order, with their labels.
+    // The four marks, in order, with their labels, named for the student.
     QStringList labels;
-    for (QPushButton* b : sheet.table()->cellWidget(0, 1)->findChildren<QPushButton*>())
-        labels << b->text();
-    EXPECT_EQ(labels, (QStringList{"Présent", "Absent", "Retard", "Excusé"}));
+    QAccessibleInterface* row = accessibleRow(sheet, "s2");
+    for (int i = 0; i < row->childCount(); ++i)
+        if (row->child(i)->role() == QAccessible::RadioButton)
+            labels << row->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(labels, (QStringList{"Présent — Ba Moussa", "Absent — Ba Moussa", "Retard — Ba Moussa",
+                                   "Excusé — Ba Moussa"}));
     EXPECT_TRUE(sheet.countersShown());
     QStringList counterLabels;
     for (kit::Counter* c : sheet.counters())
@@ -89,13 +117,13 @@ TEST_F(RollCallTest, SheetListsTheClassSortedWithItsThreeColumns) {
 
 TEST_F(RollCallTest, MarkingANewStudentThenAgainKeepsTheRowAndQueuesEachClick) {
     RollCallSheet sheet(rig.ctx, "c1", kDate);
-    sheet.markButton("s1", "absent")->click();
+    pressMark(sheet, "s1", "absent");
 
     EXPECT_EQ(sheet.marks().value("s1"), QStringLiteral("absent"));
     EXPECT_EQ(checked(sheet, "s1"), QStringList{"absent"});
-    ASSERT_NE(pill(sheet, "s1"), nullptr);
-    EXPECT_EQ(pill(sheet, "s1")->text(), QStringLiteral("absent"));
-    EXPECT_EQ(pill(sheet, "s1")->tone(), kit::Tone::Red);
+    ASSERT_TRUE(pill(sheet, "s1"));
+    EXPECT_EQ(pill(sheet, "s1")->text, QStringLiteral("absent"));
+    EXPECT_EQ(pill(sheet, "s1")->tone, kit::Tone::Red);
     EXPECT_EQ(counts(sheet), (QList<qint64>{0, 1, 0, 0}));
 
     QList<QJsonObject> stored = rows("s1");
@@ -112,14 +140,14 @@ TEST_F(RollCallTest, MarkingANewStudentThenAgainKeepsTheRowAndQueuesEachClick) {
     EXPECT_EQ(stored[0].value("is_synced").toInt(), 0);
     EXPECT_EQ(stored[0].value("server_revision_id").toInt(), 0);
 
-    sheet.markButton("s1", "present")->click();
-    sheet.markButton("s1", "present")->click(); // the same status again is still a click
+    pressMark(sheet, "s1", "present");
+    pressMark(sheet, "s1", "present"); // the same status again is still a click
     stored = rows("s1");
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].value("id").toString(), id);
     EXPECT_EQ(stored[0].value("status").toString(), QStringLiteral("present"));
     EXPECT_EQ(checked(sheet, "s1"), QStringList{"present"});
-    EXPECT_EQ(pill(sheet, "s1")->tone(), kit::Tone::Green);
+    EXPECT_EQ(pill(sheet, "s1")->tone, kit::Tone::Green);
     EXPECT_EQ(counts(sheet), (QList<qint64>{1, 0, 0, 0}));
 
     const QList<QJsonObject> outbox = rig.outbox();
@@ -135,32 +163,112 @@ TEST_F(RollCallTest, MarkingANewStudentThenAgainKeepsTheRowAndQueuesEachClick) {
     }
 }
 
+// What a screen reader finds: from the screen's own interface down to the
+// row of a pupil named as the sheet shows him, his four marks, and the one
+// that marks him absent.
+TEST_F(RollCallTest, AScreenReaderFindsAPupilsFourMarksAndMarksHimAbsent) {
+    RollCallSheet sheet(rig.ctx, "c1", kDate);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    std::function<QAccessibleInterface*(QAccessibleInterface*)> findRow =
+        [&](QAccessibleInterface* node) -> QAccessibleInterface* {
+        if (node->role() == QAccessible::Row && node->text(QAccessible::Name) == QLatin1String("Diop Awa"))
+            return node;
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface* found = findRow(node->child(i)))
+                return found;
+        return nullptr;
+    };
+    QAccessibleInterface* screen = QAccessible::queryAccessibleInterface(&sheet);
+    ASSERT_NE(screen, nullptr);
+    QAccessibleInterface* row = findRow(screen);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->parent()->role(), QAccessible::Table);
+
+    QList<QAccessibleInterface*> marks;
+    for (int i = 0; i < row->childCount(); ++i)
+        if (row->child(i)->actionInterface())
+            marks << row->child(i);
+    ASSERT_EQ(marks.size(), 4);
+    QStringList names;
+    for (QAccessibleInterface* m : marks) {
+        names << m->text(QAccessible::Name);
+        EXPECT_EQ(m->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(m->state().focusable);
+        EXPECT_FALSE(m->state().checked);
+        EXPECT_TRUE(m->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    EXPECT_EQ(names, (QStringList{"Présent — Diop Awa", "Absent — Diop Awa", "Retard — Diop Awa",
+                                  "Excusé — Diop Awa"}));
+    EXPECT_EQ(marks[1]->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+              QStringList{"A"});
+
+    marks[1]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(marks[1]->state().checked);
+    EXPECT_FALSE(marks[0]->state().checked);
+    EXPECT_EQ(row->child(row->childCount() - 1)->text(QAccessible::Name), QStringLiteral("absent"));
+    const QList<QJsonObject> stored = rows("s1");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].value("status").toString(), QStringLiteral("absent"));
+    ASSERT_EQ(rig.outbox().size(), 1);
+    EXPECT_EQ(payloadOf(rig.outbox()[0]),
+              (QJsonObject{{"date", kDate}, {"classe_id", "c1"}, {"statut", "absent"}}));
+    EXPECT_EQ(counts(sheet), (QList<qint64>{0, 1, 0, 0}));
+}
+
+// Tab reaches the sheet; Down moves to the next pupil; the letters and
+// Space mark the focused one.
+TEST_F(RollCallTest, TheKeyboardAloneTakesTheRollCall) {
+    RollCallSheet sheet(rig.ctx, "c1", kDate);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    sheet.backLink()->setFocus();
+    QWidget* focused = sheet.backLink();
+    for (int i = 0; i < 10 && focused != sheet.table(); ++i) {
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+    }
+    ASSERT_EQ(focused, sheet.table());
+    QTest::keyClick(sheet.table(), Qt::Key_R); // Ba Moussa, the first row
+    QTest::keyClick(sheet.table(), Qt::Key_Down);
+    QTest::keyClick(sheet.table(), Qt::Key_Right); // Diop Awa: from Retard to Excusé
+    QTest::keyClick(sheet.table(), Qt::Key_Space);
+    QTest::keyClick(sheet.table(), Qt::Key_P);
+    EXPECT_EQ(sheet.marks().value("s2"), QStringLiteral("retard"));
+    EXPECT_EQ(sheet.marks().value("s1"), QStringLiteral("present"));
+    EXPECT_EQ(checked(sheet, "s1"), QStringList{"present"});
+    QStringList queued;
+    for (const QJsonObject& row : rig.outbox())
+        queued << row.value("entity_id").toString() + ":" + payloadOf(row).value("statut").toString();
+    EXPECT_EQ(queued, (QStringList{"s2:retard", "s1:excuse", "s1:present"}));
+}
+
 TEST_F(RollCallTest, APulledRowReMarkedKeepsItsIdAndRevisionAndIsUnsynced) {
     storeMark("srv-9", "s2", "c1", "ABSENT");
     RollCallSheet sheet(rig.ctx, "c1", kDate);
     // Stored upper case, read as the lower-case code.
     EXPECT_EQ(checked(sheet, "s2"), QStringList{"absent"});
-    EXPECT_EQ(pill(sheet, "s2")->text(), QStringLiteral("absent"));
+    EXPECT_EQ(pill(sheet, "s2")->text, QStringLiteral("absent"));
     EXPECT_EQ(counts(sheet), (QList<qint64>{0, 1, 0, 0}));
 
-    sheet.markButton("s2", "retard")->click();
+    pressMark(sheet, "s2", "retard");
     const QList<QJsonObject> stored = rows("s2");
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].value("id").toString(), QStringLiteral("srv-9"));
     EXPECT_EQ(stored[0].value("status").toString(), QStringLiteral("retard"));
     EXPECT_EQ(stored[0].value("is_synced").toInt(), 0);
     EXPECT_EQ(stored[0].value("server_revision_id").toInt(), 4);
-    EXPECT_EQ(pill(sheet, "s2")->tone(), kit::Tone::Amber);
+    EXPECT_EQ(pill(sheet, "s2")->tone, kit::Tone::Amber);
 }
 
 TEST_F(RollCallTest, AnyOtherStoredStatusIsAGreyPillThatNothingCounts) {
     storeMark("srv-1", "s1", "c1", "JUSTIFIED");
     storeMark("srv-2", "s2", "c1", "excuse");
     RollCallSheet sheet(rig.ctx, "c1", kDate);
-    EXPECT_EQ(pill(sheet, "s1")->text(), QStringLiteral("justified"));
-    EXPECT_EQ(pill(sheet, "s1")->tone(), kit::Tone::Neutral);
+    EXPECT_EQ(pill(sheet, "s1")->text, QStringLiteral("justified"));
+    EXPECT_EQ(pill(sheet, "s1")->tone, kit::Tone::Neutral);
     EXPECT_TRUE(checked(sheet, "s1").isEmpty());
-    EXPECT_EQ(pill(sheet, "s2")->tone(), kit::Tone::Green);
+    EXPECT_EQ(pill(sheet, "s2")->tone, kit::Tone::Green);
     EXPECT_EQ(counts(sheet), (QList<qint64>{0, 0, 0, 1}));
 }
 
@@ -169,7 +277,7 @@ TEST_F(RollCallTest, DailyAndSlotRowsLiveSideBySide) {
     RollCallSheet sheet(rig.ctx, "c1", kDate);
     // The slot's mark is not the day's.
     EXPECT_FALSE(sheet.marks().contains("s1"));
-    sheet.markButton("s1", "present")->click();
+    pressMark(sheet, "s1", "present");
     const QList<QJsonObject> stored = rows("s1");
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0].value("creneau_id").toString(), QStringLiteral("cr-3"));
@@ -193,11 +301,11 @@ TEST_F(RollCallTest, CountersHoldEveryWholeDayRowOfTheClassAndDate) {
 
 TEST_F(RollCallTest, MarkingFromAnotherClassMovesTheOneDailyRow) {
     RollCallSheet first(rig.ctx, "c1", kDate);
-    first.markButton("s1", "absent")->click();
+    pressMark(first, "s1", "absent");
     const QString id = rows("s1")[0].value("id").toString();
     rig.local.exec("UPDATE students SET class_id = 'c2' WHERE id = 's1'");
     RollCallSheet second(rig.ctx, "c2", kDate);
-    second.markButton("s1", "present")->click();
+    pressMark(second, "s1", "present");
     const QList<QJsonObject> stored = rows("s1");
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].value("id").toString(), id);
@@ -224,7 +332,7 @@ TEST_F(RollCallTest, AFailedWriteIsLoggedKeepsTheHighlightAndLeavesNoHalfMark) {
     RollCallSheet sheet(rig.ctx, "c1", kDate);
     rig.breakOutbox();
     ConsoleCapture console;
-    sheet.markButton("s1", "retard")->click();
+    pressMark(sheet, "s1", "retard");
     EXPECT_TRUE(console.containsPrefix("Erreur sauvegarde appel:"))
         << console.lines().join('\n').toStdString();
     EXPECT_EQ(checked(sheet, "s1"), QStringList{"retard"});

@@ -1,11 +1,12 @@
 #include "tests/screens/ScreenFixture.h"
-#include "ui/kit/DataTable.h"
+#include "tests/support/FrameDoubles.h"
+#include "ui/app/ProductScreens.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/finance/DuplicatesScreen.h"
 #include "ui/screens/school/RollCallScreens.h"
-#include "ui/shell/ProductScreens.h"
 #include "ui/shell/frame/Frame.h"
 
 #include <QPushButton>
@@ -14,16 +15,13 @@
 using namespace brevaro;
 using namespace brevaro::shell;
 using brevaro::screens::testing::ScreenRig;
+using brevaro::support::emptyMenu;
 
 namespace {
 
 QCoro::Task<sync::SyncResult> noSync() {
     co_return sync::SyncResult::offline();
 }
-QCoro::Task<NavigationLoad> emptyMenu(bool) {
-    co_return NavigationLoad{QJsonDocument::fromJson(R"({"sections": []})").object(), {}};
-}
-
 // The real frame with the feature screens registered, offline so that "/"
 // is a native home and never the web portal.
 struct RoutesTest : ::testing::Test {
@@ -32,7 +30,7 @@ struct RoutesTest : ::testing::Test {
     std::unique_ptr<Frame> frame;
 
     void SetUp() override {
-        registerProductScreens(registry);
+        app::registerProductScreens(registry);
         rig.addClass("c1", "6e A");
         rig.addClass("c 2/é", "5e B");
         rig.addStudent("s1", "Awa", "Diop", "c1");
@@ -219,7 +217,7 @@ TEST(ProductRoutes, RegisteredTableIsTheProductsTable) {
                           {&direction, RoleGroup::Direction, "/emploi-du-temps/grille"}};
 
     ScreenRegistry registry;
-    registerProductScreens(registry);
+    app::registerProductScreens(registry);
     QStringList expected;
     for (const Rule& rule : rules) {
         for (const QString& pattern : *rule.patterns) {

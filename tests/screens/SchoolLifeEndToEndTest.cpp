@@ -2,10 +2,12 @@
 // reference server in one push, each once, with the ids it knows; the
 // justified absences stay justified through the next pull.
 
+#include "tests/screens/RollCallActions.h"
 #include "tests/screens/ReferenceRig.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
-#include "ui/kit/RecordForm.h"
+#include "ui/runtime/JsonText.h"
+#include "ui/screens/common/RecordFormScreen.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/TextArea.h"
 #include "ui/runtime/Ids.h"
@@ -28,7 +30,7 @@ using brevaro::sync::testing::awaitTask;
 namespace {
 
 void save(QWidget* screen) {
-    auto* form = qobject_cast<kit::RecordFormScreen*>(screen);
+    auto* form = qobject_cast<screens::common::RecordFormScreen*>(screen);
     form->submitButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isSaving(); }, 5000));
     EXPECT_TRUE(form->formCard()->banner()->text().startsWith(QStringLiteral("✅")))
@@ -70,7 +72,7 @@ TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
             .rows("SELECT id, class_id FROM students WHERE id <> $1 ORDER BY id LIMIT 1",
                   {pulledAbsence.value("student_id")})
             .value(0);
-    const QString pupilId = kit::idText(pupil.value("id"));
+    const QString pupilId = runtime::idText(pupil.value("id")).value_or(QString());
 
     rig.t.network.setOnline(false);
     // A student enrolled offline, as the enrolment wizard writes one.
@@ -83,10 +85,9 @@ TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
         QStringLiteral("student"), QStringLiteral("CREATE_STUDENT"), newcomer,
         QJsonObject{{"first_name", "Inès"}, {"last_name", "Zadi"}, {"class_id", pupil.value("class_id")}});
     {
-        screens::school::RollCallSheet sheet(rig.ctx, kit::idText(pupil.value("class_id")),
+        screens::school::RollCallSheet sheet(rig.ctx, runtime::idText(pupil.value("class_id")).value_or(QString()),
                                              rig.t.clock.today());
-        ASSERT_NE(sheet.markButton(pupilId, "absent"), nullptr);
-        sheet.markButton(pupilId, "absent")->click();
+        screens::testing::pressMark(sheet, pupilId, QStringLiteral("absent"));
     }
     {
         screens::schoollife::ClockInScreen clock(rig.ctx);
@@ -104,7 +105,7 @@ TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
         typeInto(s.get(), "Motif", QStringLiteral("Formation continue à Bouaké"));
         save(s.get());
     }
-    for (QWidget* (*make)(runtime::AppContext&) :
+    for (QWidget* (*make)(shell::AppContext&) :
          {newSubstitutionScreen, newReadmissionScreen, newBoardingScreen}) {
         std::unique_ptr<QWidget> s(make(rig.ctx));
         save(s.get());
@@ -133,10 +134,10 @@ TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
         save(s.get());
         auto* absences = named<kit::Selector>(s.get(), "Absence à régulariser");
         for (int i = 0; i < absences->count(); ++i) {
-            if (absences->itemData(i).toString() == kit::idText(pulledAbsence.value("id")))
+            if (absences->itemData(i).toString() == runtime::idText(pulledAbsence.value("id")).value_or(QString()))
                 absences->setCurrentIndex(i);
         }
-        ASSERT_EQ(absences->currentData().toString(), kit::idText(pulledAbsence.value("id")));
+        ASSERT_EQ(absences->currentData().toString(), runtime::idText(pulledAbsence.value("id")).value_or(QString()));
         save(s.get());
     }
     const int queued = int(rig.outbox().size());
@@ -173,7 +174,7 @@ TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
     // The visit names the server's id of the student enrolled offline.
     const QJsonArray visits = http.get("/__control/records/infirmerie_visite").json().value("data").toArray();
     ASSERT_EQ(visits.size(), 1);
-    const QString serverId = kit::idText(visits.at(0).toObject().value("student_id"));
+    const QString serverId = runtime::idText(visits.at(0).toObject().value("student_id")).value_or(QString());
     EXPECT_NE(serverId, newcomer);
     EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM students WHERE id = $1", {serverId}).toInt(), 1);
     EXPECT_EQ(rig.local.scalar("SELECT student_id FROM offline_infirmerie_visites").toString(), serverId);
@@ -203,5 +204,5 @@ TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
     std::unique_ptr<QWidget> again(newJustificationScreen(rig.ctx));
     auto* absences = named<kit::Selector>(again.get(), "Absence à régulariser");
     for (int i = 0; i < absences->count(); ++i)
-        EXPECT_NE(absences->itemData(i).toString(), kit::idText(pulledAbsence.value("id")));
+        EXPECT_NE(absences->itemData(i).toString(), runtime::idText(pulledAbsence.value("id")).value_or(QString()));
 }

@@ -2,13 +2,14 @@
 // writes (row and change together), refuses, keeps when the write fails, and
 // lists; the clock-in table; the justification of absences.
 
+#include "tests/screens/RollCallActions.h"
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/NumberFields.h"
-#include "ui/kit/RecordForm.h"
+#include "ui/screens/common/RecordFormScreen.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/TextArea.h"
 #include "ui/screens/school/RollCallScreens.h"
@@ -82,8 +83,8 @@ void choose(QWidget* root, const char* name, const QString& value) {
         ADD_FAILURE() << name << " is not a choice";
 }
 
-kit::RecordFormScreen* form(QWidget* screen) {
-    return qobject_cast<kit::RecordFormScreen*>(screen);
+screens::common::RecordFormScreen* form(QWidget* screen) {
+    return qobject_cast<screens::common::RecordFormScreen*>(screen);
 }
 
 void submit(QWidget* screen) {
@@ -128,7 +129,7 @@ struct SchoolLifeRig : ScreenRig {
 // One form screen: how to fill it, what it writes and what it says.
 struct FormCase {
     const char* name;
-    QWidget* (*make)(runtime::AppContext&);
+    QWidget* (*make)(shell::AppContext&);
     std::function<void(QWidget*)> fill;
     const char* table;
     QJsonObject row; // columns checked in the new row
@@ -327,7 +328,7 @@ TEST(SchoolLifeForms, EachFormWritesItsRowAndChangeTogetherAndListsIt) {
 TEST(SchoolLifeForms, ARefusalShowsInRedAndWritesNothing) {
     struct Refusal {
         const char* name;
-        QWidget* (*make)(runtime::AppContext&);
+        QWidget* (*make)(shell::AppContext&);
         std::function<void(SchoolLifeRig&)> arrange;
         std::function<void(QWidget*)> fill;
         QString message;
@@ -598,8 +599,7 @@ TEST(Justification, AMarkFromTheRollCallSheetTurnsJustifiedAndCountsNowhere) {
     const QString today = rig.t.clock.today();
     {
         screens::school::RollCallSheet sheet(rig.ctx, QStringLiteral("c1"), today);
-        ASSERT_NE(sheet.markButton(QStringLiteral("s1"), "absent"), nullptr);
-        sheet.markButton(QStringLiteral("s1"), "absent")->click();
+        screens::testing::pressMark(sheet, QStringLiteral("s1"), QStringLiteral("absent"));
     }
     std::unique_ptr<QWidget> screen(screens::schoollife::newJustificationScreen(rig.ctx));
     setText(screen.get(), "Détails / Précisions", QStringLiteral("  Certificat n°12  "));

@@ -2,9 +2,11 @@
 
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/ProductScreens.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/sync/ScriptedServer.h"
 #include "tests/sync/SyncFixture.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/sync/ApiClient.h"
 #include "ui/sync/ServerAddress.h"
@@ -15,11 +17,6 @@
 #include <QTest>
 #include <memory>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace brevaro::screens::testing {
 
@@ -35,7 +32,7 @@ struct ScreenRig {
     std::unique_ptr<sync::ApiClient> api;
     std::unique_ptr<sync::SyncEngine> engine;
     std::unique_ptr<shell::AuthSession> auth;
-    runtime::AppContext ctx;
+    shell::AppContext ctx;
 
     // serverUrl: a real server to talk to instead of the scripted one.
     explicit ScreenRig(bool online = false, const QString& serverUrl = {}) {

@@ -47,9 +47,15 @@ inline bool activate(QWidget* window) {
     return QTest::qWaitForWindowActive(window);
 }
 
-// Presses Tab until the focus lands on a widget whose accessible name is
-// name; false after maxSteps presses. The names passed on the way go to path.
-inline bool tabTo(const QString& name, int maxSteps = 40, QStringList* path = nullptr) {
+inline QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// Presses Tab until the focus lands on a widget that reached() accepts;
+// false after maxSteps presses. The accessible names of the stops on the way
+// go to path (empty for a stop without a name).
+inline bool tabUntil(const std::function<bool(QWidget*)>& reached, int maxSteps = 40, QStringList* path = nullptr) {
     for (int i = 0; i < maxSteps; ++i) {
         QWidget* focus = QApplication::focusWidget();
         if (!focus)
@@ -58,14 +64,23 @@ inline bool tabTo(const QString& name, int maxSteps = 40, QStringList* path = nu
         QWidget* now = QApplication::focusWidget();
         if (!now)
             return false;
-        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(now);
-        const QString reached = iface ? iface->text(QAccessible::Name) : QString();
         if (path)
-            path->append(reached);
-        if (reached == name)
+            path->append(accessibleName(now));
+        if (reached(now))
             return true;
     }
     return false;
+}
+
+// Tab to the widget a screen reader names name.
+inline bool tabTo(const QString& name, QStringList* path = nullptr) {
+    return tabUntil([&](QWidget* w) { return accessibleName(w) == name; }, 40, path);
+}
+
+// Tab to this widget (a drop-down, which Linux screen readers name by its
+// current choice and label through a relation).
+inline bool tabTo(QWidget* target, QStringList* path = nullptr) {
+    return tabUntil([&](QWidget* w) { return w == target; }, 40, path);
 }
 
 } // namespace brevaro::support

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/ProductScreens.h"
+#include "ui/app/ProductScreens.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
 namespace brevaro::support {
@@ -9,7 +9,7 @@ namespace brevaro::support {
 inline const shell::ScreenRegistry& productScreens() {
     static const shell::ScreenRegistry* registry = [] {
         auto* r = new shell::ScreenRegistry;
-        shell::registerProductScreens(*r);
+        app::registerProductScreens(*r);
         return r;
     }();
     return *registry;

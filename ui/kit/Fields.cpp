@@ -3,6 +3,7 @@
 #include "ui/kit/Icon.h"
 #include "ui/kit/StudentListModel.h"
 #include "ui/kit/Style.h"
+#include "ui/runtime/JsonText.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -59,19 +60,6 @@ void setUpCalendar(QCalendarWidget* calendar, const QString& accessibleName) {
             button->setAccessibleName(QString::fromUtf8(arrow.name));
         }
     }
-}
-
-QString idText(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        const qint64 whole = static_cast<qint64>(d);
-        if (static_cast<double>(whole) == d)
-            return QString::number(whole);
-        return QString::number(d, 'g', 17);
-    }
-    return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -221,10 +209,9 @@ bool DateField::eventFilter(QObject* watched, QEvent* event) {
         QCalendarWidget* calendar = calendarWidget();
         // Without signals: the field keeps its value until a day is chosen.
         const QSignalBlocker block(calendar);
-        if (m_pickerMinimum.isValid())
-            calendar->setMinimumDate(m_pickerMinimum);
-        else if (m_emptyAllowed)
-            calendar->setMinimumDate(kEmptyDay.addDays(1));
+        calendar->setMinimumDate(m_pickerMinimum.isValid() ? m_pickerMinimum
+                                 : m_emptyAllowed          ? kEmptyDay.addDays(1)
+                                                           : minimumDate());
         if (isEmpty())
             calendar->setSelectedDate(startingDay());
     }
@@ -294,9 +281,12 @@ ClassPicker::ClassPicker(QWidget* parent)
 void ClassPicker::setClasses(const QList<QJsonObject>& rows) {
     QList<QPair<QString, QString>> options;
     options.reserve(rows.size());
-    for (const QJsonObject& row : rows)
-        options.append(
-            {row.value(QStringLiteral("name")).toString(), idText(row.value(QStringLiteral("id")))});
+    for (const QJsonObject& row : rows) {
+        // A row whose id names no class exactly is not offered: choosing it
+        // would select nothing, or another class.
+        if (const auto id = runtime::idText(row.value(QStringLiteral("id"))); id && !id->isEmpty())
+            options.append({row.value(QStringLiteral("name")).toString(), *id});
+    }
     setOptions(options);
 }
 
@@ -473,7 +463,8 @@ bool StudentPicker::eventFilter(QObject* watched, QEvent* event) {
             QCoreApplication::sendEvent(m_list, event);
             return true;
         }
-    } else if (watched == m_list && (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)) {
+    } else if (watched == m_list &&
+               (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)) {
         fitListHeight();
     }
     return QWidget::eventFilter(watched, event);

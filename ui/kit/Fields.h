@@ -179,7 +179,5 @@ void setUpCalendar(QCalendarWidget* calendar, const QString& accessibleName);
 
 // Text folded for searching: lower case, accents removed.
 QString foldForSearch(const QString& text);
-// A JSON id (text or number) as text; 812 reads "812", never "812.0".
-QString idText(const QJsonValue& value);
 
 } // namespace brevaro::kit

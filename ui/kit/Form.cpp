@@ -93,8 +93,12 @@ FormRow::FormRow(const QString& label, QWidget* field, bool required, QWidget* p
         field->setParent(this);
         layout->addWidget(field);
         m_label->setBuddy(field);
-        if (field->accessibleName().isEmpty())
-            field->setAccessibleName(label);
+        // A composite field (text area, student picker) takes the focus in an
+        // inner widget: that one is what a screen reader announces.
+        for (QWidget* named : {field, field->focusProxy()}) {
+            if (named && named->accessibleName().isEmpty())
+                named->setAccessibleName(label);
+        }
         // Typing again takes the error away; the next submit checks anew.
         if (auto* edit = qobject_cast<QLineEdit*>(field))
             connect(edit, &QLineEdit::textEdited, this, &FormRow::clearError);
@@ -140,6 +144,8 @@ void FormRow::setError(const QString& error) {
     if (m_field) {
         setStyleProperty(m_field, "invalid", !error.isEmpty());
         m_field->setAccessibleDescription(error);
+        if (QWidget* focused = m_field->focusProxy())
+            focused->setAccessibleDescription(error);
     }
 }
 

@@ -20,7 +20,8 @@
 //                   first_name, last_name}): search over a list view, instant
 //                   over a whole school
 //   SaveButton      runs its save coroutine once at a time, busy text meanwhile
-//   DataTable       header labels, text or widget cells, empty-state row
+//   FormCard, RecentRecordsCard   a record's form with its one banner, and the
+//                   latest records with their delivered mark
 //   RecordsModel<Row>  typed rows, a spec per column (header, text, tone, look)
 //   RecordsView     the table of records: empty row, row actions reachable by
 //                   keyboard and assistive technologies, or a list of cards
@@ -42,7 +43,6 @@
 #include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
-#include "ui/kit/DataTable.h"
 #include "ui/kit/Delegates.h"
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Fields.h"

@@ -40,7 +40,7 @@ QVariant RecordsModelBase::data(const QModelIndex& index, int role) const {
         return cellValue(row, column);
     case RowTitleRole: {
         const QString title = rowTitle(row);
-        return title.isEmpty() && m_titleColumn < m_columns.size() ? cellText(row, m_titleColumn) : title;
+        return title.isEmpty() && !m_columns.isEmpty() ? cellText(row, 0) : title;
     }
     default:
         return {};
@@ -62,21 +62,16 @@ Qt::ItemFlags RecordsModelBase::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-QStringList RecordsModelBase::headers() const {
-    QStringList list;
-    for (const ColumnHead& c : m_columns)
-        list.append(c.header);
-    return list;
-}
-
-ColumnLook RecordsModelBase::look(int column) const {
-    return m_columns.value(column).look;
-}
-
 void RecordsModelBase::rowChanged(int row) {
     if (row < 0 || row >= recordCount() || m_columns.isEmpty())
         return;
     emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+void RecordsModelBase::allRowsChanged() {
+    if (recordCount() == 0 || m_columns.isEmpty())
+        return;
+    emit dataChanged(index(0, 0), index(recordCount() - 1, int(m_columns.size()) - 1));
 }
 
 int RecordsModelBase::sourceRow(const QModelIndex& index) {

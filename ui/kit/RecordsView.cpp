@@ -2,6 +2,7 @@
 
 #include "ui/kit/Delegates.h"
 #include "ui/kit/RecordsModel.h"
+#include "ui/kit/Style.h"
 
 #include <QAccessibleWidget>
 #include <QHeaderView>
@@ -280,7 +281,7 @@ QAccessibleInterface* recordsViewFactory(const QString& className, QObject* obje
 
 RecordsView::RecordsView(QWidget* parent)
     : QTableView(parent)
-    , m_empty(new QLabel(this)) {
+    , m_empty(plainLabel({}, this)) {
     static const bool factoryInstalled = (QAccessible::installFactory(&recordsViewFactory), true);
     Q_UNUSED(factoryInstalled);
 
@@ -310,7 +311,6 @@ RecordsView::RecordsView(QWidget* parent)
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setProperty("kitRole", QStringLiteral("tertiary"));
-    m_empty->setTextFormat(Qt::PlainText);
     connect(this, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { emit rowActivated(index.row()); });
     updateEmptyRow();
@@ -321,6 +321,8 @@ RecordsView::~RecordsView() {
 }
 
 void RecordsView::setModel(QAbstractItemModel* model) {
+    if (model == this->model())
+        return;
     if (QAbstractItemModel* old = this->model())
         disconnect(old, nullptr, this, nullptr);
     dropAccessibleItems();
@@ -332,9 +334,9 @@ void RecordsView::setModel(QAbstractItemModel* model) {
         connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordsView::rowsChanged);
         connect(model, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& from, const QModelIndex& to) {
-                    if (!QAccessible::isActive())
-                        return;
-                    // The checked action of a changed row is news to a screen reader.
+                    // The checked action of a changed row is news to a screen
+                    // reader; only actions it has already asked about can have
+                    // been heard of.
                     for (int row = from.row(); row <= to.row(); ++row) {
                         for (int item = 0; item < accessibleRowItemCount(row); ++item) {
                             if (!m_accessibleIds.contains(accessibleKey(row, item)))
@@ -590,7 +592,8 @@ void RecordsView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void RecordsView::announceFocus() {
-    if (!QAccessible::isActive() || !hasFocus())
+    // Sent whether or not a screen reader listens: Qt drops it when none does.
+    if (!hasFocus())
         return;
     if (QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(this)->focusChild()) {
         QAccessibleEvent event(focused, QAccessible::Focus);
@@ -666,10 +669,8 @@ void RecordsView::rowsChanged() {
     dropAccessibleItems();
     m_hoverIndex = QPersistentModelIndex();
     m_hoverAction = -1;
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
-    }
+    QAccessibleEvent event(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&event);
     updateEmptyRow();
     scheduleFit();
 }

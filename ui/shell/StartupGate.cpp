@@ -28,8 +28,7 @@ QString initialiseDatabase(store::DbService* db) {
 }
 } // namespace
 
-StartupGate::StartupGate(runtime::AppContext& context, Screens screens, QWidget* waitingScreen,
-                         QWidget* parent)
+StartupGate::StartupGate(AppContext& context, Screens screens, QWidget* waitingScreen, QWidget* parent)
     : QStackedWidget(parent)
     , m_context(context)
     , m_screens(std::move(screens))

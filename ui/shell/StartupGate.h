@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -19,13 +19,13 @@ public:
         // Read once at construction: a stored session token means the frame.
         std::function<bool()> hasSession;
         // Built once the database step has finished; the gate owns what they return.
-        std::function<QWidget*(runtime::AppContext&)> signIn;
-        std::function<QWidget*(runtime::AppContext&, const QString& databaseError)> frame;
+        std::function<QWidget*(AppContext&)> signIn;
+        std::function<QWidget*(AppContext&, const QString& databaseError)> frame;
     };
 
     // `waitingScreen` is the one already on screen, taken over so that nothing
     // flickers; without one the gate makes its own.
-    StartupGate(runtime::AppContext& context, Screens screens, QWidget* waitingScreen = nullptr,
+    StartupGate(AppContext& context, Screens screens, QWidget* waitingScreen = nullptr,
                 QWidget* parent = nullptr);
     ~StartupGate() override;
 
@@ -47,7 +47,7 @@ private:
     void onDatabaseStepFinished();
     void replaceContent(QWidget* next);
 
-    runtime::AppContext& m_context;
+    AppContext& m_context;
     Screens m_screens;
     QWidget* m_waiting;
     QPointer<QWidget> m_content;

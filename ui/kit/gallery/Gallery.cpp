@@ -1,13 +1,7 @@
 #include "ui/kit/gallery/Gallery.h"
 
-#include "ui/kit/DocumentScreen.h"
 #include "ui/kit/Kit.h"
-#include "ui/kit/RecordForm.h"
-#include "ui/kit/Screen.h"
-#include "ui/runtime/AppContext.h"
-#include "ui/runtime/MemoryKeyValueStore.h"
-#include "ui/runtime/NetworkFlag.h"
-#include "ui/runtime/Timers.h"
+#include "ui/kit/RecordCards.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -22,34 +16,11 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 namespace brevaro::kit::gallery {
 
 namespace {
 
-class StillNetwork final : public runtime::NetworkFlag {
-public:
-    explicit StillNetwork(bool online)
-        : m_online(online) {}
-    bool isOnline() const override { return m_online; }
-
-private:
-    bool m_online;
-};
-
-struct GalleryServices {
-    explicit GalleryServices(bool online)
-        : network(online) {
-        context.network = &network;
-        context.timers = &timers;
-        context.session = &session;
-    }
-    StillNetwork network;
-    runtime::MemoryKeyValueStore session;
-    runtime::QtTimers timers;
-    runtime::AppContext context;
-};
 
 QLabel* textLabel(const QString& text, const QString& role = {}) {
     auto* label = new QLabel(text);
@@ -451,6 +422,70 @@ QWidget* pickersPage() {
     return w;
 }
 
+QWidget* entryFieldsPage() {
+    QVBoxLayout* layout;
+    QWidget* w = page(layout);
+    auto* columns = row(20);
+
+    auto* leave = new Card(QStringLiteral("Demande de congé"));
+    auto* leaveForm = new Form;
+    auto* start = new DateField(QStringLiteral("Date de début"));
+    start->setEmptyAllowed(true);
+    auto* end = new DateField(QStringLiteral("Date de fin"));
+    end->setEmptyAllowed(true);
+    end->setIsoValue(QStringLiteral("2025-09-19"));
+    end->setPickerMinimum(QDate(2025, 9, 15));
+    leaveForm->addRowPair(QStringLiteral("Date de début"), start, true, QStringLiteral("Date de fin"), end, true)
+        .first->setError(FormRow::kRequiredMessage);
+    auto* motif = new TextArea(QStringLiteral("Motif"), 3);
+    motif->setPlaceholderText(
+        QStringLiteral("Expliquez brièvement le motif de votre demande (min. 10 caractères)..."));
+    motif->setMinimumLength(10);
+    motif->setText(QStringLiteral("Malade"));
+    leaveForm->addRow(QStringLiteral("Motif"), motif, true);
+    auto* description = new TextArea(QStringLiteral("Description / Observation"), 2);
+    description->setMinimumLength(10);
+    description->setText(QStringLiteral("Bagarre dans la cour pendant la récréation"));
+    leaveForm->addRow(QStringLiteral("Description / Observation"), description, true);
+    leaveForm->setSubmitButton(new SaveButton(QStringLiteral("Envoyer la demande")));
+    leave->addWidget(leaveForm);
+    columns->addWidget(leave, 1);
+
+    auto* visit = new Card(QStringLiteral("Passage à l'infirmerie"));
+    auto* visitForm = new Form;
+    auto* students = new StudentPicker;
+    students->setStudents(demoStudents());
+    students->setVisibleRows(4);
+    students->selectStudent(QStringLiteral("s3"));
+    visitForm->addRow(QStringLiteral("Élève ausculté"), students, true);
+    auto* arrival = new TimeField(QStringLiteral("Heure d'arrivée"));
+    arrival->setTimeText(QStringLiteral("10:35"));
+    auto* temperature = new DecimalField(QStringLiteral("Température (°C)"));
+    temperature->setDecimals(1);
+    temperature->setPlaceholderText(QStringLiteral("ex: 37.8"));
+    temperature->setValue(38.5);
+    visitForm->addRowPair(QStringLiteral("Heure d'arrivée"), arrival, true, QStringLiteral("Température (°C)"),
+                          temperature, false);
+    auto* paid = new AmountField(QStringLiteral("Montant (FCFA)"));
+    paid->setAmount(1250000);
+    auto* typo = new AmountField(QStringLiteral("Montant refusé"));
+    typo->setMinimum(1);
+    typo->setText(QStringLiteral("15.000"));
+    const auto amounts = visitForm->addRowPair(QStringLiteral("Montant (FCFA)"), paid, true,
+                                               QStringLiteral("Montant refusé"), typo, true);
+    amounts.second->validate();
+    visitForm->setSubmitButton(new SaveButton(QStringLiteral("Enregistrer le Passage Infirmerie")));
+    visit->addWidget(visitForm);
+    columns->addWidget(visit, 1);
+
+    layout->addLayout(columns);
+    layout->addWidget(textLabel(QStringLiteral("Pendant l'enregistrement, le bouton se lit « Enregistrement... » "
+                                               "et ignore tout nouvel appui."),
+                                QStringLiteral("tertiary")));
+    layout->addStretch(1);
+    return w;
+}
+
 // The records of the tables page: a roll-call line and a receipt.
 struct GalleryPupil {
     QString name;
@@ -518,70 +553,6 @@ RecordsModel<GalleryReceipt>* receiptsModel(QObject* owner) {
                     {QStringLiteral("2098"), QStringLiteral("KONATÉ Fatou"), QStringLiteral("12/09/2025"),
                      QStringLiteral("20\u202F000 F"), QStringLiteral("12/09/2025 - ORANGE_MONEY")}});
     return model;
-}
-
-QWidget* entryFieldsPage() {
-    QVBoxLayout* layout;
-    QWidget* w = page(layout);
-    auto* columns = row(20);
-
-    auto* leave = new Card(QStringLiteral("Demande de congé"));
-    auto* leaveForm = new Form;
-    auto* start = new DateField(QStringLiteral("Date de début"));
-    start->setEmptyAllowed(true);
-    auto* end = new DateField(QStringLiteral("Date de fin"));
-    end->setEmptyAllowed(true);
-    end->setIsoValue(QStringLiteral("2025-09-19"));
-    end->setPickerMinimum(QDate(2025, 9, 15));
-    leaveForm->addRowPair(QStringLiteral("Date de début"), start, true, QStringLiteral("Date de fin"), end, true)
-        .first->setError(FormRow::kRequiredMessage);
-    auto* motif = new TextArea(QStringLiteral("Motif"), 3);
-    motif->setPlaceholderText(
-        QStringLiteral("Expliquez brièvement le motif de votre demande (min. 10 caractères)..."));
-    motif->setMinimumLength(10);
-    motif->setText(QStringLiteral("Malade"));
-    leaveForm->addRow(QStringLiteral("Motif"), motif, true);
-    auto* description = new TextArea(QStringLiteral("Description / Observation"), 2);
-    description->setMinimumLength(10);
-    description->setText(QStringLiteral("Bagarre dans la cour pendant la récréation"));
-    leaveForm->addRow(QStringLiteral("Description / Observation"), description, true);
-    leaveForm->setSubmitButton(new SaveButton(QStringLiteral("Envoyer la demande")));
-    leave->addWidget(leaveForm);
-    columns->addWidget(leave, 1);
-
-    auto* visit = new Card(QStringLiteral("Passage à l'infirmerie"));
-    auto* visitForm = new Form;
-    auto* students = new StudentPicker;
-    students->setStudents(demoStudents());
-    students->setVisibleRows(4);
-    students->selectStudent(QStringLiteral("s3"));
-    visitForm->addRow(QStringLiteral("Élève ausculté"), students, true);
-    auto* arrival = new TimeField(QStringLiteral("Heure d'arrivée"));
-    arrival->setTimeText(QStringLiteral("10:35"));
-    auto* temperature = new DecimalField(QStringLiteral("Température (°C)"));
-    temperature->setDecimals(1);
-    temperature->setPlaceholderText(QStringLiteral("ex: 37.8"));
-    temperature->setValue(38.5);
-    visitForm->addRowPair(QStringLiteral("Heure d'arrivée"), arrival, true, QStringLiteral("Température (°C)"),
-                          temperature, false);
-    auto* paid = new AmountField(QStringLiteral("Montant (FCFA)"));
-    paid->setAmount(1250000);
-    auto* typo = new AmountField(QStringLiteral("Montant refusé"));
-    typo->setMinimum(1);
-    typo->setText(QStringLiteral("15.000"));
-    const auto amounts = visitForm->addRowPair(QStringLiteral("Montant (FCFA)"), paid, true,
-                                               QStringLiteral("Montant refusé"), typo, true);
-    amounts.second->validate();
-    visitForm->setSubmitButton(new SaveButton(QStringLiteral("Enregistrer le Passage Infirmerie")));
-    visit->addWidget(visitForm);
-    columns->addWidget(visit, 1);
-
-    layout->addLayout(columns);
-    layout->addWidget(textLabel(QStringLiteral("Pendant l'enregistrement, le bouton se lit « Enregistrement... » "
-                                               "et ignore tout nouvel appui."),
-                                QStringLiteral("tertiary")));
-    layout->addStretch(1);
-    return w;
 }
 
 QWidget* tablesPage() {
@@ -800,102 +771,29 @@ QWidget* overlayPage() {
     return w;
 }
 
-// ---- Screen families --------------------------------------------------------
+// ---- Record pieces -----------------------------------------------------------
 
-// A screen whose local read fails: the offline badge and the load banner.
-class FailingScreen final : public Screen {
-public:
-    FailingScreen()
-        : Screen(galleryContext(false), Page{QStringLiteral("Feuille d'appel — 6e A"),
-                                             QStringLiteral("Étape 2/2 · 2025-09-15"),
-                                             QStringLiteral("Erreur chargement feuille:")}) {
-        body()->addWidget(textLabel(QStringLiteral("Le contenu lu avant l'échec reste affiché."),
-                                    QStringLiteral("tertiary")));
-        reload();
-    }
-
-protected:
-    QCoro::Task<> load() override {
-        throw std::runtime_error("no such table: attendances");
-        co_return;
-    }
-};
-
-// A record screen with a saved record reported and its recent list.
-class RecordDemo final : public RecordFormScreen {
-public:
-    RecordDemo()
-        : RecordFormScreen(galleryContext(true),
-                           Page{QStringLiteral("🏥 Infirmerie"), QStringLiteral("Visites et soins du jour"), {},
-                                true},
-                           Record{QStringLiteral("Nouvelle visite"), QStringLiteral("Enregistrer"),
-                                  QStringLiteral("Enregistrement..."), QStringLiteral("Dernières visites"),
-                                  QStringLiteral("Aucune visite enregistrée."), {}, {}}) {
-        auto* motive = new QLineEdit(QStringLiteral("Maux de tête"));
-        motive->setAccessibleName(QStringLiteral("Motif"));
-        form()->addRow(QStringLiteral("Motif"), motive, true);
-        formCard()->setSuccessDelay(24 * 3600 * 1000); // kept on the gallery page
-        formCard()->showSuccess(QStringLiteral("Visite de KONÉ Aïcha enregistrée en local."));
-        recentCard()->setRecords({
-            {QStringLiteral("KONÉ Aïcha"), QStringLiteral("15/09/2025 08:42 • Maux de tête"), {}, false, {}},
-            {QStringLiteral("TRAORÉ Moussa"), QStringLiteral("14/09/2025 10:05 • Fièvre"), {}, true, {}},
-        });
-    }
-
-protected:
-    QCoro::Task<Outcome> write() override { co_return Outcome::savedWith({}); }
-};
-
-// A document screen showing a receipt beside its list.
-class DocumentDemo final : public DocumentScreen {
-public:
-    DocumentDemo()
-        : DocumentScreen(galleryContext(true),
-                         Page{QStringLiteral("🧾 Duplicatas de Reçus de Caisse"), {}, {}, false},
-                         Document{QStringLiteral("🖨️ Imprimer le Duplicata"),
-                                  QStringLiteral("Sélectionnez un reçu pour afficher le duplicata.")}) {
-        auto* columns = new QHBoxLayout;
-        auto* list = new Card(QStringLiteral("Reçus"));
-        list->addWidget(textLabel(QStringLiteral("2105 · KONÉ Aïcha · 75\u202F000 F"), QStringLiteral("mono")));
-        list->body()->addStretch(1);
-        columns->addWidget(list, 5);
-        columns->addWidget(documentArea(), 7);
-        body()->addLayout(columns);
-        refreshDocument();
-    }
-
-protected:
-    bool hasDocument() const override { return true; }
-    QString printName() const override { return QStringLiteral("Imprimer le duplicata du reçu 2105 — KONÉ Aïcha"); }
-    void fillDocument(PrintablePanel& panel) override {
-        panel.setReceiptStyle(true);
-        panel.addTitle(QStringLiteral("BREVARO"));
-        panel.addBadge(QStringLiteral("*** DUPLICATA OFFICIEL HORS-LIGNE ***"));
-        panel.addRule();
-        panel.addLine(QStringLiteral("N° Reçu :"), QStringLiteral("2105"));
-        panel.addLine(QStringLiteral("Élève :"), QStringLiteral("KONÉ AÏCHA"));
-        panel.addRule();
-        panel.addTotal(QStringLiteral("MONTANT ENCAISSÉ :"), QStringLiteral("75\u202F000 FCFA"));
-    }
-};
-
-QWidget* screenPage() {
+QWidget* recordCardsPage() {
     QVBoxLayout* layout;
     QWidget* w = page(layout);
-    layout->addWidget(caption(QStringLiteral("ÉCRAN HORS-LIGNE, LECTURE LOCALE EN ÉCHEC")));
-    auto* failing = new FailingScreen;
-    failing->setMinimumHeight(260);
-    layout->addWidget(failing);
-    return w;
-}
+    auto* columns = row(16);
+    auto* saved = new FormCard(QStringLiteral("Nouvelle visite"), nullptr);
+    auto* motive = new QLineEdit(QStringLiteral("Maux de tête"));
+    motive->setAccessibleName(QStringLiteral("Motif"));
+    saved->form()->addRow(QStringLiteral("Motif"), motive, true);
+    saved->form()->setSubmitButton(makeButton(QStringLiteral("Enregistrer"), ButtonKind::Primary));
+    saved->setSuccessDelay(24 * 3600 * 1000); // kept on the gallery page
+    saved->showSuccess(QStringLiteral("Visite de KONÉ Aïcha enregistrée en local."));
+    columns->addWidget(saved, 1);
+    auto* recent = new RecentRecordsCard(QStringLiteral("Dernières visites"), QStringLiteral("Aucune visite."));
+    recent->setRecords({
+        {QStringLiteral("KONÉ Aïcha"), QStringLiteral("15/09/2025 08:42 • Maux de tête"), {}, false, {}},
+        {QStringLiteral("TRAORÉ Moussa"), QStringLiteral("14/09/2025 10:05 • Fièvre"), {}, true, {}},
+    });
+    columns->addWidget(recent, 1);
+    layout->addWidget(caption(QStringLiteral("CARTE DE SAISIE ET DERNIERS ENREGISTREMENTS")));
+    layout->addLayout(columns);
 
-QWidget* recordPage() {
-    QVBoxLayout* layout;
-    QWidget* w = page(layout);
-    layout->addWidget(caption(QStringLiteral("SAISIE ET DERNIERS ENREGISTREMENTS")));
-    auto* record = new RecordDemo;
-    record->setMinimumHeight(420);
-    layout->addWidget(record);
     layout->addWidget(caption(QStringLiteral("REFUS ET ÉCHEC : LES VALEURS RESTENT")));
     auto* refused = new FormCard(QStringLiteral("Nouvel Encaissement"), nullptr);
     auto* amount = new QLineEdit(QStringLiteral("2500"));
@@ -903,16 +801,10 @@ QWidget* recordPage() {
     refused->form()->addRow(QStringLiteral("Montant (FCFA)"), amount, true);
     refused->showFailure(QStringLiteral("Erreur lors de l'enregistrement de l'encaissement."));
     layout->addWidget(refused);
-    return w;
-}
-
-QWidget* documentPage() {
-    QVBoxLayout* layout;
-    QWidget* w = page(layout);
-    layout->addWidget(caption(QStringLiteral("DOCUMENT IMPRIMABLE")));
-    auto* document = new DocumentDemo;
-    document->setMinimumHeight(420);
-    layout->addWidget(document);
+    layout->addWidget(caption(QStringLiteral("AUCUN ENREGISTREMENT")));
+    layout->addWidget(new RecentRecordsCard(QStringLiteral("Derniers reçus (Local)"),
+                                            QStringLiteral("Aucun encaissement réalisé sur ce poste récemment.")));
+    layout->addStretch(1);
     return w;
 }
 
@@ -934,12 +826,6 @@ QLabel* caption(const QString& text) {
     return label;
 }
 
-runtime::AppContext& galleryContext(bool online) {
-    // Never destroyed: the gallery's screens may outlive any scope here.
-    static auto* offline = new GalleryServices(false);
-    static auto* onlineServices = new GalleryServices(true);
-    return online ? onlineServices->context : offline->context;
-}
 
 QList<Section> buildSections() {
     return {
@@ -956,11 +842,9 @@ QList<Section> buildSections() {
         {QStringLiteral("11-icones"), QStringLiteral("Icônes"), iconsPage()},
         {QStringLiteral("12-superposition"), QStringLiteral("Superposition"), overlayPage()},
         {QStringLiteral("13-selecteurs"), QStringLiteral("Calendrier et sélecteurs"), pickersPage()},
-        {QStringLiteral("14-ecran"), QStringLiteral("Écran : page, hors-ligne, échec de lecture"), screenPage()},
-        {QStringLiteral("15-saisie"), QStringLiteral("Famille saisie : formulaire et derniers enregistrements"),
-         recordPage()},
-        {QStringLiteral("16-document"), QStringLiteral("Famille document imprimable"), documentPage()},
-        {QStringLiteral("17-champs"), QStringLiteral("Champs de saisie"), entryFieldsPage()},
+        {QStringLiteral("14-saisie"), QStringLiteral("Carte de saisie et derniers enregistrements"),
+         recordCardsPage()},
+        {QStringLiteral("15-champs"), QStringLiteral("Champs de saisie"), entryFieldsPage()},
     };
 }
 

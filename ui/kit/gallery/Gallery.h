@@ -7,10 +7,6 @@
 class QLabel;
 class QVBoxLayout;
 
-namespace brevaro::runtime {
-struct AppContext;
-}
-
 namespace brevaro::kit::gallery {
 
 // One page of the gallery: a file-friendly name and the widget showing it.
@@ -28,10 +24,6 @@ QList<Section> buildSections();
 // of its examples.
 QWidget* page(QVBoxLayout*& layout);
 QLabel* caption(const QString& text);
-
-// The services the gallery's screens run on: a network flag that stays as
-// given, the real timers, a session store in memory, no database. They live as long as the program.
-runtime::AppContext& galleryContext(bool online);
 
 // All pages one under another in a scrolling window.
 QWidget* buildGalleryWindow();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/MemoryKeyValueStore.h"
+#include "ui/runtime/RuntimeServices.h"
 #include "ui/runtime/testing/FakeNetworkFlag.h"
 #include "ui/runtime/testing/FixedClock.h"
 #include "ui/runtime/testing/ManualTimers.h"
@@ -13,7 +13,7 @@ namespace brevaro::runtime::testing {
 // One double of each runtime facility, for building a screen in a test:
 //     TestContext t;
 //     t.dialogs.queueConfirm(true);
-//     auto ctx = t.context();
+//     shell::AppContext ctx = t.context();
 //     ctx.db = &db;            // the services of other layers, as needed
 //     MyScreen screen(ctx);
 // The network starts online; the clock at Monday 15 September 2025 08:30 UTC.
@@ -27,8 +27,9 @@ struct TestContext {
     ManualTimers timers;
     host::HostServices host;
 
-    AppContext context() {
-        AppContext ctx;
+    // The runtime's part of an application context.
+    RuntimeServices context() {
+        RuntimeServices ctx;
         ctx.host = host;
         ctx.storage = &storage;
         ctx.session = &session;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QJsonArray>
+#include "ui/store/Sql.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <cstddef>
 #include <optional>
 
 namespace brevaro::sync {
@@ -12,28 +12,6 @@ class SyncEngine;
 }
 
 namespace brevaro::screens::common {
-
-// SQL text that can only be written as a string literal in the source: a
-// record's statements are constants of its feature's store, and values go in
-// as bound $1, $2 … parameters. Text built at run time does not compile here.
-class Sql {
-public:
-    template <std::size_t N>
-    consteval Sql(const char (&text)[N])
-        : m_text(text)
-        , m_size(N - 1) {}
-
-    QString text() const { return QString::fromUtf8(m_text, qsizetype(m_size)); }
-
-private:
-    const char* m_text;
-    std::size_t m_size;
-};
-
-struct Statement {
-    Sql sql;
-    QJsonArray values;
-};
 
 // The change the server must hear of: one outbox row.
 struct Change {
@@ -45,9 +23,11 @@ struct Change {
 
 // A record as a screen saves it: its own row, the statements that go with it
 // (a balance, a counter, the status of the row it settles), and its change.
+// SQL comes from store::Sql constants only; a statement another module
+// owns (the receipt book's advance) comes as that module's store::Statement.
 struct Record {
-    Statement row;
-    QList<Statement> alongside;
+    store::Statement row;
+    QList<store::Statement> alongside;
     Change change;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/Screen.h"
+#include "ui/screens/common/Screen.h"
 #include "ui/sync/CachedView.h"
 
 class QLabel;
@@ -21,7 +21,7 @@ namespace brevaro::screens::common {
 // the data comes from the snapshot or the machine is offline, a gold badge
 // with the snapshot's age; with an error and no data, the error in a gold box
 // with "Réessayer". A later load that fails keeps the data on screen.
-class ServerViewScreen : public kit::Screen {
+class ServerViewScreen : public Screen {
     Q_OBJECT
 public:
     struct View {
@@ -35,7 +35,7 @@ public:
     // "Données du 15/09/2025 08:30 · cache" (online) or "… · hors ligne".
     static QString ageText(const QString& fetchedAt, bool online);
 
-    ServerViewScreen(runtime::AppContext& context, Page page, View view, QWidget* parent = nullptr);
+    ServerViewScreen(shell::AppContext& context, Page page, View view, QWidget* parent = nullptr);
 
     const sync::DisplayResult& result() const { return m_result; }
     bool hasData() const { return m_hasData; }

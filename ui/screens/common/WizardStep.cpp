@@ -1,7 +1,7 @@
 #include "ui/screens/common/WizardStep.h"
 
 #include "ui/kit/PageHeader.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/KeyValueStore.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
@@ -16,7 +16,7 @@ bool blank(const QJsonValue& value) {
     return value.isNull() || value.isUndefined() || (value.isString() && value.toString().trimmed().isEmpty());
 }
 
-kit::Screen::Page withStep(kit::Screen::Page page, const WizardStep::Step& step) {
+Screen::Page withStep(Screen::Page page, const WizardStep::Step& step) {
     const QString n = WizardStep::stepText(step.number, step.count);
     page.subtitle = page.subtitle.isEmpty() ? n : n + step.separator + page.subtitle;
     return page;
@@ -72,8 +72,8 @@ QString WizardStep::stepText(int number, int count) {
     return QStringLiteral("Étape %1/%2").arg(number).arg(count);
 }
 
-WizardStep::WizardStep(runtime::AppContext& context, Page page, Step step, QWidget* parent)
-    : kit::Screen(context, withStep(std::move(page), step), parent)
+WizardStep::WizardStep(shell::AppContext& context, Page page, Step step, QWidget* parent)
+    : Screen(context, withStep(std::move(page), step), parent)
     , m_step(std::move(step))
     , m_state(context.session, m_step.stateKey) {
     if (m_step.number > 1 && !m_state.holds(m_step.requiredFields)) {

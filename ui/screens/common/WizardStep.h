@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/Screen.h"
+#include "ui/screens/common/Screen.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -38,7 +38,7 @@ private:
 // of its history entry. The last step's finish() is guarded: it runs once at
 // a time, only while the state still holds what it needs, and empties the
 // state when complete() succeeds, so a second press after a save does nothing.
-class WizardStep : public kit::Screen {
+class WizardStep : public Screen {
     Q_OBJECT
 public:
     struct Step {
@@ -54,7 +54,7 @@ public:
     // "Étape 2/3".
     static QString stepText(int number, int count);
 
-    WizardStep(runtime::AppContext& context, Page page, Step step, QWidget* parent = nullptr);
+    WizardStep(shell::AppContext& context, Page page, Step step, QWidget* parent = nullptr);
 
     const Step& step() const { return m_step; }
     WizardState& state() { return m_state; }

@@ -1,95 +1,60 @@
 #pragma once
 
-#include "ui/kit/PrintablePanel.h"
+#include "ui/screens/common/DocumentScreen.h"
+#include "ui/kit/RecordsModel.h"
+#include "ui/screens/finance/FinanceStore.h"
 
-#include <QFrame>
-#include <QJsonObject>
-#include <QList>
-#include <QPointer>
-#include <QWidget>
+#include <optional>
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
 
-namespace brevaro::runtime {
-struct AppContext;
-}
 namespace brevaro::kit {
-class PageHeader;
+class RecordsFilter;
+class RecordsView;
 } // namespace brevaro::kit
 
 namespace brevaro::screens::finance {
 
-// One receipt of the duplicate list: number and amount, the student, the
-// date and method. Clicking (or Space/Enter) selects it.
-class ReceiptEntry : public QFrame {
-    Q_OBJECT
-public:
-    ReceiptEntry(const QJsonObject& receipt, QWidget* parent = nullptr);
-    const QJsonObject& receipt() const { return m_receipt; }
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
-    // Whether a search text keeps this entry: the receipt number as decimal
-    // text or the student's name contains it, whatever the case.
-    bool matches(const QString& search) const;
-
-signals:
-    void activated();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    QJsonObject m_receipt;
-    QString m_numberText;
-    QString m_name;
-    bool m_selected = false;
-};
-
 // "/duplicatas": the 50 latest receipts of this machine with a search, the
 // duplicate of the selected one and its printing.
-class DuplicatesScreen : public QWidget {
+class DuplicatesScreen : public common::DocumentScreen {
     Q_OBJECT
 public:
     inline static const QString kNoMatch = QStringLiteral("Aucun reçu trouvé.");
     inline static const QString kNoSelection =
         QStringLiteral("Sélectionnez un reçu pour afficher le duplicata.");
+    // The list's columns: number, amount, student, date and method shown as a
+    // card; the number as stored, for the search.
+    enum Column { Number, Amount, Student, Issued, StoredNumber };
 
-    explicit DuplicatesScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit DuplicatesScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
-    kit::PageHeader* header() const { return m_header; }
     QLineEdit* searchField() const { return m_search; }
-    QPushButton* printButton() const { return m_print; }
-    const QList<ReceiptEntry*>& entries() const { return m_entries; }
-    QList<ReceiptEntry*> visibleEntries() const;
+    // The receipts read, newest first; the list shows those the search keeps.
+    const QList<Receipt>& receipts() const { return m_model->rows(); }
+    kit::RecordsView* list() const { return m_list; }
     bool isNoMatchShown() const;
-    ReceiptEntry* selectedEntry() const { return m_selected; }
-    // The duplicate of the selected receipt; null while none is selected.
-    kit::PrintablePanel* duplicate() const { return m_duplicate; }
-    QString placeholderText() const;
+    // The receipt whose duplicate shows, by its place in receipts().
+    std::optional<int> selectedIndex() const { return m_selected; }
 
-    void select(ReceiptEntry* entry);
-    void print();
+    void select(std::optional<int> index);
+
+protected:
+    QCoro::Task<> load() override;
+    bool hasDocument() const override { return m_selected.has_value(); }
+    void fillDocument(kit::PrintablePanel& panel) override;
+    QString printName() const override;
 
 private:
-    void load();
-    void applySearch();
-    void showDuplicate();
+    void applySearch(const QString& text);
+    void followCurrentRow(const QModelIndex& current);
 
-    runtime::AppContext& m_context;
-    kit::PageHeader* m_header = nullptr;
-    QPushButton* m_print = nullptr;
     QLineEdit* m_search = nullptr;
-    QVBoxLayout* m_list = nullptr;
-    QLabel* m_noMatch = nullptr;
-    QVBoxLayout* m_right = nullptr;
-    QLabel* m_placeholder = nullptr;
-    QList<ReceiptEntry*> m_entries;
-    QPointer<ReceiptEntry> m_selected;
-    QPointer<kit::PrintablePanel> m_duplicate;
+    kit::RecordsModel<Receipt>* m_model = nullptr;
+    kit::RecordsFilter* m_filter = nullptr;
+    kit::RecordsView* m_list = nullptr;
+    std::optional<int> m_selected;
+    bool m_searching = false;
 };
 
 } // namespace brevaro::screens::finance

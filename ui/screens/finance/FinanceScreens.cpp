@@ -14,12 +14,12 @@ void registerFinanceScreens(shell::ScreenRegistry& registry) {
         // Offline cash receipts and the receipt book.
         {.pattern = QStringLiteral("/finances"),
          .title = QStringLiteral("Caisse & Encaissements"),
-         .factory = [](runtime::AppContext& context, const shell::Route&) -> QWidget* {
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
              return new CashDeskScreen(context);
          }},
         {.pattern = QStringLiteral("/duplicatas"),
          .title = QStringLiteral("Duplicatas de reçus"),
-         .factory = [](runtime::AppContext& context, const shell::Route&) -> QWidget* {
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
              return new DuplicatesScreen(context);
          }},
         // Cash journal, petty cash and cash closing.

@@ -3,15 +3,13 @@
 #include "ui/kit/Badge.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
-#include "ui/kit/DataTable.h"
+#include "ui/kit/Delegates.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/PageHeader.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/runtime/Clock.h"
-#include "ui/runtime/NetworkFlag.h"
-#include "ui/screens/school/Attendance.h"
-#include "ui/shell/frame/ScreenRegistry.h"
+#include "ui/shell/AppContext.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 
@@ -20,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -28,33 +25,35 @@ namespace brevaro::screens::school {
 
 namespace {
 
-// The offline badge beside the title follows the network flag.
-void followNetwork(kit::PageHeader* header, runtime::NetworkFlag* network) {
-    if (!network)
-        return;
-    header->setOffline(!network->isOnline());
-    QObject::connect(network, &runtime::NetworkFlag::onlineChanged, header,
-                     [header](bool online) { header->setOffline(!online); });
+const QString kChooserAddress = QStringLiteral("/appel");
+
+common::WizardStep::Step rollCallStep(int number, QString separator) {
+    return {.number = number,
+            .count = 2,
+            .stateKey = {},
+            .firstStepAddress = kChooserAddress,
+            .requiredFields = {},
+            .separator = std::move(separator)};
 }
 
-QString text(const QJsonObject& row, const char* key) {
-    return kit::idText(row.value(QLatin1String(key)));
+// The four statuses as the sheet offers them, each with its letter key.
+kit::StatusChoiceDelegate* statusChoice(QObject* parent) {
+    QList<kit::StatusChoiceDelegate::Option> options;
+    for (const AttendanceStatus& s : attendanceStatuses())
+        options.append({s.code, s.buttonLabel, s.key});
+    return new kit::StatusChoiceDelegate(options, parent);
 }
 
 } // namespace
 
 // ---- step 1 ---------------------------------------------------------------
 
-RollCallChooser::RollCallChooser(runtime::AppContext& context, QWidget* parent)
-    : QWidget(parent)
-    , m_context(context) {
-    auto* layout = new QVBoxLayout(this);
-    m_header = new kit::PageHeader(
-        QStringLiteral("Choisir la classe et la date"),
-        QStringLiteral("Étape 1/2 — Sélectionnez la classe et la date de l'appel journalier."));
-    followNetwork(m_header, context.network);
-    layout->addWidget(m_header);
-
+RollCallChooser::RollCallChooser(shell::AppContext& context, QWidget* parent)
+    : WizardStep(context,
+                 {.title = QStringLiteral("Choisir la classe et la date"),
+                  .subtitle = QStringLiteral("Sélectionnez la classe et la date de l'appel journalier."),
+                  .loadFailureLine = QStringLiteral("Erreur chargement classes:")},
+                 rollCallStep(1, QStringLiteral(" — ")), parent) {
     auto* card = new kit::Card;
     auto* form = new kit::Form;
     m_classes = new kit::ClassPicker;
@@ -65,21 +64,25 @@ RollCallChooser::RollCallChooser(runtime::AppContext& context, QWidget* parent)
     m_open = kit::makeButton(QStringLiteral("Ouvrir la feuille d'appel →"), kit::ButtonKind::Primary);
     form->setSubmitButton(m_open);
     card->addWidget(form);
-    layout->addWidget(card);
-    layout->addStretch(1);
+    body()->addWidget(card);
+    body()->addStretch(1);
 
-    try {
-        m_classes->setClasses(context.db->select(sql::classList));
-        m_classes->selectFirstClass();
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Erreur chargement classes:" << e.what();
-    }
     m_date->setIsoValue(context.clock ? context.clock->today() : QDate::currentDate().toString(Qt::ISODate));
 
     connect(m_classes, &kit::Selector::valueChanged, this, &RollCallChooser::updateOpenButton);
     connect(m_date, &kit::DateField::isoValueChanged, this, &RollCallChooser::updateOpenButton);
     connect(form, &kit::Form::submitted, this, &RollCallChooser::open);
     updateOpenButton();
+    reload();
+}
+
+QCoro::Task<> RollCallChooser::load() {
+    QList<QPair<QString, QString>> options;
+    for (const SchoolClass& c : AttendanceStore(*context().db).classes())
+        options.append({c.name, c.id});
+    m_classes->setOptions(options);
+    m_classes->selectFirstClass();
+    co_return;
 }
 
 QString RollCallChooser::sheetAddress() const {
@@ -98,27 +101,25 @@ void RollCallChooser::updateOpenButton() {
 void RollCallChooser::open() {
     if (m_classes->value().isEmpty() || m_date->isoValue().isEmpty())
         return;
-    shell::navigateFrom(this, sheetAddress());
+    goTo(sheetAddress());
 }
 
 // ---- step 2 ---------------------------------------------------------------
 
-RollCallSheet::RollCallSheet(runtime::AppContext& context, const QString& classId, const QString& date,
+RollCallSheet::RollCallSheet(shell::AppContext& context, const QString& classId, const QString& date,
                              QWidget* parent)
-    : QWidget(parent)
-    , m_context(context)
+    : WizardStep(context,
+                 // The table scrolls its own rows; the counters stay in view.
+                 {.title = QStringLiteral("Feuille d'appel — Classe"),
+                  .subtitle = date,
+                  .loadFailureLine = QStringLiteral("Erreur chargement feuille:"),
+                  .scrolls = false},
+                 rollCallStep(2, QStringLiteral(" · ")), parent)
     , m_classId(classId)
     , m_date(date) {
-    auto* layout = new QVBoxLayout(this);
     m_back = kit::makeButton(QStringLiteral("← Changer classe ou date"), kit::ButtonKind::Ghost);
-    connect(m_back, &QPushButton::clicked, this,
-            [this] { shell::navigateFrom(this, QStringLiteral("/appel")); });
-    layout->addWidget(m_back, 0, Qt::AlignLeft);
-
-    m_header = new kit::PageHeader(QStringLiteral("Feuille d'appel — Classe"),
-                                   QStringLiteral("Étape 2/2 · ") + m_date);
-    followNetwork(m_header, context.network);
-    layout->addWidget(m_header);
+    connect(m_back, &QPushButton::clicked, this, [this] { goTo(kChooserAddress); });
+    body()->addWidget(m_back, 0, Qt::AlignLeft);
 
     m_counterBar = new QWidget;
     auto* tiles = new QHBoxLayout(m_counterBar);
@@ -130,88 +131,57 @@ RollCallSheet::RollCallSheet(runtime::AppContext& context, const QString& classI
         tiles->addWidget(counter);
     }
     m_counterBar->hide();
-    layout->addWidget(m_counterBar);
+    body()->addWidget(m_counterBar);
 
-    m_table =
-        new kit::DataTable({QStringLiteral("Élève"), QStringLiteral("Pointage"), QStringLiteral("Statut")});
+    const auto markOf = [this](const Student& s) { return m_marks.value(s.id); };
+    m_students = new kit::RecordsModel<Student>(
+        {{QStringLiteral("Élève"), &Student::displayName},
+         {QStringLiteral("Pointage"), nullptr, nullptr, kit::ColumnLook::Text, markOf},
+         {QStringLiteral("Statut"),
+          [markOf](const Student& s) {
+              const QString mark = markOf(s);
+              return mark.isEmpty() ? QStringLiteral("—") : mark;
+          },
+          [markOf](const Student& s) -> std::optional<kit::Tone> {
+              const QString mark = markOf(s);
+              if (mark.isEmpty())
+                  return std::nullopt;
+              return statusTone(mark);
+          }}},
+        this);
+    m_table = new kit::RecordsView;
+    m_table->setModel(m_students);
+    m_table->setItemDelegateForColumn(1, statusChoice(m_table));
+    m_table->setAccessibleName(QStringLiteral("Feuille d'appel"));
     m_table->setEmptyText(QStringLiteral("Aucun élève pour cette classe. Synchronisez si besoin."));
     m_table->setColumnStretch(0);
-    layout->addWidget(m_table, 1);
+    connect(m_table, &kit::RecordsView::actionTriggered, this, [this](const QModelIndex& index, int action) {
+        mark(m_students->row(kit::RecordsModelBase::sourceRow(index)).id,
+             attendanceStatuses().at(action).code);
+    });
+    body()->addWidget(m_table, 1);
 
-    load();
+    reload();
 }
 
-void RollCallSheet::load() {
-    // Each step shows what it read even when a later one fails.
-    try {
-        const QList<QJsonObject> name = m_context.db->select(sql::className, QJsonArray{m_classId});
-        if (!name.isEmpty())
-            m_header->setTitle(QStringLiteral("Feuille d'appel — ") + text(name.first(), "name"));
+QCoro::Task<> RollCallSheet::load() {
+    // Each read shows what it gave before the next one runs, so a failure
+    // leaves on screen what was read before it.
+    const AttendanceStore store(*context().db);
+    if (const std::optional<QString> name = store.className(m_classId))
+        header()->setTitle(QStringLiteral("Feuille d'appel — ") + *name);
 
-        const QList<QJsonObject> students = m_context.db->select(sql::students, QJsonArray{m_classId});
-        m_table->clearRows();
-        m_studentIds.clear();
-        for (const QJsonObject& s : students) {
-            m_studentIds.append(text(s, "id"));
-            m_table->addRow(
-                {text(s, "last_name") + QLatin1Char(' ') + text(s, "first_name"), QString(), QString()});
-        }
-        m_counterBar->setVisible(!students.isEmpty());
+    const QList<Student> students = store.students(m_classId);
+    m_students->setRows(students);
+    m_counterBar->setVisible(!students.isEmpty());
 
-        const QList<QJsonObject> marks =
-            m_context.db->select(sql::marks, QJsonArray{m_date, m_classId, kWholeDay});
-        m_marks.clear();
-        for (const QJsonObject& m : marks)
-            m_marks.insert(text(m, "student_id"), text(m, "status").toLower());
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Erreur chargement feuille:" << e.what();
-    }
-    for (int row = 0; row < m_studentIds.size(); ++row)
-        showRow(row);
+    const QList<Mark> marks = store.wholeDayMarks(m_classId, m_date);
+    m_marks.clear();
+    for (const Mark& m : marks)
+        m_marks.insert(m.studentId, m.status);
+    m_students->allRowsChanged();
     updateCounters();
-}
-
-void RollCallSheet::showRow(int row) {
-    const QString studentId = m_studentIds.at(row);
-    auto* buttons = new QWidget;
-    auto* line = new QHBoxLayout(buttons);
-    line->setContentsMargins(4, 2, 4, 2);
-    line->setSpacing(6);
-    const QString student = m_table->cellText(row, 0);
-    for (const AttendanceStatus& s : attendanceStatuses()) {
-        QPushButton* button = kit::makeButton(s.buttonLabel);
-        button->setObjectName(s.code);
-        button->setCheckable(true);
-        button->setAccessibleDescription(student);
-        connect(button, &QPushButton::clicked, this,
-                [this, studentId, code = s.code] { mark(studentId, code); });
-        line->addWidget(button);
-    }
-    line->addStretch(1);
-    m_table->setCellWidget(row, 1, buttons);
-    refreshRow(row);
-}
-
-void RollCallSheet::refreshRow(int row) {
-    const QString studentId = m_studentIds.at(row);
-    const QString current = m_marks.value(studentId);
-    for (const AttendanceStatus& s : attendanceStatuses()) {
-        if (QPushButton* button = markButton(studentId, s.code)) {
-            const bool chosen = s.code == current;
-            // A click has already toggled the button itself, so its checked
-            // state says nothing about its look; the kind is what is drawn.
-            // setButtonKind restyles only a button whose kind changes.
-            button->setChecked(chosen);
-            kit::setButtonKind(button, chosen ? kit::ButtonKind::Primary : kit::ButtonKind::Secondary);
-        }
-    }
-    if (current.isEmpty()) {
-        m_table->table()->removeCellWidget(row, 2);
-        m_table->setCellText(row, 2, QStringLiteral("—"));
-    } else {
-        m_table->setCellText(row, 2, QString());
-        m_table->setCellWidget(row, 2, new kit::Pill(current, statusTone(current)));
-    }
+    co_return;
 }
 
 void RollCallSheet::updateCounters() {
@@ -228,25 +198,24 @@ bool RollCallSheet::countersShown() const {
     return m_counterBar && !m_counterBar->isHidden();
 }
 
-QPushButton* RollCallSheet::markButton(const QString& studentId, const QString& code) const {
-    const int row = rowOf(studentId);
-    if (row < 0)
-        return nullptr;
-    QWidget* cell = m_table->cellWidget(row, 1);
-    return cell ? cell->findChild<QPushButton*>(code) : nullptr;
+int RollCallSheet::rowOf(const QString& studentId) const {
+    const QList<Student>& students = m_students->rows();
+    for (int row = 0; row < students.size(); ++row)
+        if (students.at(row).id == studentId)
+            return row;
+    return -1;
 }
 
 void RollCallSheet::mark(const QString& studentId, const QString& code) {
     // The screen answers the click before anything is stored; a failed write
     // is logged and the highlight stays.
     m_marks.insert(studentId, code);
-    if (const int row = rowOf(studentId); row >= 0)
-        refreshRow(row);
+    m_students->rowChanged(rowOf(studentId));
     updateCounters();
     try {
-        if (!m_context.sync)
+        if (!context().sync)
             throw std::runtime_error("moteur de synchronisation indisponible");
-        recordMark(*m_context.db, *m_context.sync, Mark{studentId, m_classId, m_date, code});
+        AttendanceStore(*context().db).record(*context().sync, Mark{studentId, m_classId, m_date, code});
     } catch (const std::exception& e) {
         qWarning().noquote() << "Erreur sauvegarde appel:" << e.what();
     }

@@ -1,62 +1,65 @@
 #pragma once
 
+#include "ui/kit/RecordsModel.h"
+#include "ui/screens/common/WizardStep.h"
+#include "ui/screens/school/AttendanceStore.h"
+
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 class QPushButton;
 
-namespace brevaro::runtime {
-struct AppContext;
-}
 namespace brevaro::kit {
 class ClassPicker;
 class Counter;
-class DataTable;
 class DateField;
-class PageHeader;
+class RecordsView;
 } // namespace brevaro::kit
 
 namespace brevaro::screens::school {
 
+// The daily roll call is a wizard of two steps. Its answers, the class and
+// the date, travel in the sheet's address, so the steps keep no state of
+// their own in the session.
+
 // "/appel": step 1 of the daily roll call, the choice of class and date.
-class RollCallChooser : public QWidget {
+class RollCallChooser : public common::WizardStep {
     Q_OBJECT
 public:
-    explicit RollCallChooser(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit RollCallChooser(shell::AppContext& context, QWidget* parent = nullptr);
 
-    kit::PageHeader* header() const { return m_header; }
     kit::ClassPicker* classPicker() const { return m_classes; }
     kit::DateField* dateField() const { return m_date; }
     QPushButton* openButton() const { return m_open; }
     // The address the open button leads to.
     QString sheetAddress() const;
 
+protected:
+    QCoro::Task<> load() override;
+
 private:
     void updateOpenButton();
     void open();
 
-    runtime::AppContext& m_context;
-    kit::PageHeader* m_header = nullptr;
     kit::ClassPicker* m_classes = nullptr;
     kit::DateField* m_date = nullptr;
     QPushButton* m_open = nullptr;
 };
 
 // "/appel/feuille?classe=…&date=…": step 2, one row per student of the class
-// with the four mark buttons, the stored mark and the counters.
-class RollCallSheet : public QWidget {
+// with the four marks to choose from, the stored mark and the counters. The
+// marks are actions of each row: a click, the keyboard (P, A, R, E on the
+// focused row) or an assistive technology takes them.
+class RollCallSheet : public common::WizardStep {
     Q_OBJECT
 public:
-    RollCallSheet(runtime::AppContext& context, const QString& classId, const QString& date,
+    RollCallSheet(shell::AppContext& context, const QString& classId, const QString& date,
                   QWidget* parent = nullptr);
 
     const QString& classId() const { return m_classId; }
     const QString& date() const { return m_date; }
-    kit::PageHeader* header() const { return m_header; }
-    kit::DataTable* table() const { return m_table; }
+    kit::RecordsView* table() const { return m_table; }
     QPushButton* backLink() const { return m_back; }
     // The counter tiles, in status order; hidden while the class has no student.
     const QList<kit::Counter*>& counters() const { return m_counters; }
@@ -64,28 +67,24 @@ public:
     // Student id → status in lower case, for every whole-day row of the class and date.
     const QHash<QString, QString>& marks() const { return m_marks; }
     // The table row of a student, or -1.
-    int rowOf(const QString& studentId) const { return m_studentIds.indexOf(studentId); }
-    // The button of a status code on a student's row, or null.
-    QPushButton* markButton(const QString& studentId, const QString& code) const;
+    int rowOf(const QString& studentId) const;
 
-    // What a click on a status button does.
+    // What choosing a status on a student's row does.
     void mark(const QString& studentId, const QString& code);
 
+protected:
+    QCoro::Task<> load() override;
+
 private:
-    void load();
-    void showRow(int row);
-    void refreshRow(int row);
     void updateCounters();
 
-    runtime::AppContext& m_context;
     QString m_classId;
     QString m_date;
-    kit::PageHeader* m_header = nullptr;
-    kit::DataTable* m_table = nullptr;
+    kit::RecordsModel<Student>* m_students = nullptr;
+    kit::RecordsView* m_table = nullptr;
     QWidget* m_counterBar = nullptr;
     QList<kit::Counter*> m_counters;
     QPushButton* m_back = nullptr;
-    QStringList m_studentIds;
     QHash<QString, QString> m_marks;
 };
 

@@ -1,8 +1,8 @@
 #include "ui/screens/school/SchoolScreens.h"
 
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/screens/school/RollCallScreens.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/FrameIcons.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
@@ -24,11 +24,11 @@ const Access teacherWithProfile{RoleGroup::TeacherWithProfile, QStringLiteral("/
 // The timetable's editing screens: anyone outside the direction lands on the grid.
 const Access direction{RoleGroup::Direction, QStringLiteral("/emploi-du-temps/grille")};
 
-QWidget* rollCallChooser(runtime::AppContext& context, const Route&) {
+QWidget* rollCallChooser(shell::AppContext& context, const Route&) {
     return new RollCallChooser(context);
 }
 
-QWidget* rollCallSheet(runtime::AppContext& context, const Route& route) {
+QWidget* rollCallSheet(shell::AppContext& context, const Route& route) {
     const QString classe = route.queryValue(QStringLiteral("classe")).value_or(QString());
     QString date = route.queryValue(QStringLiteral("date")).value_or(QString());
     if (date.isEmpty())

@@ -4,7 +4,7 @@
 #include "ui/kit/Card.h"
 #include "ui/kit/Delegates.h"
 #include "ui/kit/RecordsView.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/screens/common/RecordWrite.h"
 
@@ -25,7 +25,7 @@ std::optional<kit::Tone> pillWhen(const QString& time, kit::Tone tone) {
 
 } // namespace
 
-ClockInScreen::ClockInScreen(runtime::AppContext& context, QWidget* parent)
+ClockInScreen::ClockInScreen(shell::AppContext& context, QWidget* parent)
     : Screen(context,
              Page{.title = QStringLiteral("⏱️ Pointage RH (Hors-Ligne)"),
                   .loadFailureLine = QStringLiteral("Erreur chargement employés:"),

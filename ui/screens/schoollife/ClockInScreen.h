@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/kit/RecordsModel.h"
-#include "ui/kit/Screen.h"
+#include "ui/screens/common/Screen.h"
 #include "ui/screens/schoollife/SchoolLifeStore.h"
 
 #include <QHash>
@@ -16,7 +16,7 @@ namespace brevaro::screens::schoollife {
 // The day's clock-in of the staff: one line per employee, a button for the
 // arrival and one for the departure, each turning into the time once its
 // event and change are written.
-class ClockInScreen final : public kit::Screen {
+class ClockInScreen final : public common::Screen {
     Q_OBJECT
 public:
     inline static const QString kEmptyText =
@@ -28,7 +28,7 @@ public:
         ClockDay day;
     };
 
-    explicit ClockInScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit ClockInScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::RecordsView* view() const { return m_view; }
 

@@ -1,7 +1,7 @@
 #include "ui/screens/schoollife/RegisterScreen.h"
 
 #include "ui/kit/Fields.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/French.h"
 #include "ui/screens/schoollife/Choices.h"
@@ -13,7 +13,7 @@
 
 namespace brevaro::screens::schoollife {
 
-RegisterScreen::RegisterScreen(runtime::AppContext& context, Page page, const QString& submitText,
+RegisterScreen::RegisterScreen(shell::AppContext& context, Page page, const QString& submitText,
                                int successDelayMs, QWidget* parent)
     : RecordFormScreen(context, std::move(page),
                        Record{.formTitle = {},

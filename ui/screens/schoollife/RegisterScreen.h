@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/kit/Card.h"
-#include "ui/kit/RecordForm.h"
+#include "ui/screens/common/RecordFormScreen.h"
 #include "ui/kit/RecordsModel.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/screens/common/RecordWrite.h"
@@ -51,12 +51,12 @@ private:
 // A staff or school-life register: a form that writes one record with its
 // change, its list under it. A refusal or a failed write shows in red and the
 // form keeps what was typed; a success shows in green for the screen's delay.
-class RegisterScreen : public kit::RecordFormScreen {
+class RegisterScreen : public common::RecordFormScreen {
     Q_OBJECT
 public:
     inline static const QString kFailureMessage = QStringLiteral("Enregistrement impossible : ");
 
-    RegisterScreen(runtime::AppContext& context, Page page, const QString& submitText, int successDelayMs,
+    RegisterScreen(shell::AppContext& context, Page page, const QString& submitText, int successDelayMs,
                    QWidget* parent = nullptr);
 
 protected:

@@ -1,10 +1,11 @@
 #include "ui/screens/schoollife/RegisterScreens.h"
 
 #include "ui/kit/Fields.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/NumberFields.h"
 #include "ui/kit/TextArea.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/Ids.h"
 #include "ui/screens/schoollife/Choices.h"
@@ -25,8 +26,8 @@ using kit::StudentPicker;
 using kit::TextArea;
 using kit::TimeField;
 using kit::Tone;
-using Outcome = kit::RecordFormScreen::Outcome;
-using Page = kit::Screen::Page;
+using Outcome = common::RecordFormScreen::Outcome;
+using Page = common::Screen::Page;
 
 namespace {
 
@@ -51,7 +52,7 @@ QString checked(const QString& label) {
 }
 
 std::function<QString(const RecentRow&)> column(const char* key) {
-    return [key](const RecentRow& r) { return kit::idText(r.row.value(QLatin1String(key))); };
+    return [key](const RecentRow& r) { return runtime::idText(r.row.value(QLatin1String(key))).value_or(QString()); };
 }
 
 QString studentOf(const RecentRow& r) {
@@ -158,7 +159,7 @@ QList<kit::RecordsModel<RecentRow>::Column> boardingColumns() {
 
 class LeaveScreen final : public RegisterScreen {
 public:
-    explicit LeaveScreen(runtime::AppContext& context)
+    explicit LeaveScreen(shell::AppContext& context)
         : RegisterScreen(
               context,
               Page{QStringLiteral("📅 Demande de Congé / Permission"),
@@ -246,7 +247,7 @@ private:
 
 class SubstitutionScreen final : public RegisterScreen {
 public:
-    explicit SubstitutionScreen(runtime::AppContext& context)
+    explicit SubstitutionScreen(shell::AppContext& context)
         : RegisterScreen(context,
                          Page{QStringLiteral("🔄 Remplacements & Suppléances Enseignants"),
                               QStringLiteral("Affecter rapidement un collègue pour assurer un cours en cas "
@@ -315,7 +316,7 @@ private:
 
 class ReportScreen final : public RegisterScreen {
 public:
-    explicit ReportScreen(runtime::AppContext& context)
+    explicit ReportScreen(shell::AppContext& context)
         : RegisterScreen(
               context,
               Page{QStringLiteral("🚨 Signalement Disciplinaire"),
@@ -379,7 +380,7 @@ public:
     inline static const QString kNoAbsence =
         QStringLiteral("Aucune absence non justifiée trouvée dans la base locale");
 
-    explicit JustificationScreen(runtime::AppContext& context)
+    explicit JustificationScreen(shell::AppContext& context)
         : RegisterScreen(
               context,
               Page{QStringLiteral("📋 Justification des Absences"),
@@ -441,7 +442,7 @@ private:
 
 class DepartureScreen final : public RegisterScreen {
 public:
-    explicit DepartureScreen(runtime::AppContext& context)
+    explicit DepartureScreen(shell::AppContext& context)
         : RegisterScreen(
               context,
               Page{QStringLiteral("🚪 Sorties Anticipées & Sécurité Portail"),
@@ -505,7 +506,7 @@ private:
 
 class ReadmissionScreen final : public RegisterScreen {
 public:
-    explicit ReadmissionScreen(runtime::AppContext& context)
+    explicit ReadmissionScreen(shell::AppContext& context)
         : RegisterScreen(
               context,
               Page{QStringLiteral("🎫 Billets d'Entrée & Reprise de Cours"),
@@ -557,7 +558,7 @@ private:
 
 class InfirmaryScreen final : public RegisterScreen {
 public:
-    explicit InfirmaryScreen(runtime::AppContext& context)
+    explicit InfirmaryScreen(shell::AppContext& context)
         : RegisterScreen(
               context,
               Page{QStringLiteral("🏥 Infirmerie Scolaire & Soins d'Urgence"),
@@ -633,7 +634,7 @@ private:
 
 class BoardingScreen final : public RegisterScreen {
 public:
-    explicit BoardingScreen(runtime::AppContext& context)
+    explicit BoardingScreen(shell::AppContext& context)
         : RegisterScreen(
               context,
               Page{QStringLiteral("🛏️ Internat & Dortoirs Scolaires"),
@@ -681,28 +682,28 @@ private:
 
 } // namespace
 
-QWidget* newLeaveScreen(runtime::AppContext& context) {
+QWidget* newLeaveScreen(shell::AppContext& context) {
     return new LeaveScreen(context);
 }
-QWidget* newSubstitutionScreen(runtime::AppContext& context) {
+QWidget* newSubstitutionScreen(shell::AppContext& context) {
     return new SubstitutionScreen(context);
 }
-QWidget* newReportScreen(runtime::AppContext& context) {
+QWidget* newReportScreen(shell::AppContext& context) {
     return new ReportScreen(context);
 }
-QWidget* newJustificationScreen(runtime::AppContext& context) {
+QWidget* newJustificationScreen(shell::AppContext& context) {
     return new JustificationScreen(context);
 }
-QWidget* newDepartureScreen(runtime::AppContext& context) {
+QWidget* newDepartureScreen(shell::AppContext& context) {
     return new DepartureScreen(context);
 }
-QWidget* newReadmissionScreen(runtime::AppContext& context) {
+QWidget* newReadmissionScreen(shell::AppContext& context) {
     return new ReadmissionScreen(context);
 }
-QWidget* newInfirmaryScreen(runtime::AppContext& context) {
+QWidget* newInfirmaryScreen(shell::AppContext& context) {
     return new InfirmaryScreen(context);
 }
-QWidget* newBoardingScreen(runtime::AppContext& context) {
+QWidget* newBoardingScreen(shell::AppContext& context) {
     return new BoardingScreen(context);
 }
 

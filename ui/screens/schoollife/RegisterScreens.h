@@ -2,22 +2,22 @@
 
 class QWidget;
 
-namespace brevaro::runtime {
+namespace brevaro::shell {
 struct AppContext;
 }
 
 namespace brevaro::screens::schoollife {
 
 // The leave request and the substitution of the staff office.
-QWidget* newLeaveScreen(runtime::AppContext& context);
-QWidget* newSubstitutionScreen(runtime::AppContext& context);
+QWidget* newLeaveScreen(shell::AppContext& context);
+QWidget* newSubstitutionScreen(shell::AppContext& context);
 
 // The six registers of the school-life office.
-QWidget* newReportScreen(runtime::AppContext& context);
-QWidget* newJustificationScreen(runtime::AppContext& context);
-QWidget* newDepartureScreen(runtime::AppContext& context);
-QWidget* newReadmissionScreen(runtime::AppContext& context);
-QWidget* newInfirmaryScreen(runtime::AppContext& context);
-QWidget* newBoardingScreen(runtime::AppContext& context);
+QWidget* newReportScreen(shell::AppContext& context);
+QWidget* newJustificationScreen(shell::AppContext& context);
+QWidget* newDepartureScreen(shell::AppContext& context);
+QWidget* newReadmissionScreen(shell::AppContext& context);
+QWidget* newInfirmaryScreen(shell::AppContext& context);
+QWidget* newBoardingScreen(shell::AppContext& context);
 
 } // namespace brevaro::screens::schoollife

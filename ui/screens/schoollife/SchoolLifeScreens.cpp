@@ -19,12 +19,12 @@ HomeCard schoolLifeCard(int place, const char* title, const char* text, const QS
 }
 
 // The routes take no parameters.
-template <QWidget* (*make)(runtime::AppContext&)>
-QWidget* screen(runtime::AppContext& context, const Route&) {
+template <QWidget* (*make)(shell::AppContext&)>
+QWidget* screen(shell::AppContext& context, const Route&) {
     return make(context);
 }
 
-QWidget* newClockInScreen(runtime::AppContext& context) {
+QWidget* newClockInScreen(shell::AppContext& context) {
     return new ClockInScreen(context);
 }
 

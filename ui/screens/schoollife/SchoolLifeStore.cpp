@@ -1,9 +1,11 @@
 #include "ui/screens/schoollife/SchoolLifeStore.h"
 
 #include "ui/kit/Fields.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/Ids.h"
 #include "ui/store/DbService.h"
+#include "ui/store/Sql.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -12,12 +14,12 @@ namespace brevaro::screens::schoollife {
 
 using common::Change;
 using common::Record;
-using common::Sql;
+using store::Sql;
 
 namespace {
 
 QString text(const QJsonObject& row, const char* key) {
-    return kit::idText(row.value(QLatin1String(key)));
+    return runtime::idText(row.value(QLatin1String(key))).value_or(QString());
 }
 
 bool flag(const QJsonObject& row, const char* key) {

@@ -1,27 +1,23 @@
 #include "ui/shell/frame/Frame.h"
 
-#include "ui/kit/Icon.h"
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
+#include "ui/shell/AppContext.h"
+#include "ui/shell/frame/AssistantButton.h"
+#include "ui/shell/frame/DatabaseBand.h"
 #include "ui/shell/frame/FrameHeader.h"
-#include "ui/shell/frame/FrameIcons.h"
+#include "ui/shell/frame/MouseHistoryButtons.h"
 #include "ui/shell/frame/Sidebar.h"
-#include "ui/shell/frame/StaffHome.h"
 #include "ui/shell/frame/UnknownPathScreen.h"
 #include "ui/shell/portal/PortalBridge.h"
 #include "ui/shell/portal/PortalScreen.h"
 
-#include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace brevaro::shell {
@@ -30,7 +26,7 @@ namespace {
 
 // Takes a widget out of the window at once and deletes it once control is
 // back in the event loop: the press that leads here may come from inside it.
-void discard(QWidget* widget) {
+void removeAndDeleteLater(QWidget* widget) {
     if (!widget)
         return;
     widget->hide();
@@ -38,32 +34,9 @@ void discard(QWidget* widget) {
     widget->deleteLater();
 }
 
-QToolButton* assistantButton(QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("assistantButton"));
-    button->setAccessibleName(QStringLiteral("Assistant"));
-    button->setToolTip(QStringLiteral("Assistant"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(56, 56);
-    button->setIcon(icons::icon(icons::speech, Qt::white));
-    button->setIconSize(QSize(24, 24));
-    button->setStyleSheet(QStringLiteral("QToolButton#assistantButton { background: #163f32; border: none;"
-                                         "  border-radius: 28px; }"
-                                         "QToolButton#assistantButton:hover { background: #1f5f4a; }"));
-    auto* badge = new QLabel(QStringLiteral("IA"), button);
-    badge->setObjectName(QStringLiteral("assistantBadge"));
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: #b8892f; color: #ffffff; border-radius: 8px;"
-                                        " font-size: 9px; font-weight: 800;"));
-    badge->setFixedSize(22, 16);
-    badge->move(34, 0);
-    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return button;
-}
-
 } // namespace
 
-Frame::Frame(runtime::AppContext& context, const QString& databaseError, FrameServices services,
+Frame::Frame(AppContext& context, const QString& databaseError, FrameServices services,
              const ScreenRegistry* registry, const QString& initialAddress, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
@@ -88,8 +61,7 @@ Frame::Frame(runtime::AppContext& context, const QString& databaseError, FrameSe
     connect(back, &QShortcut::activated, m_router, &Router::back);
     auto* forward = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), this);
     connect(forward, &QShortcut::activated, m_router, &Router::forward);
-    // The mouse's own back and forward buttons, wherever they are pressed in the frame.
-    qApp->installEventFilter(this);
+    new MouseHistoryButtons(this, m_router);
 
     if (initialAddress != QLatin1String("/"))
         m_router->replace(initialAddress);
@@ -98,30 +70,11 @@ Frame::Frame(runtime::AppContext& context, const QString& databaseError, FrameSe
 }
 
 Frame::~Frame() {
-    qApp->removeEventFilter(this);
     // Everything that uses the frame's services goes while they still exist:
     // the members are destroyed before the base class deletes the children.
     delete m_screen.data();
-    delete m_desk.data();
+    delete m_nativeView.data();
     delete m_portal.data();
-}
-
-bool Frame::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const Qt::MouseButton button = mouse->button();
-        if ((button == Qt::BackButton || button == Qt::ForwardButton) &&
-            (watched == this || isAncestorOf(static_cast<QWidget*>(watched)))) {
-            if (button == Qt::BackButton)
-                m_router->back();
-            else
-                m_router->forward();
-            return true;
-        }
-    }
-    if (event->type() == QEvent::Resize && watched == m_main)
-        placeAssistant();
-    return QWidget::eventFilter(watched, event);
 }
 
 Sidebar* Frame::sidebar() const {
@@ -154,46 +107,35 @@ void Frame::render() {
         return;
     }
     m_portalReturn.reset();
-    showDesk();
+    showNativeView();
     m_sidebar->setCurrentPath(route.path);
     m_sidebar->refreshUser();
     updateHeader();
     replaceScreen(route, kind);
 }
 
-void Frame::showDesk() {
+void Frame::showNativeView() {
     if (m_portal) {
-        discard(m_portal);
+        removeAndDeleteLater(m_portal);
         m_portal = nullptr;
     }
-    if (m_desk) {
-        m_modes->setCurrentWidget(m_desk);
+    if (m_nativeView) {
+        m_modes->setCurrentWidget(m_nativeView);
         return;
     }
-    auto* desk = new QWidget(this);
-    desk->setObjectName(QStringLiteral("frameDesk"));
-    desk->setStyleSheet(QStringLiteral("#frameDesk { background: #faf8f4; }"));
-    auto* column = new QVBoxLayout(desk);
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("nativeView"));
+    auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (!m_databaseError.isEmpty()) {
-        auto* band =
-            new QLabel(QStringLiteral("Le moteur de base de données local a rencontré un problème. Les "
-                                      "outils hors-ligne pourraient être inopérants."),
-                       desk);
-        band->setObjectName(QStringLiteral("databaseBand"));
-        band->setWordWrap(true);
-        band->setAlignment(Qt::AlignCenter);
-        band->setStyleSheet(QStringLiteral("background: #b1503a; color: #ffffff; font-weight: 600;"
-                                           " padding: 8px 16px;"));
-        column->addWidget(band);
-    }
+    if (!m_databaseError.isEmpty())
+        column->addWidget(new DatabaseBand(view));
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     column->addLayout(body, 1);
 
-    m_sidebar = new Sidebar(m_services, m_context.network, desk);
+    m_sidebar = new Sidebar(m_services, m_context.network, view);
     connect(m_sidebar, &Sidebar::navigateRequested, m_router, &Router::navigate);
     connect(m_sidebar, &Sidebar::webPortalRequested, this, &Frame::openWebPage);
     connect(m_sidebar, &Sidebar::signOutRequested, this, [this] {
@@ -203,42 +145,38 @@ void Frame::showDesk() {
     });
     body->addWidget(m_sidebar);
 
-    m_main = new QWidget(desk);
-    m_main->setObjectName(QStringLiteral("frameMain"));
-    auto* mainColumn = new QVBoxLayout(m_main);
+    auto* main = new QWidget(view);
+    main->setObjectName(QStringLiteral("frameMain"));
+    auto* mainColumn = new QVBoxLayout(main);
     mainColumn->setContentsMargins(0, 0, 0, 0);
     mainColumn->setSpacing(0);
-    m_header = new FrameHeader(m_main);
+    m_header = new FrameHeader(main);
     connect(m_header, &FrameHeader::refreshRequested, this, [this] { refresh(); });
     mainColumn->addWidget(m_header);
-    auto* host = new QWidget(m_main);
+    auto* host = new QWidget(main);
     host->setObjectName(QStringLiteral("screenHost"));
     m_screenLayout = new QVBoxLayout(host);
     m_screenLayout->setContentsMargins(0, 0, 0, 0);
     mainColumn->addWidget(host, 1);
-    body->addWidget(m_main, 1);
+    body->addWidget(main, 1);
 
-    m_assistant = assistantButton(m_main);
-    connect(m_assistant, &QToolButton::clicked, this, &Frame::assistantRequested);
-    m_main->installEventFilter(this);
+    auto* assistant = new AssistantButton(main);
+    connect(assistant, &AssistantButton::clicked, this, &Frame::assistantRequested);
 
-    m_desk = desk;
+    m_nativeView = view;
     m_screenKey.clear();
-    m_modes->addWidget(desk);
-    m_modes->setCurrentWidget(desk);
-    placeAssistant();
+    m_modes->addWidget(view);
+    m_modes->setCurrentWidget(view);
 }
 
 void Frame::showPortal(const std::optional<QString>& target, const QString& returnPath) {
-    if (m_desk) {
+    if (m_nativeView) {
         // Leaving the frame: its screen and side bar go, as they would on any route change.
-        discard(m_desk);
-        m_desk = nullptr;
+        removeAndDeleteLater(m_nativeView);
+        m_nativeView = nullptr;
         m_sidebar = nullptr;
         m_header = nullptr;
-        m_main = nullptr;
         m_screen = nullptr;
-        m_assistant = nullptr;
         m_screenLayout = nullptr;
         m_screenKey.clear();
     }
@@ -275,12 +213,10 @@ void Frame::replaceScreen(const Route& route, HomeKind kind) {
         return;
     m_screenKey = key;
     if (m_screen)
-        discard(m_screen);
+        removeAndDeleteLater(m_screen);
     m_screen = buildScreen(route, kind);
     m_screenLayout->addWidget(m_screen);
     m_screen->show();
-    if (m_assistant)
-        m_assistant->raise();
 }
 
 QWidget* Frame::buildScreen(const Route& route, HomeKind kind) {
@@ -311,16 +247,8 @@ void Frame::updateHeader() {
     m_header->setMessage(m_refreshMessage);
 }
 
-void Frame::placeAssistant() {
-    if (!m_assistant || !m_main)
-        return;
-    m_assistant->move(m_main->width() - m_assistant->width() - 24,
-                      m_main->height() - m_assistant->height() - 24);
-    m_assistant->raise();
-}
-
 bool Frame::isDatabaseBandShown() const {
-    return m_desk && m_desk->findChild<QLabel*>(QStringLiteral("databaseBand"));
+    return m_nativeView && m_nativeView->findChild<DatabaseBand*>();
 }
 
 QString Frame::messageForStatus(sync::SyncResult::Status status) {

@@ -9,14 +9,11 @@
 #include <qcoro/qcorotask.h>
 
 class QStackedLayout;
-class QToolButton;
 class QVBoxLayout;
 
-namespace brevaro::runtime {
-struct AppContext;
-}
-
 namespace brevaro::shell {
+
+struct AppContext;
 
 class FrameHeader;
 class PortalScreen;
@@ -30,7 +27,7 @@ class Frame : public QWidget {
     Q_OBJECT
 public:
     // `registry` (not owned) holds the screens and the route table; it outlives the frame.
-    Frame(runtime::AppContext& context, const QString& databaseError, FrameServices services,
+    Frame(AppContext& context, const QString& databaseError, FrameServices services,
           const ScreenRegistry* registry, const QString& initialAddress = QStringLiteral("/"),
           QWidget* parent = nullptr);
     ~Frame() override;
@@ -63,33 +60,28 @@ signals:
     void assistantRequested();
     void signedOut();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void render();
-    void showDesk();
+    // The side bar, the header and the route's screen: what shows when the portal does not.
+    void showNativeView();
     void showPortal(const std::optional<QString>& target, const QString& returnPath);
     void replaceScreen(const Route& route, HomeKind kind);
     QWidget* buildScreen(const Route& route, HomeKind kind);
     void updateHeader();
-    void placeAssistant();
     bool isOnline() const;
 
-    runtime::AppContext& m_context;
+    AppContext& m_context;
     FrameServices m_services;
     const ScreenRegistry* m_registry;
     QString m_databaseError;
     Router* m_router;
 
     QStackedLayout* m_modes = nullptr;
-    QPointer<QWidget> m_desk;
+    QPointer<QWidget> m_nativeView;
     QPointer<Sidebar> m_sidebar;
     QPointer<FrameHeader> m_header;
-    QPointer<QWidget> m_main;
     QVBoxLayout* m_screenLayout = nullptr;
     QPointer<QWidget> m_screen;
-    QPointer<QToolButton> m_assistant;
     QPointer<PortalScreen> m_portal;
     QString m_screenKey;
     // The return path given for one portal address (a web-only menu item's).

@@ -47,14 +47,6 @@ QString greetingFor(const std::optional<QJsonObject>& user) {
 FrameHeader::FrameHeader(QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("frameHeader"));
-    setStyleSheet(QStringLiteral(
-        "#frameHeader { background: #faf8f4; border-bottom: 1px solid #ebe5da; }"
-        "#frameGreeting { font-family: 'Lora'; font-size: 22px; font-weight: 700; color: #10151b; }"
-        "#frameSubtitle { color: #4f5b68; }"
-        "#refreshMessage { color: #1f5f4a; font-weight: 600; font-size: 12px; }"
-        "QPushButton#refreshButton { border: 1px solid #d9d2c4; border-radius: 8px; padding: 4px 12px;"
-        "  background: #fdfcfa; color: #1f5f4a; font-weight: 600; }"
-        "QPushButton#refreshButton:disabled { color: #8b95a1; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(28, 16, 28, 14);
 

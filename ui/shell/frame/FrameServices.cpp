@@ -1,21 +1,20 @@
 #include "ui/shell/frame/FrameServices.h"
 
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/KeyValueStore.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/sync/ApiClient.h"
 #include "ui/sync/CachedView.h"
 #include "ui/sync/SyncEngine.h"
 
-#include <memory>
-
 namespace brevaro::shell {
 
 namespace {
 
-// Free coroutine holding its own reference to the view, so that a load still
-// running when the frame goes away does not outlive what it reads.
-QCoro::Task<NavigationLoad> loadNavigationView(std::shared_ptr<sync::CachedView> view, bool online) {
+// A free coroutine: the view belongs to the application and outlives any frame.
+QCoro::Task<NavigationLoad> loadNavigationView(const sync::CachedView* view, bool online) {
+    if (!view)
+        co_return NavigationLoad{};
     const sync::DisplayResult result = co_await view->loadForDisplay(online);
     co_return NavigationLoad{result.payload, result.error.value_or(QString())};
 }
@@ -26,23 +25,20 @@ QCoro::Task<sync::SyncResult> noEngine() {
 
 } // namespace
 
-std::optional<QJsonObject> currentUserOf(const runtime::AppContext& context) {
+std::optional<QJsonObject> currentUserOf(const AppContext& context) {
     if (context.auth)
         return context.auth->currentUser();
     return context.storage ? AuthSession::parseUser(context.storage->read(keys::user)) : std::nullopt;
 }
 
-FrameServices frameServicesFor(runtime::AppContext& context) {
+FrameServices frameServicesFor(AppContext& context) {
     FrameServices s;
     sync::SyncEngine* engine = context.sync;
     s.triggerSync = [engine]() -> QCoro::Task<sync::SyncResult> {
         return engine ? engine->triggerSync() : noEngine();
     };
 
-    auto navigation = std::make_shared<sync::CachedView>(
-        sync::CachedView::Config{QStringLiteral("navigation_snapshot"), QStringLiteral("/desktop/navigation"),
-                                 QStringLiteral("Impossible de charger la navigation.")},
-        context.db, context.api, context.storage, context.clock);
+    const sync::CachedView* navigation = context.views ? &context.views->navigation : nullptr;
     s.loadNavigation = [navigation](bool online) { return loadNavigationView(navigation, online); };
 
     AuthSession* auth = context.auth;

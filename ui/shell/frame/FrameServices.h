@@ -10,11 +10,9 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-namespace brevaro::runtime {
-struct AppContext;
-}
-
 namespace brevaro::shell {
+
+struct AppContext;
 
 // What one load of the navigation view gave: the view (null when none) and the
 // text to show when there is none.
@@ -43,10 +41,10 @@ struct FrameServices {
     std::function<void()> signOut;
 };
 
-FrameServices frameServicesFor(runtime::AppContext& context);
+FrameServices frameServicesFor(AppContext& context);
 
 // The signed-in user record of the context's session (or, without one, of its
 // storage); nullopt when none.
-std::optional<QJsonObject> currentUserOf(const runtime::AppContext& context);
+std::optional<QJsonObject> currentUserOf(const AppContext& context);
 
 } // namespace brevaro::shell

@@ -10,17 +10,15 @@
 
 class QWidget;
 
-namespace brevaro::runtime {
-struct AppContext;
-}
-
 namespace brevaro::shell {
+
+struct AppContext;
 
 class Router;
 
 // Builds the screen of a route. The frame owns what it returns and destroys
 // it when the route is left.
-using ScreenFactory = std::function<QWidget*(runtime::AppContext&, const Route&)>;
+using ScreenFactory = std::function<QWidget*(AppContext&, const Route&)>;
 
 // Who may open a screen. Anyone else is sent to `refusedTarget`, which takes
 // the place of the asked entry in the history; the screen is never built.

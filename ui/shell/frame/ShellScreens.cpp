@@ -14,7 +14,7 @@ ScreenDescriptor staffHome(ScreenRegistry& registry, StaffHome::Kind kind, HomeK
     d.title = title;
     d.home = home;
     // The registry outlives every screen its frame builds.
-    d.factory = [&registry, kind, home](runtime::AppContext& context, const Route&) -> QWidget* {
+    d.factory = [&registry, kind, home](AppContext& context, const Route&) -> QWidget* {
         return new StaffHome(kind, context, registry.cardsFor(home, currentUserOf(context)));
     };
     return d;

@@ -1,17 +1,15 @@
 #include "ui/shell/frame/Sidebar.h"
 
 #include "ui/kit/Button.h"
+#include "ui/kit/Colors.h"
 #include "ui/resources/Resources.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/shell/frame/FrameIcons.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,15 +20,6 @@
 namespace brevaro::shell {
 
 namespace {
-
-const QColor ink(0x10, 0x15, 0x1b);
-const QColor inkSecondary(0x4f, 0x5b, 0x68);
-const QColor inkTertiary(0x8b, 0x95, 0xa1);
-const QColor gold(0xb8, 0x89, 0x2f);
-const QColor goldSoft(0xf3, 0xe9, 0xcd);
-const QColor sunken(0xf5, 0xf2, 0xec);
-
-constexpr int kIconPx = 18;
 
 QString text(const QJsonObject& o, const char* key) {
     return o.value(QLatin1String(key)).toString();
@@ -53,163 +42,6 @@ QLabel* logoLabel(int size, QWidget* parent) {
 }
 
 } // namespace
-
-// --- MenuEntry --------------------------------------------------------------
-
-MenuEntry::MenuEntry(const QString& label, const QString& iconPath, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_iconPath(iconPath) {
-    setText(label);
-    setAccessibleName(label);
-    setObjectName(QStringLiteral("menuEntry"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMinimumWidth(60);
-}
-
-void MenuEntry::setActive(bool active) {
-    if (m_active == active)
-        return;
-    m_active = active;
-    update();
-}
-
-void MenuEntry::setUsable(bool usable) {
-    m_usable = usable;
-    setCursor(usable ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
-    setToolTip(usable ? QString() : QStringLiteral("Indisponible hors ligne"));
-    setAccessibleDescription(usable ? QString() : QStringLiteral("Indisponible hors ligne"));
-    update();
-}
-
-QSize MenuEntry::sizeHint() const {
-    return {200, 34};
-}
-
-void MenuEntry::enterEvent(QEnterEvent* e) {
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(e);
-}
-
-void MenuEntry::leaveEvent(QEvent* e) {
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(e);
-}
-
-void MenuEntry::mouseReleaseEvent(QMouseEvent* e) {
-    if (!m_usable) {
-        setDown(false);
-        e->accept();
-        return;
-    }
-    QAbstractButton::mouseReleaseEvent(e);
-}
-
-void MenuEntry::keyPressEvent(QKeyEvent* e) {
-    if (!m_usable && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-        e->accept();
-        return;
-    }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(e);
-}
-
-void MenuEntry::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(4, 1, -4, -1);
-    if (m_active || (m_hover && m_usable)) {
-        QPainterPath bg;
-        bg.addRoundedRect(r, 8, 8);
-        p.fillPath(bg, m_active ? goldSoft : sunken);
-    }
-    if (m_active)
-        p.fillRect(QRectF(r.left(), r.top() + 7, 3, r.height() - 14), gold);
-    if (hasFocus()) {
-        p.setPen(QPen(gold, 1));
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-
-    const QColor colour = !m_usable ? inkTertiary : (m_active ? ink : inkSecondary);
-    int x = int(r.left()) + 12;
-    // Without an icon an empty space of its width keeps the labels aligned.
-    if (!m_iconPath.isEmpty())
-        p.drawPixmap(x, (height() - kIconPx) / 2,
-                     icons::pixmap(m_iconPath, colour, kIconPx, devicePixelRatioF()));
-    x += kIconPx + 10;
-
-    int right = int(r.right()) - 8;
-    if (!m_usable) {
-        QFont badgeFont = font();
-        badgeFont.setPointSizeF(qMax(6.0, font().pointSizeF() - 2.5));
-        badgeFont.setWeight(QFont::DemiBold);
-        const QString badge = QStringLiteral("hors ligne");
-        const int bw = QFontMetrics(badgeFont).horizontalAdvance(badge) + 10;
-        const QRectF br(right - bw, (height() - 16) / 2.0, bw, 16);
-        QPainterPath pill;
-        pill.addRoundedRect(br, 8, 8);
-        p.fillPath(pill, sunken);
-        p.setFont(badgeFont);
-        p.setPen(inkTertiary);
-        p.drawText(br, Qt::AlignCenter, badge);
-        right = int(br.left()) - 6;
-    }
-    QFont f = font();
-    f.setWeight(m_active ? QFont::DemiBold : QFont::Medium);
-    p.setFont(f);
-    p.setPen(colour);
-    const QRect tr(x, 0, qMax(0, right - x), height());
-    p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(f).elidedText(text(), Qt::ElideRight, tr.width()));
-}
-
-// --- SectionTitle -----------------------------------------------------------
-
-SectionTitle::SectionTitle(const QString& title, bool folded, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_folded(folded) {
-    setText(title);
-    setAccessibleName(title);
-    setObjectName(QStringLiteral("menuSectionTitle"));
-    setCheckable(false);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleDescription(folded ? QStringLiteral("replié") : QStringLiteral("déplié"));
-}
-
-QSize SectionTitle::sizeHint() const {
-    return {200, 30};
-}
-
-void SectionTitle::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(QRectF(10, height() / 2.0 - 1, 10, 2), gold);
-    QFont f = font();
-    f.setCapitalization(QFont::SmallCaps);
-    f.setWeight(QFont::Bold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    p.setFont(f);
-    p.setPen(hasFocus() ? ink : inkTertiary);
-    const QRect tr(28, 0, width() - 28 - 30, height());
-    p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(f).elidedText(text(), Qt::ElideRight, tr.width()));
-    const QPixmap chevron = icons::pixmap(icons::chevron, inkTertiary, 14, devicePixelRatioF());
-    p.save();
-    p.translate(width() - 20, height() / 2.0);
-    if (m_folded)
-        p.rotate(90); // the downward chevron turned a quarter: it points to the left
-    p.drawPixmap(QPointF(-7, -7), chevron);
-    p.restore();
-}
-
-// --- Sidebar ----------------------------------------------------------------
 
 QString profileInitials(const std::optional<QJsonObject>& user) {
     const QString prenom = user ? text(*user, "prenom") : QString();
@@ -234,26 +66,6 @@ Sidebar::Sidebar(FrameServices& services, runtime::NetworkFlag* network, QWidget
     , m_online(network ? network->isOnline() : true) {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(272);
-    setStyleSheet(QStringLiteral(
-        "#sidebar { background: #fdfcfa; border-right: 1px solid #ebe5da; }"
-        "#sidebarBrandName { font-family: 'Lora'; font-size: 19px; font-weight: 700; color: #10151b; }"
-        "#sidebarBrandTag { font-size: 9px; font-weight: 700; letter-spacing: 1px; color: #8e6822; }"
-        "#schoolCard { background: #163f32; border-radius: 12px; }"
-        "#schoolName { color: #ffffff; font-weight: 700; font-size: 13px; }"
-        "#schoolCard QLabel[badge=\"true\"] { color: #f3e9cd; background: rgba(255,255,255,0.12);"
-        "  border-radius: 8px; padding: 2px 8px; font-size: 10px; font-weight: 600; }"
-        "#menuGroupLabel { color: #8b95a1; font-size: 10px; font-weight: 600; padding: 6px 0 2px 40px; }"
-        "#menuLoading { color: #8b95a1; padding: 12px 16px; }"
-        "#menuPanel { background: #f5f2ec; border-radius: 10px; }"
-        "#menuPanelTitle { font-weight: 700; color: #10151b; }"
-        "#menuPanelText { color: #4f5b68; font-size: 12px; }"
-        "#menuRetry { border: 1px solid #d9d2c4; border-radius: 8px; padding: 3px 10px; background: #fdfcfa;"
-        "  color: #1f5f4a; font-weight: 600; font-size: 12px; }"
-        "#profileInitials { background: #e2efe9; color: #163f32; border-radius: 16px; font-weight: 700; }"
-        "#profileName { color: #10151b; font-weight: 600; }"
-        "#profileSub { color: #8b95a1; font-size: 11px; }"
-        "#profileLink, #signOut { border: none; background: transparent; border-radius: 8px; }"
-        "#profileLink:hover, #signOut:hover { background: #f5f2ec; }"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 16, 12, 12);
@@ -299,8 +111,6 @@ Sidebar::Sidebar(FrameServices& services, runtime::NetworkFlag* network, QWidget
     m_menuArea->setFrameShape(QFrame::NoFrame);
     m_menuArea->setWidgetResizable(true);
     m_menuArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_menuArea->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     column->addWidget(m_menuArea, 1);
 
     // Footer.
@@ -508,7 +318,7 @@ QWidget* Sidebar::buildPanel() {
     body->setObjectName(QStringLiteral("menuPanelText"));
     body->setWordWrap(true);
     layout->addWidget(body);
-    auto* retry = new QPushButton(icons::icon(icons::refresh, QColor(0x1f, 0x5f, 0x4a), 14),
+    auto* retry = new QPushButton(icons::icon(icons::refresh, QColor(kit::color::green), 14),
                                   QStringLiteral(" Réessayer"), panel);
     retry->setObjectName(QStringLiteral("menuRetry"));
     retry->setAccessibleName(QStringLiteral("Réessayer"));

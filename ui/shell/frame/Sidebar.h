@@ -2,8 +2,8 @@
 
 #include "ui/shell/frame/FrameServices.h"
 #include "ui/shell/frame/Menu.h"
+#include "ui/shell/frame/MenuButtons.h"
 
-#include <QAbstractButton>
 #include <QFrame>
 #include <QJsonValue>
 #include <QSet>
@@ -18,49 +18,6 @@ class NetworkFlag;
 }
 
 namespace brevaro::shell {
-
-// One line of the menu: icon, label cut with an ellipsis, and, for a web-only
-// item that cannot be used, the "hors ligne" badge. An unusable entry stays
-// hoverable so that its tooltip shows, but ignores presses.
-class MenuEntry : public QAbstractButton {
-    Q_OBJECT
-public:
-    MenuEntry(const QString& label, const QString& iconPath, QWidget* parent = nullptr);
-    void setActive(bool active);
-    bool isActive() const { return m_active; }
-    void setUsable(bool usable);
-    bool isUsable() const { return m_usable; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-
-private:
-    QString m_iconPath;
-    bool m_active = false;
-    bool m_usable = true;
-    bool m_hover = false;
-};
-
-// A section's title: a short gold bar, the title in small capitals and a
-// chevron that turns a quarter to the left when the section is folded.
-class SectionTitle : public QAbstractButton {
-    Q_OBJECT
-public:
-    SectionTitle(const QString& title, bool folded, QWidget* parent = nullptr);
-    bool isFolded() const { return m_folded; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    bool m_folded;
-};
 
 // The side bar: brand, school card, the server's menu, footer links and the
 // profile line. It loads the navigation view when it appears, when the

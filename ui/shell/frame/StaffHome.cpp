@@ -2,10 +2,10 @@
 
 #include "ui/kit/Card.h"
 #include "ui/kit/Icon.h"
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 #include "ui/store/DbService.h"
 
@@ -22,27 +22,11 @@
 
 namespace brevaro::shell {
 
-StaffHome::StaffHome(Kind kind, runtime::AppContext& context, const QList<PlacedCard>& cards, QWidget* parent)
+StaffHome::StaffHome(Kind kind, AppContext& context, const QList<PlacedCard>& cards, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind)
     , m_context(context) {
     setObjectName(kind == Kind::Teacher ? QStringLiteral("teacherHome") : QStringLiteral("schoolLifeHome"));
-    setStyleSheet(QStringLiteral(
-        "#homeTitle { font-family: 'Lora'; font-size: 24px; font-weight: 700; color: #10151b; }"
-        "#homeLine { color: #4f5b68; }"
-        "#homeCounter { background: #fdfcfa; border: 1px solid #e6e0d5; border-radius: 14px; }"
-        "#homeCounterLabel { color: #8b95a1; font-size: 11px; font-weight: 600; }"
-        "#homeCounterValue { font-family: 'IBM Plex Mono'; font-size: 24px; font-weight: 600; color: "
-        "#10151b; }"
-        "#homeCounterValue[tone=\"gold\"] { color: #8e6822; }"
-        "#homeCounterValue[tone=\"green\"] { color: #1f5f4a; }"
-        "#homeCounterValue[tone=\"red\"] { color: #b1503a; }"
-        "QPushButton#homeCard { background: #fdfcfa; border: 1px solid #e6e0d5; border-radius: 14px;"
-        "  text-align: left; }"
-        "QPushButton#homeCard:hover { border-color: #b8892f; }"
-        "QPushButton#homeCard[pale=\"true\"] { background: #f5f2ec; }"
-        "#homeCardTitle { font-weight: 700; color: #10151b; }"
-        "#homeCardText { color: #4f5b68; font-size: 12px; }"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 24, 28, 24);
@@ -85,7 +69,7 @@ StaffHome::StaffHome(Kind kind, runtime::AppContext& context, const QList<Placed
         cardLayout->setSpacing(12);
         auto* icon = new kit::IconView(QString(), 24, card);
         icon->setPathData(c.icon);
-        icon->setStyleSheet(QStringLiteral("color: #1f5f4a;"));
+        icon->setObjectName(QStringLiteral("homeCardIcon"));
         cardLayout->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -9,7 +9,6 @@ namespace brevaro::kit {
 class StatTile;
 }
 namespace brevaro::runtime {
-struct AppContext;
 class Timer;
 } // namespace brevaro::runtime
 
@@ -26,8 +25,7 @@ public:
     enum class Kind { Teacher, SchoolLife };
     static constexpr int pollIntervalMs = 8000;
 
-    StaffHome(Kind kind, runtime::AppContext& context, const QList<PlacedCard>& cards,
-              QWidget* parent = nullptr);
+    StaffHome(Kind kind, AppContext& context, const QList<PlacedCard>& cards, QWidget* parent = nullptr);
     ~StaffHome() override;
 
     qint64 absences() const { return m_absences; }
@@ -44,7 +42,7 @@ private:
     void showNetwork(bool online);
 
     Kind m_kind;
-    runtime::AppContext& m_context;
+    AppContext& m_context;
     std::unique_ptr<runtime::Timer> m_poll;
     qint64 m_absences = 0;
     qint64 m_pending = 0;

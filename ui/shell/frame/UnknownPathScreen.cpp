@@ -1,6 +1,7 @@
 #include "ui/shell/frame/UnknownPathScreen.h"
 
 #include "ui/kit/Button.h"
+#include "ui/kit/Colors.h"
 #include "ui/kit/Icon.h"
 #include "ui/kit/Style.h"
 #include "ui/shell/frame/FrameIcons.h"
@@ -32,8 +33,6 @@ UnknownPathScreen::UnknownPathScreen(const QString& path, QWidget* parent)
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("unknownPathCard"));
-    card->setStyleSheet(QStringLiteral("#unknownPathCard { background: #fdfcfa; border: 1px solid #e6e0d5;"
-                                       " border-radius: 16px; }"));
     card->setFixedWidth(520); // wrapped text in a centred card needs a settled width
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(32, 28, 32, 28);
@@ -41,14 +40,12 @@ UnknownPathScreen::UnknownPathScreen(const QString& path, QWidget* parent)
 
     auto* icon = new kit::IconView(QString(), 40, card);
     icon->setPathData(icons::compass);
-    icon->setStyleSheet(QStringLiteral("color: #b8892f;"));
+    icon->setObjectName(QStringLiteral("unknownPathIcon"));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
     auto* title = new QLabel(QStringLiteral("Rubrique introuvable"), card);
     title->setObjectName(QStringLiteral("unknownPathTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(
-        QStringLiteral("font-family: 'Lora'; font-size: 20px; font-weight: 700; color: #10151b;"));
     layout->addWidget(title);
 
     // The path comes from the address: it is escaped before it enters rich text.
@@ -57,9 +54,9 @@ UnknownPathScreen::UnknownPathScreen(const QString& path, QWidget* parent)
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: #4f5b68;"));
     text->setText(before.toHtmlEscaped() +
-                  QStringLiteral("<span style=\"font-family:'%1'; color:#10151b;\">").arg(kit::kMonoFamily) +
+                  QStringLiteral("<span style=\"font-family:'%1'; color:%2;\">")
+                      .arg(kit::kMonoFamily, QColor(kit::color::ink).name()) +
                   path.toHtmlEscaped() + QStringLiteral("</span>") + after.toHtmlEscaped());
     text->setAccessibleName(message(path));
     text->setMinimumHeight(text->heightForWidth(520 - 64));

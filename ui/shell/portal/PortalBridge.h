@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -15,13 +14,8 @@ struct Route;
 inline const QString appScheme = QStringLiteral("brevaro");
 inline const QString appOrigin = QStringLiteral("brevaro://app");
 
-// What must be set before the QApplication exists for the portal's web
-// engine, loaded later, to start in this process: it shares its GL context
-// with the widgets. It loads nothing and costs nothing, and being inline it
-// needs nothing linked, so the executable calls it before loading the rest.
-inline void preparePortalBeforeApplication() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
+// The web engine needs the application object created with the attributes
+// of config::setPreApplicationAttributes() (host/Config.h).
 
 // The web engine module the portal loads when first shown online; by default
 // plugins/libbrevaro_portal.so beside the executable. Programs that do not

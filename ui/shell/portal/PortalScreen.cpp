@@ -55,11 +55,6 @@ PortalScreen::PortalScreen(FrameServices& services, runtime::NetworkFlag* networ
     , m_network(network)
     , m_opener(opener) {
     setObjectName(QStringLiteral("portalScreen"));
-    setStyleSheet(QStringLiteral(
-        "#portalScreen { background: #faf8f4; }"
-        "#portalTitle, #portalUnavailableTitle { font-family: 'Lora'; font-size: 22px; font-weight: 700;"
-        "  color: #10151b; }"
-        "#portalText, #portalUnavailableText, #portalConnecting { color: #4f5b68; }"));
     setAutoFillBackground(true);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);

@@ -3,9 +3,9 @@
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/Style.h"
-#include "ui/runtime/AppContext.h"
 #include "ui/runtime/KeyValueStore.h"
 #include "ui/runtime/NetworkFlag.h"
+#include "ui/shell/AppContext.h"
 #include "ui/shell/portal/PortalBridge.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/sync/ApiClient.h"
@@ -87,7 +87,7 @@ QString compactJson(const QJsonObject& object) {
 
 } // namespace
 
-SignInScreen::SignInScreen(runtime::AppContext& context, QWidget* parent, PwhashLimits limits)
+SignInScreen::SignInScreen(AppContext& context, QWidget* parent, PwhashLimits limits)
     : QWidget(parent)
     , m_context(context)
     , m_limits(limits) {

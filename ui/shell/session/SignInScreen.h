@@ -12,11 +12,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace brevaro::runtime {
-struct AppContext;
-}
-
 namespace brevaro::shell {
+
+struct AppContext;
 
 // The gate's sign-in screen: online against the server, or offline against
 // the credential kept on the device by the last online sign-in.
@@ -25,7 +23,7 @@ class SignInScreen final : public QWidget {
 public:
     static inline const QString deviceName = QStringLiteral("Oska Desktop Client");
 
-    explicit SignInScreen(runtime::AppContext& context, QWidget* parent = nullptr,
+    explicit SignInScreen(AppContext& context, QWidget* parent = nullptr,
                           PwhashLimits limits = PwhashLimits::interactive());
     ~SignInScreen() override;
 
@@ -50,7 +48,7 @@ private:
     void updateOfflineBox();
     void togglePasswordVisibility();
 
-    runtime::AppContext& m_context;
+    AppContext& m_context;
     PwhashLimits m_limits;
     bool m_busy = false;
 

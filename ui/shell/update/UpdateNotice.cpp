@@ -89,7 +89,7 @@ struct UpdateFlow {
     }
 };
 
-UpdateNotice::UpdateNotice(const runtime::AppContext& context, QString rootAddress, QWidget* parent)
+UpdateNotice::UpdateNotice(const AppContext& context, QString rootAddress, QWidget* parent)
     : UpdateNotice(
           Services{context.host.updater, context.host.appInfo, context.host.opener, context.host.process},
           std::move(rootAddress), parent) {}
@@ -102,12 +102,6 @@ UpdateNotice::UpdateNotice(Services services, QString rootAddress, QWidget* pare
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setFixedWidth(360);
-    setStyleSheet(
-        QStringLiteral("#updateNotice { background: #10151b; border-radius: 12px; }"
-                       "#updateNotice QLabel, #updateNotice QWidget#updateSpinner { color: #fdfcfa; }"
-                       "#updateNotice QWidget#updateIcon { color: #b8892f; }"
-                       "#updateNotice QLabel#updateTitle { font-weight: 700; }"
-                       "#updateNotice QLabel#updateFailure { color: #b8892f; }"));
 
     m_icon = new kit::IconView(QString(), 24, this);
     m_icon->setObjectName(QStringLiteral("updateIcon"));

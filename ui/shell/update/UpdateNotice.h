@@ -4,7 +4,7 @@
 #include "host/api/Opener.h"
 #include "host/api/Process.h"
 #include "host/api/Updater.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -41,7 +41,7 @@ public:
     // `rootAddress` is the server's root address (the API base without
     // /api/v1), under which the manual download pages live.
     UpdateNotice(Services services, QString rootAddress, QWidget* parent = nullptr);
-    UpdateNotice(const runtime::AppContext& context, QString rootAddress, QWidget* parent = nullptr);
+    UpdateNotice(const AppContext& context, QString rootAddress, QWidget* parent = nullptr);
     ~UpdateNotice() override;
 
     State state() const { return m_state; }

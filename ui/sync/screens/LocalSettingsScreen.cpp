@@ -3,10 +3,9 @@
 #include "ui/kit/Badge.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
-#include "ui/kit/PageHeader.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Style.h"
-#include "ui/runtime/AppContext.h"
+#include "ui/shell/AppContext.h"
 #include "ui/runtime/Dialogs.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/store/DbService.h"
@@ -52,17 +51,14 @@ void addLine(QGridLayout* grid, const QString& text, QWidget* value) {
 
 } // namespace
 
-LocalSettingsScreen::LocalSettingsScreen(runtime::AppContext& context, QWidget* parent)
-    : QWidget(parent)
-    , m_context(context) {
+LocalSettingsScreen::LocalSettingsScreen(shell::AppContext& context, QWidget* parent)
+    : screens::common::Screen(context,
+                  Page{.title = QStringLiteral("⚙️") + QStringLiteral(" Paramètres Locaux (Système)"),
+                       .loadFailureLine = QStringLiteral("Erreur chargement stats:"),
+                       // The sync panel says the network state itself.
+                       .offlineBadge = false},
+                  parent) {
     setObjectName(QStringLiteral("localSettingsScreen"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 24, 28, 28);
-    layout->setSpacing(18);
-
-    layout->addWidget(new kit::PageHeader(
-        QStringLiteral("⚙️") + QStringLiteral(" Paramètres Locaux (Système)"), {}, this));
-
     auto* panels = new QHBoxLayout();
     panels->setSpacing(16);
 
@@ -108,46 +104,43 @@ LocalSettingsScreen::LocalSettingsScreen(runtime::AppContext& context, QWidget* 
     storagePanel->body()->addStretch(1);
     panels->addWidget(storagePanel, 1);
 
-    layout->addLayout(panels);
-    layout->addStretch(1);
+    body()->addLayout(panels);
+    body()->addStretch(1);
 
     connect(m_force, &QPushButton::clicked, this, &LocalSettingsScreen::forceSync);
     connect(m_empty, &QPushButton::clicked, this, &LocalSettingsScreen::emptyCache);
-    if (m_context.network)
-        connect(m_context.network, &runtime::NetworkFlag::onlineChanged, this,
-                &LocalSettingsScreen::updateNetwork);
     updateNetwork();
     reload();
 }
 
 LocalSettingsScreen::~LocalSettingsScreen() = default;
 
+void LocalSettingsScreen::networkChanged(bool) {
+    updateNetwork();
+}
+
 void LocalSettingsScreen::updateNetwork() {
-    const bool online = m_context.network ? m_context.network->isOnline() : true;
+    const bool online = context().network ? context().network->isOnline() : true;
     m_networkBadge->setText(online ? QStringLiteral("CONNECTÉ") : QStringLiteral("DÉCONNECTÉ"));
     m_networkBadge->setTone(online ? kit::Tone::Green : kit::Tone::Red);
     m_force->setEnabled(online && !m_busy);
 }
 
-void LocalSettingsScreen::reload() {
-    if (!m_context.db)
-        return;
-    try {
-        const store::DbService& db = *m_context.db;
-        Stats stats;
-        stats.pending =
-            countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM offline_mutations WHERE status = $1"),
-                    QJsonArray{QStringLiteral("PENDING")});
-        stats.students = countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM students"));
-        stats.payments = countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM offline_payments"));
-        stats.attendances = countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM attendances"));
-        stats.employees = countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM employees"));
-        m_stats = stats;
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "Erreur chargement stats:" << QString::fromUtf8(error.what());
-        return;
-    }
+QCoro::Task<> LocalSettingsScreen::load() {
+    if (!context().db)
+        co_return;
+    const store::DbService& db = *context().db;
+    Stats stats;
+    stats.pending =
+        countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM offline_mutations WHERE status = $1"),
+                QJsonArray{QStringLiteral("PENDING")});
+    stats.students = countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM students"));
+    stats.payments = countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM offline_payments"));
+    stats.attendances = countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM attendances"));
+    stats.employees = countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM employees"));
+    m_stats = stats;
     showStats();
+    co_return;
 }
 
 void LocalSettingsScreen::showStats() {
@@ -174,18 +167,20 @@ void LocalSettingsScreen::forceSync() {
 
 QCoro::Task<void> LocalSettingsScreen::runForcedSync() {
     QPointer<LocalSettingsScreen> self(this);
-    runtime::Dialogs* dialogs = m_context.dialogs;
-    if (m_context.network && !m_context.network->isOnline()) {
+    runtime::Dialogs* dialogs = context().dialogs;
+    if (!isOnline() && context().network) {
         if (dialogs)
             dialogs->alert(QStringLiteral("La synchronisation nécessite une connexion Internet."));
         co_return;
     }
     setBusy(true);
     SyncResult result = SyncResult::failed(QString());
-    if (m_context.sync)
-        result = co_await m_context.sync->triggerSync();
-    if (!self)
-        co_return;
+    if (context().sync) {
+        const std::optional<SyncResult> answer = co_await guard(context().sync->triggerSync());
+        if (!answer)
+            co_return;
+        result = *answer;
+    }
     reload();
     if (result.status == SyncResult::Status::Synced) {
         if (dialogs)
@@ -202,13 +197,13 @@ QCoro::Task<void> LocalSettingsScreen::runForcedSync() {
 }
 
 void LocalSettingsScreen::emptyCache() {
-    runtime::Dialogs* dialogs = m_context.dialogs;
-    if (!m_context.db || !dialogs)
+    runtime::Dialogs* dialogs = context().dialogs;
+    if (!context().db || !dialogs)
         return;
     const QString pendingWarning = QStringLiteral("Attention : Vous avez des données non synchronisées ! "
                                                   "Veuillez d'abord vous connecter pour les pousser vers "
                                                   "le serveur.");
-    LocalCache cache(*m_context.db);
+    LocalCache cache(*context().db);
     try {
         // Counted afresh: the figure shown may be older than the outbox.
         if (cache.pendingCount() > 0) {

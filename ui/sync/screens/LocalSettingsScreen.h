@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QWidget>
-#include <qcoro/qcorotask.h>
+#include "ui/screens/common/Screen.h"
 
 class QLabel;
 class QPushButton;
@@ -18,7 +17,7 @@ namespace brevaro::sync {
 
 // Route /parametres: a summary of the local store, a button that forces a
 // run and the action that empties the local cache.
-class LocalSettingsScreen final : public QWidget {
+class LocalSettingsScreen final : public screens::common::Screen {
     Q_OBJECT
 public:
     struct Stats {
@@ -29,10 +28,9 @@ public:
         qint64 attendances = 0;
     };
 
-    explicit LocalSettingsScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit LocalSettingsScreen(shell::AppContext& context, QWidget* parent = nullptr);
     ~LocalSettingsScreen() override;
 
-    void reload();
     void forceSync();
     void emptyCache();
 
@@ -42,13 +40,17 @@ public:
 signals:
     void forcedRunFinished();
 
+protected:
+    // The six numbers; a failure leaves the previous ones.
+    QCoro::Task<> load() override;
+    void networkChanged(bool online) override;
+
 private:
     QCoro::Task<void> runForcedSync();
     void setBusy(bool busy);
     void updateNetwork();
     void showStats();
 
-    runtime::AppContext& m_context;
     Stats m_stats;
     bool m_busy = false;
 

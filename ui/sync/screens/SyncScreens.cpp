@@ -18,14 +18,14 @@ void registerSyncScreens(shell::ScreenRegistry& registry) {
     registry.add(QList<shell::ScreenDescriptor>{
         {.pattern = QStringLiteral("/sync-status"),
          .title = title,
-         .factory = [](runtime::AppContext& context, const shell::Route&) -> QWidget* {
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
              return new SyncStatusScreen(context);
          },
          .cards = {HomeCard{HomeKind::Enseignant, last, title, text, shell::icons::refresh},
                    HomeCard{HomeKind::VieScolaire, last, title, text, shell::icons::refresh}}},
         {.pattern = QStringLiteral("/parametres"),
          .title = QStringLiteral("Paramètres locaux"),
-         .factory = [](runtime::AppContext& context, const shell::Route&) -> QWidget* {
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
              return new LocalSettingsScreen(context);
          }},
     });

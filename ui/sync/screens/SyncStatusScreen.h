@@ -1,31 +1,26 @@
 #pragma once
 
-#include <QJsonObject>
+#include "ui/kit/RecordsModel.h"
+#include "ui/screens/common/Screen.h"
+
 #include <QList>
-#include <QPointer>
 #include <QStringList>
-#include <QWidget>
-#include <qcoro/qcorotask.h>
 
 class QGridLayout;
 class QLabel;
 class QPushButton;
 
-namespace brevaro::runtime {
-struct AppContext;
-}
 namespace brevaro::kit {
 class Badge;
-class Banner;
 class Counter;
-class DataTable;
+class RecordsView;
 } // namespace brevaro::kit
 
 namespace brevaro::sync {
 
 // Route /sync-status: the network state, the changes waiting in the outbox,
 // the volumes of the main local tables, and a button that forces a run.
-class SyncStatusScreen final : public QWidget {
+class SyncStatusScreen final : public screens::common::Screen {
     Q_OBJECT
 public:
     // The outbox rows listed at most.
@@ -36,13 +31,12 @@ public:
     // The counted tables, in display order.
     static const QStringList& countedTables();
 
-    explicit SyncStatusScreen(runtime::AppContext& context, QWidget* parent = nullptr);
+    explicit SyncStatusScreen(shell::AppContext& context, QWidget* parent = nullptr);
     ~SyncStatusScreen() override;
 
-    // Reads the outbox and the counts again.
-    void reload();
     void forceSync();
 
+    // The message line: a forced run's outcome, or a load failure.
     QString message() const;
     bool isBusy() const { return m_busy; }
     struct TableCount {
@@ -50,11 +44,22 @@ public:
         qint64 count = 0;
     };
     const QList<TableCount>& tableCounts() const { return m_counts; }
-    const QList<QJsonObject>& pendingRows() const { return m_pending; }
+    // One pending change of the outbox, as the list shows it.
+    struct PendingChange {
+        QString action;
+        QString entityType;
+        QString createdAt; // as stored
+    };
+    const QList<PendingChange>& pendingRows() const { return m_pending->rows(); }
 
 signals:
     // A forced run has ended and its message is shown.
     void forcedRunFinished();
+
+protected:
+    // The outbox and the counts; a failure of the outbox leaves what was shown.
+    QCoro::Task<> load() override;
+    void networkChanged(bool online) override;
 
 private:
     QCoro::Task<void> runForcedSync();
@@ -62,19 +67,16 @@ private:
     void updateNetwork();
     void showData();
 
-    runtime::AppContext& m_context;
-    QList<QJsonObject> m_pending;
+    kit::RecordsModel<PendingChange>* m_pending = nullptr;
     QList<TableCount> m_counts;
     bool m_busy = false;
-    int m_messageGeneration = 0;
 
     QPushButton* m_force = nullptr;
-    kit::Banner* m_message = nullptr;
     kit::Badge* m_networkBadge = nullptr;
     kit::Counter* m_pendingCard = nullptr;
     kit::Counter* m_tablesCard = nullptr;
     QLabel* m_allSynced = nullptr;
-    kit::DataTable* m_outbox = nullptr;
+    kit::RecordsView* m_outbox = nullptr;
     QWidget* m_volumes = nullptr;
     QGridLayout* m_volumesGrid = nullptr;
 };

@@ -4,8 +4,8 @@
 
 namespace brevaro::screens::common::gallery {
 
-// The gallery pages of the families that need the sync layer or the router
-// (server view, wizard), in the kit gallery's page form.
+// The gallery pages of the Screen base and its four families, in the kit
+// gallery's page form.
 QList<kit::gallery::Section> buildSections();
 
 } // namespace brevaro::screens::common::gallery

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ui/screens/finance/ReceiptBook.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace brevaro::store {
+class DbService;
+}
+namespace brevaro::sync {
+class SyncEngine;
+}
+
+namespace brevaro::screens::finance {
+
+// A student who owes money: what the cash desk offers to take a payment from.
+struct Debtor {
+    QString id;
+    QString firstName;
+    QString lastName;
+    qint64 owed = 0; // whole francs, the absolute value of the negative balance
+};
+
+// A payment taken on this machine (a row of offline_payments).
+struct Receipt {
+    qint64 id = 0;
+    QString number; // the receipt number as stored, decimal text; empty when none
+    QString studentId;
+    QString firstName; // of the student, when read with it
+    QString lastName;
+    qint64 amount = 0; // whole francs
+    QString method;
+    QString status;
+    QString createdAt; // as the database wrote it, UTC
+
+    // "REC-LOCAL" for an empty or zero number.
+    QString numberText() const;
+    // "last_name first_name".
+    QString studentName() const;
+    QDateTime issuedAt() const; // local time
+    // The row's own mark: its change has reached the server.
+    bool isDelivered() const;
+};
+
+// The finance tables as the cash-desk screens read and write them. Every
+// call throws host::HostError when the database fails.
+class FinanceStore {
+public:
+    explicit FinanceStore(const store::DbService& db)
+        : m_db(db) {}
+
+    // Students with a balance below 0, by last name then first name.
+    QList<Debtor> debtors() const;
+    // The ten latest payments, newest first.
+    QList<Receipt> latestReceipts() const;
+    // The fifty latest payments whose student is known locally, newest
+    // first, with the student's names.
+    QList<Receipt> duplicateReceipts() const;
+
+    // Records one payment under the next number of the stored book: the
+    // payment row, the student's balance, the advanced number and the outbox
+    // row in one transaction, so a crash keeps all of it or none and a number
+    // is never issued twice. The number is read from the store, never from a
+    // copy that might be stale. The number issued, or nullopt (nothing
+    // written) when the store holds no usable book.
+    std::optional<qint64> recordPayment(sync::SyncEngine& engine, const Payment& payment,
+                                        const QDateTime& now) const;
+
+private:
+    const store::DbService& m_db;
+};
+
+} // namespace brevaro::screens::finance
