@@ -5,20 +5,28 @@
 // database service, and the floor, the same statements on a raw prepared
 // SQLite handle.
 
+#include "bench/support/RatioReporter.h"
 #include "host/database/SqliteBridge.h"
+#include "ui/kit/Style.h"
 #include "ui/runtime/testing/TestContext.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <memory>
-#include <vector>
 #include <sqlite3.h>
+#include <vector>
 
 namespace brevaro::bench {
 
@@ -138,6 +146,52 @@ struct RawFixture {
         sqlite3_reset(st);
         return ok;
     }
+    // A record's row and its outbox row in one transaction, as a screen saves
+    // one; false (the error in errorMessage()) when a write fails.
+    bool writeWithChange(const QString& sql, const QJsonArray& values, const QString& clientMutationId,
+                         const QString& entityType, const QString& entityId, const QString& action,
+                         const QJsonObject& payload) {
+        static const QString outbox = QStringLiteral(
+            "INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, action, payload, "
+            "status) VALUES ($1, $2, $3, $4, $5, 'PENDING')");
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        const bool ok =
+            write(sql, values) &&
+            write(outbox, {clientMutationId, entityType, entityId, action,
+                           QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))});
+        sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+        return ok;
+    }
+    const char* errorMessage() const { return sqlite3_errmsg(db); }
 };
+
+// One printed figure: a screen's median time against its floor's.
+struct Figure {
+    const char* what;
+    const char* screen;
+    const char* floor;
+};
+
+// The main of a screen benchmark: offscreen, in the application's style,
+// without the outbox's own log lines; each benchmark's median against its
+// floor's, in real and CPU time.
+inline int runFigures(int argc, char** argv, std::initializer_list<Figure> figures) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kit::applyStyle(app);
+    QLoggingCategory::setFilterRules(QStringLiteral("brevaro.*.info=false"));
+    RatioReporter reporter;
+    runWithMedians(argc, argv, reporter);
+    for (const Figure& f : figures) {
+        const double screen = reporter.median(f.screen), floor = reporter.median(f.floor);
+        const double screenCpu = reporter.median(f.screen, true), floorCpu = reporter.median(f.floor, true);
+        if (screen > 0 && floor > 0 && floorCpu > 0)
+            std::printf("%s: %.3f ms against %.3f ms for the floor %s (%.2fx; CPU time %.2fx)\n", f.what,
+                        screen * 1e3, floor * 1e3, f.floor, screen / floor, screenCpu / floorCpu);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace brevaro::bench

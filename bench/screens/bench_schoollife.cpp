@@ -5,23 +5,19 @@
 // filled with the rows (the floor).
 
 #include "bench/screens/ScreenBench.h"
-#include "bench/support/RatioReporter.h"
 #include "ui/kit/Fields.h"
-#include "ui/screens/common/RecordFormScreen.h"
 #include "ui/kit/TextArea.h"
 #include "ui/runtime/Ids.h"
+#include "ui/screens/common/RecordFormScreen.h"
 #include "ui/screens/schoollife/RegisterScreens.h"
 #include "ui/screens/schoollife/SchoolLifeStore.h"
 
-#include <QApplication>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <memory>
 
 using namespace brevaro;
@@ -139,25 +135,20 @@ void BM_SaveVisitRaw(benchmark::State& state) {
                                          "heure_arrivee, symptomes, soins_administres, "
                                          "decision, temperature, contact_parent_appele, is_synced) VALUES "
                                          "($1, $2, $3, $4, $5, $6, $7, $8, 0)");
-    const QString outbox = QStringLiteral(
-        "INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, action, payload, status) "
-        "VALUES ($1, $2, $3, $4, $5, 'PENDING')");
     int n = 0;
     for (auto _ : state) {
         const QString id = QStringLiteral("new-%1").arg(n);
-        const QJsonObject payload{{"student_id", studentId(0)},    {"heure_arrivee", "10:05"},
-                                  {"symptomes", "Fièvre"},         {"soins_administres", "Repos"},
-                                  {"decision", "retour_classe"},   {"temperature", 38.5},
-                                  {"contact_parent_appele", false}};
-        sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
-        const bool ok =
-            raw.write(visit, {id, studentId(0), "10:05", "Fièvre", "Repos", "retour_classe", 38.5, 0}) &&
-            raw.write(outbox,
-                      {QStringLiteral("m-%1").arg(n), "infirmerie_visite", id, "RECORD_INFIRMERIE_VISITE",
-                       QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))});
-        sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
-        if (!ok)
-            state.SkipWithError(sqlite3_errmsg(raw.db));
+        if (!raw.writeWithChange(
+                visit, {id, studentId(0), "10:05", "Fièvre", "Repos", "retour_classe", 38.5, 0},
+                QStringLiteral("m-%1").arg(n), "infirmerie_visite", id, "RECORD_INFIRMERIE_VISITE",
+                {{"student_id", studentId(0)},
+                 {"heure_arrivee", "10:05"},
+                 {"symptomes", "Fièvre"},
+                 {"soins_administres", "Repos"},
+                 {"decision", "retour_classe"},
+                 {"temperature", 38.5},
+                 {"contact_parent_appele", false}}))
+            state.SkipWithError(raw.errorMessage());
         ++n;
     }
 }
@@ -230,33 +221,15 @@ BENCHMARK(BM_StudentsService)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The outbox's own log line would otherwise flood the console.
-    QLoggingCategory::setFilterRules(QStringLiteral("brevaro.*.info=false"));
-    brevaro::bench::RatioReporter reporter;
-    brevaro::bench::runWithMedians(argc, argv, reporter);
-    const struct {
-        const char* what;
-        const char* screen;
-        const char* raw;
-    } figures[] = {
-        {"Opening /infirmerie over 2,000 students and 5,000 visits", "BM_OpenInfirmaryScreen",
-         "BM_OpenInfirmaryRaw"},
-        {"Opening /justifications over 60,000 marks", "BM_OpenJustificationsScreen",
-         "BM_OpenJustificationsRaw"},
-        {"Saving one visit", "BM_SaveVisitScreen", "BM_SaveVisitRaw"},
-        {"Of which the record and its change through the service", "BM_SaveVisitService", "BM_SaveVisitRaw"},
-        {"Of which the list read again", "BM_RecentVisitsService", "BM_SaveVisitRaw"},
-        {"The pick list of 2,000 students through the service", "BM_StudentsService", "BM_OpenInfirmaryRaw"},
-    };
-    for (const auto& f : figures) {
-        const double screen = reporter.median(f.screen), raw = reporter.median(f.raw);
-        if (screen > 0 && raw > 0)
-            std::printf("%s: %.3f ms against %.3f ms raw (%.2fx)\n", f.what, screen * 1e3, raw * 1e3,
-                        screen / raw);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return brevaro::bench::runFigures(
+        argc, argv,
+        {{"Opening /infirmerie over 2,000 students and 5,000 visits", "BM_OpenInfirmaryScreen",
+          "BM_OpenInfirmaryRaw"},
+         {"Opening /justifications over 60,000 marks", "BM_OpenJustificationsScreen",
+          "BM_OpenJustificationsRaw"},
+         {"Saving one visit", "BM_SaveVisitScreen", "BM_SaveVisitRaw"},
+         {"Of which the record and its change through the service", "BM_SaveVisitService", "BM_SaveVisitRaw"},
+         {"Of which the list read again", "BM_RecentVisitsService", "BM_SaveVisitRaw"},
+         {"The pick list of 2,000 students through the service", "BM_StudentsService",
+          "BM_OpenInfirmaryRaw"}});
 }

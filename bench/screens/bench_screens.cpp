@@ -7,7 +7,6 @@
 // schema and settings, and both paint with the application's style.
 
 #include "bench/screens/ScreenBench.h"
-#include "bench/support/RatioReporter.h"
 #include "host/database/SqliteBridge.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/Style.h"
@@ -22,13 +21,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -157,25 +154,17 @@ void BM_OpenSheetScreen(benchmark::State& state) {
 
 void BM_MarkRaw(benchmark::State& state) {
     RawFixture raw(seedStatements());
-    const QString outbox = QStringLiteral(
-        "INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, action, payload, "
-        "status) VALUES ($1, $2, $3, $4, $5, 'PENDING')");
     int n = 0;
     for (auto _ : state) {
         const QString student = studentId(n % kClassSize);
         const QString status = n % 2 ? QStringLiteral("absent") : QStringLiteral("retard");
         raw.query(sql::rowId, {student, kDate, screens::school::kWholeDay});
-        const QByteArray payload =
-            QJsonDocument(QJsonObject{{"date", kDate}, {"classe_id", kClass}, {"statut", status}})
-                .toJson(QJsonDocument::Compact);
-        sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
-        const bool ok = raw.write(sql::upsert, {QStringLiteral("new-") + student, student, kClass,
-                                                screens::school::kWholeDay, kDate, status}) &&
-                        raw.write(outbox, {QStringLiteral("m-%1").arg(n), "attendance", student,
-                                           "MARK_ATTENDANCE", QString::fromUtf8(payload)});
-        sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
-        if (!ok)
-            state.SkipWithError(sqlite3_errmsg(raw.db));
+        if (!raw.writeWithChange(sql::upsert,
+                                 {QStringLiteral("new-") + student, student, kClass, screens::school::kWholeDay,
+                                  kDate, status},
+                                 QStringLiteral("m-%1").arg(n), "attendance", student, "MARK_ATTENDANCE",
+                                 {{"date", kDate}, {"classe_id", kClass}, {"statut", status}}))
+            state.SkipWithError(raw.errorMessage());
         ++n;
     }
 }
@@ -205,31 +194,10 @@ BENCHMARK(BM_MarkScreen);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    brevaro::kit::applyStyle(app);
-    // The outbox's own log line would otherwise flood the console.
-    QLoggingCategory::setFilterRules(QStringLiteral("brevaro.*.info=false"));
-    brevaro::bench::RatioReporter reporter;
-    brevaro::bench::runWithMedians(argc, argv, reporter);
-    const struct {
-        const char* what;
-        const char* screen;
-        const char* raw;
-    } figures[] = {
-        {"Opening the sheet of a 60-student class", "BM_OpenSheetScreen", "BM_OpenSheetRawTable"},
-        {"Opening the sheet, against the raw statements alone", "BM_OpenSheetScreen", "BM_OpenSheetRaw"},
-        {"The sheet's statements through the database service", "BM_OpenSheetService", "BM_OpenSheetRaw"},
-        {"Recording one mark", "BM_MarkScreen", "BM_MarkRaw"},
-    };
-    for (const auto& f : figures) {
-        const double screen = reporter.median(f.screen), raw = reporter.median(f.raw);
-        const double screenCpu = reporter.median(f.screen, true), rawCpu = reporter.median(f.raw, true);
-        if (screen > 0 && raw > 0 && rawCpu > 0)
-            std::printf("%s: %.2f ms against %.3f ms for the floor %s (%.2fx; CPU time %.2fx)\n", f.what,
-                        screen * 1e3, raw * 1e3, f.raw, screen / raw, screenCpu / rawCpu);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return brevaro::bench::runFigures(
+        argc, argv,
+        {{"Opening the sheet of a 60-student class", "BM_OpenSheetScreen", "BM_OpenSheetRawTable"},
+         {"Opening the sheet, against the raw statements alone", "BM_OpenSheetScreen", "BM_OpenSheetRaw"},
+         {"The sheet's statements through the database service", "BM_OpenSheetService", "BM_OpenSheetRaw"},
+         {"Recording one mark", "BM_MarkScreen", "BM_MarkRaw"}});
 }
