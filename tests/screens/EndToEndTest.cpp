@@ -1,4 +1,4 @@
-#include "tests/screens/ReferenceRig.h"
+#include "tests/screens/ReferenceSchool.h"
 #include "tests/screens/RollCallActions.h"
 #include "ui/kit/Fields.h"
 #include "ui/runtime/JsonText.h"
@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 using namespace brevaro;
-using brevaro::screens::testing::ReferenceRig;
 using brevaro::screens::testing::ScreenRig;
 using brevaro::sync::testing::awaitTask;
 
@@ -24,11 +23,17 @@ QJsonArray section(const QJsonObject& pull, const char* name) {
 // server once the network is back, exactly once, and the next pull leaves the
 // local, unconfirmed mark as the device showed it.
 TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
-    ReferenceRig reference;
-    ASSERT_TRUE(reference.start(QStringLiteral("secretaire@demo.brevaro.test")));
-    ScreenRig& rig = *reference.rig;
-    devserver::test::Http& http = *reference.http;
-    const devserver::test::Headers& headers = reference.headers;
+    QTemporaryDir serverDir;
+    const devserver::ServerOptions options = screens::testing::referenceSchool(serverDir.path());
+    devserver::DevServer server(options);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+
+    ScreenRig rig(true, server.rootUrl().toString());
+    devserver::test::Http http(server.rootUrl());
+    const devserver::test::Headers headers =
+        screens::testing::signIn(rig, http, "secretaire@demo.brevaro.test", options.demoPassword);
+    ASSERT_FALSE(headers.token.isEmpty());
 
     // First run online: the school's classes, students and balances.
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);

@@ -2,15 +2,15 @@
 // reference server in one push, each once, with the ids it knows; the
 // justified absences stay justified through the next pull.
 
+#include "tests/screens/ReferenceSchool.h"
 #include "tests/screens/RollCallActions.h"
-#include "tests/screens/ReferenceRig.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
-#include "ui/runtime/JsonText.h"
-#include "ui/screens/common/RecordFormScreen.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/TextArea.h"
 #include "ui/runtime/Ids.h"
+#include "ui/runtime/JsonText.h"
+#include "ui/screens/common/RecordFormScreen.h"
 #include "ui/screens/school/RollCallScreens.h"
 #include "ui/screens/schoollife/ClockInScreen.h"
 #include "ui/screens/schoollife/RegisterScreens.h"
@@ -23,7 +23,6 @@
 
 using namespace brevaro;
 using brevaro::screens::testing::named;
-using brevaro::screens::testing::ReferenceRig;
 using brevaro::screens::testing::ScreenRig;
 using brevaro::sync::testing::awaitTask;
 
@@ -55,10 +54,16 @@ void pick(QWidget* screen, const char* name, const QString& studentId) {
 } // namespace
 
 TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
-    ReferenceRig reference;
-    ASSERT_TRUE(reference.start(QStringLiteral("educateur@demo.brevaro.test")));
-    ScreenRig& rig = *reference.rig;
-    devserver::test::Http& http = *reference.http;
+    QTemporaryDir serverDir;
+    const devserver::ServerOptions options = screens::testing::referenceSchool(serverDir.path());
+    devserver::DevServer server(options);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    ScreenRig rig(true, server.rootUrl().toString());
+    devserver::test::Http http(server.rootUrl());
+    const devserver::test::Headers headers =
+        screens::testing::signIn(rig, http, "educateur@demo.brevaro.test", options.demoPassword);
+    ASSERT_FALSE(headers.token.isEmpty());
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
 
     // A pulled absence in capitals, and a student to mark absent on the sheet.
@@ -85,8 +90,8 @@ TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
         QStringLiteral("student"), QStringLiteral("CREATE_STUDENT"), newcomer,
         QJsonObject{{"first_name", "Inès"}, {"last_name", "Zadi"}, {"class_id", pupil.value("class_id")}});
     {
-        screens::school::RollCallSheet sheet(rig.ctx, runtime::idText(pupil.value("class_id")).value_or(QString()),
-                                             rig.t.clock.today());
+        screens::school::RollCallSheet sheet(
+            rig.ctx, runtime::idText(pupil.value("class_id")).value_or(QString()), rig.t.clock.today());
         screens::testing::pressMark(sheet, pupilId, QStringLiteral("absent"));
     }
     {
@@ -134,10 +139,12 @@ TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
         save(s.get());
         auto* absences = named<kit::Selector>(s.get(), "Absence à régulariser");
         for (int i = 0; i < absences->count(); ++i) {
-            if (absences->itemData(i).toString() == runtime::idText(pulledAbsence.value("id")).value_or(QString()))
+            if (absences->itemData(i).toString() ==
+                runtime::idText(pulledAbsence.value("id")).value_or(QString()))
                 absences->setCurrentIndex(i);
         }
-        ASSERT_EQ(absences->currentData().toString(), runtime::idText(pulledAbsence.value("id")).value_or(QString()));
+        ASSERT_EQ(absences->currentData().toString(),
+                  runtime::idText(pulledAbsence.value("id")).value_or(QString()));
         save(s.get());
     }
     const int queued = int(rig.outbox().size());
@@ -163,8 +170,7 @@ TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
     QJsonArray resent;
     for (const QJsonObject& row : rig.outbox())
         resent.append(row);
-    const devserver::test::HttpResult resend =
-        http.post("/api/v1/desktop/sync/push", resent, reference.headers);
+    const devserver::test::HttpResult resend = http.post("/api/v1/desktop/sync/push", resent, headers);
     ASSERT_EQ(resend.status, 200) << resend.body.toStdString();
     for (const QJsonValue& result : resend.json().value("mutation_results").toObject())
         EXPECT_EQ(result.toObject().value("status").toString(), QStringLiteral("already_applied"));
@@ -204,5 +210,6 @@ TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
     std::unique_ptr<QWidget> again(newJustificationScreen(rig.ctx));
     auto* absences = named<kit::Selector>(again.get(), "Absence à régulariser");
     for (int i = 0; i < absences->count(); ++i)
-        EXPECT_NE(absences->itemData(i).toString(), runtime::idText(pulledAbsence.value("id")).value_or(QString()));
+        EXPECT_NE(absences->itemData(i).toString(),
+                  runtime::idText(pulledAbsence.value("id")).value_or(QString()));
 }
