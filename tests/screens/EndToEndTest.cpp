@@ -1,5 +1,5 @@
 #include "tests/screens/ReferenceSchool.h"
-#include "tests/screens/RollCallActions.h"
+#include "tests/support/RollCallActions.h"
 #include "ui/kit/Fields.h"
 #include "ui/runtime/JsonText.h"
 #include "ui/screens/finance/CashDeskScreen.h"

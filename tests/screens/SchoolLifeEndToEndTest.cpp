@@ -3,7 +3,7 @@
 // justified absences stay justified through the next pull.
 
 #include "tests/screens/ReferenceSchool.h"
-#include "tests/screens/RollCallActions.h"
+#include "tests/support/RollCallActions.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/RecordsView.h"

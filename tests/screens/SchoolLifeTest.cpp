@@ -2,7 +2,7 @@
 // writes (row and change together), refuses, keeps when the write fails, and
 // lists; the clock-in table; the justification of absences.
 
-#include "tests/screens/RollCallActions.h"
+#include "tests/support/RollCallActions.h"
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Card.h"

@@ -3,6 +3,7 @@
 #include "ui/screens/dashboards/DashboardScreens.h"
 #include "ui/screens/enrolment/EnrolmentScreens.h"
 #include "ui/screens/finance/FinanceScreens.h"
+#include "ui/screens/homes/HomeScreens.h"
 #include "ui/screens/school/SchoolScreens.h"
 #include "ui/screens/schoollife/SchoolLifeScreens.h"
 #include "ui/shell/frame/ShellScreens.h"
@@ -17,6 +18,7 @@ void registerProductScreens(shell::ScreenRegistry& registry) {
     screens::school::registerSchoolScreens(registry);
     screens::schoollife::registerSchoolLifeScreens(registry);
     screens::finance::registerFinanceScreens(registry);
+    screens::homes::registerHomeScreens(registry);
     screens::enrolment::registerEnrolmentScreens(registry);
 }
 
