@@ -331,10 +331,15 @@ private:
             QString first, last;
             employee(role, "personnel", first, last);
         }
-        // A staff member whose function the school never filled in.
-        {
-            QString first, last;
-            employee(QString(), "personnel", first, last);
+        // The other kinds of staff a school has: a supervisor, a nurse and a
+        // caretaker whose function the school never filled in. Fixed names, so that the rest of the
+        // demo school stays the same for a given seed.
+        for (const auto& [first, last, role, kind] :
+             {std::array<const char*, 4>{"Ibrahim", "Sow", "surveillant", "surveillant"},
+              std::array<const char*, 4>{"Mariam", "Keita", "infirmier", "sante"},
+              std::array<const char*, 4>{"Lassina", "Ouattara", "", "entretien"}}) {
+            insEmp.reset();
+            insEmp.bindAll({schoolId, first, last, role, kind, QVariant(), QVariant()}).run();
         }
 
         // Students, balances and payment deadlines.
@@ -547,8 +552,11 @@ private:
                     const qint64 sid = cls.students[k];
                     for (const QDate& d : schoolDays) {
                         const int r = m_rng.below(100);
+                        // Some absences come in capitals, as older server
+                        // versions wrote them.
                         const char* statut = r < 90   ? "present"
-                                             : r < 95 ? "absent"
+                                             : r < 93 ? "absent"
+                                             : r < 95 ? "ABSENT"
                                              : r < 98 ? "retard"
                                                       : "excuse";
                         insAtt.reset();

@@ -421,6 +421,7 @@ void ServerCore::addRoutes() {
         route("GET", "/__control/mutations", false, bind(&ServerCore::controlMutations));
         route("GET", "/__control/requests", false, bind(&ServerCore::controlRequests));
         route("POST", "/__control/reset", false, bind(&ServerCore::controlReset));
+        route("GET", "/__control/records/{}", false, bind(&ServerCore::controlRecords));
     }
 }
 

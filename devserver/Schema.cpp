@@ -144,6 +144,7 @@ CREATE TABLE IF NOT EXISTS payments (
 void createSchema(Database& db) {
     db.exec(kSchema);
     createServicesSchema(db);
+    createSchoolLifeSchema(db);
 }
 
 } // namespace devserver

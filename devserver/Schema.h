@@ -8,5 +8,7 @@ void createSchema(Database& db);
 // The tables of the calendar, notices, delegations and pupil services
 // (ServicesApi.cpp), and text ids for events and canteen marks of older files.
 void createServicesSchema(Database& db);
+// The tables of the staff and school-life records (SchoolLifeApi.cpp).
+void createSchoolLifeSchema(Database& db);
 
 } // namespace devserver

@@ -136,6 +136,7 @@ private:
     Response controlMutations(Context& c);
     Response controlRequests(Context& c);
     Response controlReset(Context& c);
+    Response controlRecords(Context& c);
 
     // Push helpers: each returns an error text, empty on success.
     QString applyMutation(const Caller& caller, const QString& entityType, const QString& action,
@@ -152,6 +153,11 @@ private:
                                               const QString& action, const QString& entityId,
                                               const QJsonObject& p);
     std::optional<qint64> resolveStudent(qint64 schoolId, const QString& id);
+    std::optional<qint64> resolveEmployee(qint64 schoolId, const QJsonValue& id);
+    // Staff and school-life records (SchoolLifeApi.cpp).
+    static bool isSchoolLifeChange(const QString& entityType);
+    QString applySchoolLife(const Caller& caller, const QString& entityType, const QString& entityId,
+                            const QJsonObject& p, const QString& clientMutationId);
     std::optional<qint64> resolveClass(qint64 schoolId, const QJsonValue& id);
 
     QString receiptSignature(const QString& deviceId, qint64 start, qint64 end) const;

@@ -196,6 +196,8 @@ QString ServerCore::applyMutation(const Caller& caller, const QString& entityTyp
         return applyPayment(caller, entityId, payload, cmid);
     if (std::optional<QString> why = applyServiceChange(caller, entityType, action, entityId, payload))
         return *why;
+    if (isSchoolLifeChange(entityType))
+        return applySchoolLife(caller, entityType, entityId, payload, cmid);
     // The other known changes are recorded as received.
     return {};
 }

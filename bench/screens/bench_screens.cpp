@@ -6,7 +6,7 @@
 // raw. Each side has its own file in a temporary directory with the same
 // schema and settings, and both paint with the application's style.
 
-#include "bench/support/RatioReporter.h"
+#include "bench/screens/ScreenBench.h"
 #include "host/database/SqliteBridge.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/Style.h"
@@ -21,13 +21,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -35,6 +33,8 @@
 #include <vector>
 
 using namespace brevaro;
+using brevaro::bench::RawFixture;
+using brevaro::bench::ScreenFixture;
 namespace sql = brevaro::screens::school::sql;
 
 namespace {
@@ -68,101 +68,6 @@ QList<host::SqlStatement> seedStatements() {
     return rows;
 }
 
-struct ScreenFixture {
-    QTemporaryDir dir;
-    host::SqliteBridge bridge{dir.filePath("service"),
-                              {{store::DbService::address, {store::initialMigration()}}}};
-    store::DbService db{&bridge};
-    runtime::testing::TestContext t;
-    std::unique_ptr<sync::SyncEngine> engine;
-    std::unique_ptr<shell::AuthSession> auth;
-    shell::AppContext ctx;
-
-    ScreenFixture() {
-        db.init();
-        db.executeBatch(seedStatements());
-        t.network.setOnline(false);
-        engine = std::make_unique<sync::SyncEngine>(&db, nullptr, &t.storage, &t.network);
-        auth = std::make_unique<shell::AuthSession>(t.storage);
-        t.storage.write(shell::keys::user, QStringLiteral(R"({"id":7,"role":"educateur"})"));
-        ctx = t.context();
-        ctx.db = &db;
-        ctx.sync = engine.get();
-        ctx.auth = auth.get();
-    }
-};
-
-struct RawFixture {
-    QTemporaryDir dir;
-    sqlite3* db = nullptr;
-    std::map<QString, sqlite3_stmt*> statements;
-
-    RawFixture() {
-        const QByteArray path = QDir(dir.path()).filePath("raw.db").toUtf8();
-        sqlite3_open_v2(path.constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
-        const QByteArray schema = store::initialMigration().sql.toUtf8();
-        sqlite3_exec(db, schema.constData(), nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (const host::SqlStatement& s : seedStatements()) {
-            sqlite3_stmt* st = prepare(s.sql);
-            bindAll(st, s.values);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    ~RawFixture() {
-        for (auto& [sql, st] : statements)
-            sqlite3_finalize(st);
-        sqlite3_close_v2(db);
-    }
-    sqlite3_stmt* prepare(const QString& sql) {
-        auto it = statements.find(sql);
-        if (it != statements.end())
-            return it->second;
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr);
-        statements[sql] = st;
-        return st;
-    }
-    static void bindAll(sqlite3_stmt* st, const QJsonArray& values) {
-        for (int i = 0; i < values.size(); ++i) {
-            const QByteArray v = values.at(i).toString().toUtf8();
-            if (values.at(i).isDouble())
-                sqlite3_bind_int64(st, i + 1, values.at(i).toInteger());
-            else
-                sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        }
-    }
-    // Steps a query and reads every column, as the service does, without building JSON.
-    int query(const QString& sql, const QJsonArray& values) { return int(texts(sql, values).size()); }
-    // The rows of a query as text, column by column.
-    std::vector<std::vector<QString>> texts(const QString& sql, const QJsonArray& values) {
-        sqlite3_stmt* st = prepare(sql);
-        bindAll(st, values);
-        std::vector<std::vector<QString>> rows;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::vector<QString>& row = rows.emplace_back();
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                row.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                sqlite3_column_bytes(st, c)));
-        }
-        sqlite3_reset(st);
-        return rows;
-    }
-    bool write(const QString& sql, const QJsonArray& values) {
-        sqlite3_stmt* st = prepare(sql);
-        bindAll(st, values);
-        const bool ok = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_reset(st);
-        return ok;
-    }
-};
-
 // Both sides open as the frame opens a screen: inside a window already on
 // screen, at its size, shown (columns fitted) and painted once.
 const QSize kWindow(1100, 760);
@@ -185,7 +90,7 @@ void open(QWidget& screen) {
 }
 
 void BM_OpenSheetRaw(benchmark::State& state) {
-    RawFixture raw;
+    RawFixture raw(seedStatements());
     for (auto _ : state) {
         raw.query(sql::className, {kClass});
         const int students = raw.query(sql::students, {kClass});
@@ -198,7 +103,7 @@ void BM_OpenSheetRaw(benchmark::State& state) {
 // The floor of the opening: the raw statements and a bare table of the same
 // rows (name, an empty marks cell, the status).
 void BM_OpenSheetRawTable(benchmark::State& state) {
-    RawFixture raw;
+    RawFixture raw(seedStatements());
     for (auto _ : state) {
         raw.query(sql::className, {kClass});
         const auto students = raw.texts(sql::students, {kClass});
@@ -226,7 +131,7 @@ void BM_OpenSheetRawTable(benchmark::State& state) {
 // The sheet's statements through the database service, without widgets: the
 // split between the store and building the rows.
 void BM_OpenSheetService(benchmark::State& state) {
-    ScreenFixture f;
+    ScreenFixture f(seedStatements());
     for (auto _ : state) {
         f.db.select(sql::className, {kClass});
         const auto students = f.db.select(sql::students, {kClass});
@@ -238,7 +143,7 @@ void BM_OpenSheetService(benchmark::State& state) {
 }
 
 void BM_OpenSheetScreen(benchmark::State& state) {
-    ScreenFixture f;
+    ScreenFixture f(seedStatements());
     for (auto _ : state) {
         screens::school::RollCallSheet sheet(f.ctx, kClass, kDate);
         open(sheet);
@@ -248,32 +153,24 @@ void BM_OpenSheetScreen(benchmark::State& state) {
 }
 
 void BM_MarkRaw(benchmark::State& state) {
-    RawFixture raw;
-    const QString outbox = QStringLiteral(
-        "INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, action, payload, "
-        "status) VALUES ($1, $2, $3, $4, $5, 'PENDING')");
+    RawFixture raw(seedStatements());
     int n = 0;
     for (auto _ : state) {
         const QString student = studentId(n % kClassSize);
         const QString status = n % 2 ? QStringLiteral("absent") : QStringLiteral("retard");
         raw.query(sql::rowId, {student, kDate, screens::school::kWholeDay});
-        const QByteArray payload =
-            QJsonDocument(QJsonObject{{"date", kDate}, {"classe_id", kClass}, {"statut", status}})
-                .toJson(QJsonDocument::Compact);
-        sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
-        const bool ok = raw.write(sql::upsert, {QStringLiteral("new-") + student, student, kClass,
-                                                screens::school::kWholeDay, kDate, status}) &&
-                        raw.write(outbox, {QStringLiteral("m-%1").arg(n), "attendance", student,
-                                           "MARK_ATTENDANCE", QString::fromUtf8(payload)});
-        sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
-        if (!ok)
-            state.SkipWithError(sqlite3_errmsg(raw.db));
+        if (!raw.writeWithChange(sql::upsert,
+                                 {QStringLiteral("new-") + student, student, kClass, screens::school::kWholeDay,
+                                  kDate, status},
+                                 QStringLiteral("m-%1").arg(n), "attendance", student, "MARK_ATTENDANCE",
+                                 {{"date", kDate}, {"classe_id", kClass}, {"statut", status}}))
+            state.SkipWithError(raw.errorMessage());
         ++n;
     }
 }
 
 void BM_MarkScreen(benchmark::State& state) {
-    ScreenFixture f;
+    ScreenFixture f(seedStatements());
     screens::school::RollCallSheet sheet(f.ctx, kClass, kDate);
     // Marked as a click does it: the action of the row, through the view.
     kit::RecordsView* view = sheet.table();
@@ -297,31 +194,10 @@ BENCHMARK(BM_MarkScreen);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    brevaro::kit::applyStyle(app);
-    // The outbox's own log line would otherwise flood the console.
-    QLoggingCategory::setFilterRules(QStringLiteral("brevaro.*.info=false"));
-    brevaro::bench::RatioReporter reporter;
-    brevaro::bench::runWithMedians(argc, argv, reporter);
-    const struct {
-        const char* what;
-        const char* screen;
-        const char* raw;
-    } figures[] = {
-        {"Opening the sheet of a 60-student class", "BM_OpenSheetScreen", "BM_OpenSheetRawTable"},
-        {"Opening the sheet, against the raw statements alone", "BM_OpenSheetScreen", "BM_OpenSheetRaw"},
-        {"The sheet's statements through the database service", "BM_OpenSheetService", "BM_OpenSheetRaw"},
-        {"Recording one mark", "BM_MarkScreen", "BM_MarkRaw"},
-    };
-    for (const auto& f : figures) {
-        const double screen = reporter.median(f.screen), raw = reporter.median(f.raw);
-        const double screenCpu = reporter.median(f.screen, true), rawCpu = reporter.median(f.raw, true);
-        if (screen > 0 && raw > 0 && rawCpu > 0)
-            std::printf("%s: %.2f ms against %.3f ms for the floor %s (%.2fx; CPU time %.2fx)\n", f.what,
-                        screen * 1e3, raw * 1e3, f.raw, screen / raw, screenCpu / rawCpu);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return brevaro::bench::runFigures(
+        argc, argv,
+        {{"Opening the sheet of a 60-student class", "BM_OpenSheetScreen", "BM_OpenSheetRawTable"},
+         {"Opening the sheet, against the raw statements alone", "BM_OpenSheetScreen", "BM_OpenSheetRaw"},
+         {"The sheet's statements through the database service", "BM_OpenSheetService", "BM_OpenSheetRaw"},
+         {"Recording one mark", "BM_MarkScreen", "BM_MarkRaw"}});
 }

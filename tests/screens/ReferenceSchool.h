@@ -28,16 +28,14 @@ inline devserver::test::Headers signIn(ScreenRig& rig, devserver::test::Http& ht
     const QString device = rig.api->deviceId();
     const devserver::test::HttpResult answer = http.post(
         "/api/v1/auth/login",
-        QJsonObject{{"login", login}, {"password", password}, {"device_name", "Oska Desktop Client"}},
-        {{}, device});
+        QJsonObject{{"login", login}, {"password", password}, {"device_name", "Oska Desktop Client"}}, {{}, device});
     if (answer.status != 200)
         return {{}, device};
     const QJsonObject data = answer.json().value("data").toObject();
     const devserver::test::Headers headers{data.value("token").toString(), device};
     rig.t.storage.write(shell::keys::authToken, headers.token);
-    rig.t.storage.write(
-        shell::keys::user,
-        QString::fromUtf8(QJsonDocument(data.value("user").toObject()).toJson(QJsonDocument::Compact)));
+    rig.t.storage.write(shell::keys::user, QString::fromUtf8(QJsonDocument(data.value("user").toObject())
+                                                                 .toJson(QJsonDocument::Compact)));
     return headers;
 }
 

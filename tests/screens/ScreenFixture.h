@@ -109,6 +109,16 @@ struct ScreenRig {
     }
 };
 
+// The widget of that type under root whose accessible name is name (a field
+// is named by its label), or null.
+template <typename T = QWidget> T* named(QWidget* root, const QString& name) {
+    for (T* w : root->findChildren<T*>()) {
+        if (w->accessibleName() == name)
+            return w;
+    }
+    return nullptr;
+}
+
 inline QJsonObject payloadOf(const QJsonObject& outboxRow) {
     return QJsonDocument::fromJson(outboxRow.value("payload").toString().toUtf8()).object();
 }

@@ -1,7 +1,7 @@
 #include "tests/sync/ScriptedServer.h"
 #include "tests/sync/SyncFixture.h"
-#include "ui/runtime/testing/LogCapture.h"
 #include "ui/runtime/JsonText.h"
+#include "ui/runtime/testing/LogCapture.h"
 #include "ui/sync/OutboxPush.h"
 #include "ui/sync/SyncEngine.h"
 
@@ -214,18 +214,19 @@ TEST_P(PushFailureTest, RunFailsWithTheMessageAndTheNextRunDeliversEverything) {
     // A login portal elsewhere that would happily answer 200 with JSON.
     ScriptedServer portal;
     ASSERT_TRUE(portal.listen());
-    portal.setHandler([](const ScriptedServer::Request&) {
-        return Reply::json(200, R"({"mutation_results":{}})");
-    });
+    portal.setHandler(
+        [](const ScriptedServer::Request&) { return Reply::json(200, R"({"mutation_results":{}})"); });
     addStudent(QStringLiteral("s-1"));
     rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g1"),
                                QJsonObject{});
     rig->engine->queueMutation(QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("g2"),
                                QJsonObject{});
     rig->engine->queueMutation(QStringLiteral("attendance"), QStringLiteral("MARK_ATTENDANCE"),
-                               QStringLiteral("s-1"), QJsonObject{{QStringLiteral("statut"), QStringLiteral("absent")}});
-    rig->engine->queueMutation(QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"), QStringLiteral("s-1"),
-                               QJsonObject{{QStringLiteral("receipt_number"), 1001}, {QStringLiteral("amount"), 15000}});
+                               QStringLiteral("s-1"),
+                               QJsonObject{{QStringLiteral("statut"), QStringLiteral("absent")}});
+    rig->engine->queueMutation(
+        QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"), QStringLiteral("s-1"),
+        QJsonObject{{QStringLiteral("receipt_number"), 1001}, {QStringLiteral("amount"), 15000}});
     pushReply = GetParam().reply;
     for (auto& [name, value] : pushReply.headers) {
         if (name == "Location")
@@ -278,23 +279,25 @@ struct DeliveredCase {
     const char* deliveredQuery; // 1 when the row is marked delivered
 };
 
-// Writes (or writes again, undelivered) the row `r-1` with a text that
-// changes with the version, and queues its change under that id.
-std::function<void(SyncEngine&, int)> byId(const char* insert, const char* entityType, const char* action) {
-    return [insert, entityType, action](SyncEngine& engine, int version) {
-        const QString sql = QString::fromUtf8(insert) +
-                            QStringLiteral(" ON CONFLICT (id) DO UPDATE SET is_synced = 0");
-        engine.queueMutationWith(
-            {{QStringLiteral("INSERT OR IGNORE INTO employees (id, first_name, last_name) VALUES ('e-1', 'Awa', 'Diop')"),
-              {}},
-             {QStringLiteral("INSERT OR IGNORE INTO classes (id, name, school_year) VALUES ('c-1', '6e A', '2030')"), {}},
-             {QStringLiteral("INSERT OR IGNORE INTO school_supplies (id, class_id, libelle) VALUES ('f-1', 'c-1', "
-                             "'Cahier')"),
-              {}},
-             {sql, QJsonArray{QStringLiteral("version %1").arg(version)}}},
-            QString::fromUtf8(entityType), QString::fromUtf8(action), QStringLiteral("r-1"),
-            QJsonObject{{QStringLiteral("version"), version}});
-    };
+// A record whose change names its own row 'r-1'. The statements, separated
+// by "; ", may begin with the parents the row needs; the last takes the
+// version's text as $1.
+DeliveredCase rowIdCase(const char* entityType, const char* action, const char* upsert, const char* query) {
+    return {entityType,
+            [entityType, action, upsert](SyncEngine& engine, int version) {
+                QList<host::SqlStatement> writes;
+                const QStringList parts = QString::fromUtf8(upsert).split(QStringLiteral("; "));
+                for (qsizetype i = 0; i < parts.size(); ++i) {
+                    const bool last = i + 1 == parts.size();
+                    writes.append(
+                        {parts[i], last ? QJsonArray{QStringLiteral("Version %1 du texte").arg(version)}
+                                        : QJsonArray{}});
+                }
+                engine.queueMutationWith(writes, QString::fromUtf8(entityType), QString::fromUtf8(action),
+                                         QStringLiteral("r-1"),
+                                         QJsonObject{{QStringLiteral("version"), version}});
+            },
+            query};
 }
 
 const DeliveredCase kDeliveredCases[] = {
@@ -302,54 +305,133 @@ const DeliveredCase kDeliveredCases[] = {
      [](SyncEngine& engine, int version) {
          const QString status = version % 2 ? QStringLiteral("absent") : QStringLiteral("retard");
          engine.queueMutationWith(
-             {{QStringLiteral("INSERT INTO attendances (id, student_id, creneau_id, date, status, is_synced) VALUES "
-                              "('m-1', 's-1', 'journee', '2031-03-02', $1, 0) ON CONFLICT (student_id, date, "
-                              "creneau_id) DO UPDATE SET status = excluded.status, is_synced = 0"),
+             {{QStringLiteral(
+                   "INSERT INTO attendances (id, student_id, creneau_id, date, status, is_synced) VALUES "
+                   "('m-1', 's-1', 'journee', '2031-03-02', $1, 0) ON CONFLICT (student_id, date, "
+                   "creneau_id) DO UPDATE SET status = excluded.status, is_synced = 0"),
                QJsonArray{status}}},
              QStringLiteral("attendance"), QStringLiteral("MARK_ATTENDANCE"), QStringLiteral("s-1"),
-             QJsonObject{{QStringLiteral("date"), QStringLiteral("2031-03-02")}, {QStringLiteral("statut"), status}});
+             QJsonObject{{QStringLiteral("date"), QStringLiteral("2031-03-02")},
+                         {QStringLiteral("statut"), status}});
      },
      "SELECT is_synced = 1 FROM attendances WHERE id = 'm-1'"},
     {"payment",
      [](SyncEngine& engine, int version) {
          engine.queueMutationWith(
-             {{QStringLiteral("INSERT INTO offline_payments (receipt_number, student_id, amount, method, status) "
-                              "VALUES (1001 + $1, 's-1', 15000, 'ESPECES', 'PENDING')"),
+             {{QStringLiteral(
+                   "INSERT INTO offline_payments (receipt_number, student_id, amount, method, status) "
+                   "VALUES (1001 + $1, 's-1', 15000, 'ESPECES', 'PENDING')"),
                QJsonArray{version / 2}}},
              QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"), QStringLiteral("s-1"),
-             QJsonObject{{QStringLiteral("receipt_number"), 1001 + version / 2}, {QStringLiteral("amount"), 15000}});
+             QJsonObject{{QStringLiteral("receipt_number"), 1001 + version / 2},
+                         {QStringLiteral("amount"), 15000}});
      },
      "SELECT COUNT(*) = SUM(status = 'SYNCED') FROM offline_payments"},
-    // The records known by their own id: the row `r-1` of its table, written again by each version.
-    {"school_event", byId("INSERT INTO school_events (id, title, type, date_start, date_end) VALUES ('r-1', $1, "
-                          "'examen', '2031-03-02', '2031-03-02')",
-                          "school_event", "CREATE_SCHOOL_EVENT"),
-     "SELECT is_synced = 1 FROM school_events WHERE id = 'r-1'"},
-    {"annonce", byId("INSERT INTO offline_annonces (id, titre, contenu, type, audience, date_publication) VALUES "
-                     "('r-1', $1, 'Texte', 'information', 'tous', '2031-03-02')",
-                     "annonce", "CREATE_ANNONCE"),
-     "SELECT is_synced = 1 FROM offline_annonces WHERE id = 'r-1'"},
-    {"delegation", byId("INSERT INTO offline_delegations (id, employee_id, type_delegation, date_debut, date_fin, "
-                        "motif) VALUES ('r-1', 'e-1', 'caisse', '2031-03-02', '2031-06-01', $1)",
-                        "delegation", "CREATE_DELEGATION"),
-     "SELECT is_synced = 1 FROM offline_delegations WHERE id = 'r-1'"},
-    {"cantine_pointage", byId("INSERT INTO offline_cantine_pointages (id, student_id, date_repas, menu) VALUES "
-                              "('r-1', 's-1', '2031-03-02', $1)",
-                              "cantine_pointage", "RECORD_CANTINE_POINTAGE"),
-     "SELECT is_synced = 1 FROM offline_cantine_pointages WHERE id = 'r-1'"},
-    {"transport_pointage", byId("INSERT INTO offline_transport_pointages (id, student_id, ligne_bus, arret, "
-                                "type_trajet, date_trajet) VALUES ('r-1', 's-1', 'Ligne 1', $1, 'matin', "
-                                "'2031-03-02')",
-                                "transport_pointage", "RECORD_TRANSPORT_POINTAGE"),
-     "SELECT is_synced = 1 FROM offline_transport_pointages WHERE id = 'r-1'"},
-    {"book_loan", byId("INSERT INTO offline_book_loans (id, student_id, titre_livre, date_emprunt, "
-                       "date_retour_prevue) VALUES ('r-1', 's-1', $1, '2031-03-02', '2031-03-16')",
-                       "book_loan", "RECORD_BOOK_LOAN"),
-     "SELECT is_synced = 1 FROM offline_book_loans WHERE id = 'r-1'"},
-    {"supply_distribution", byId("INSERT INTO offline_supply_distributions (id, student_id, supply_id, "
-                                 "date_remise, remarque) VALUES ('r-1', 's-1', 'f-1', '2031-03-02', $1)",
-                                 "supply_distribution", "DISTRIBUTE_SUPPLIES"),
-     "SELECT is_synced = 1 FROM offline_supply_distributions WHERE id = 'r-1'"},
+    // The organisation and pupil-service records, by their own id.
+    rowIdCase("school_event", "CREATE_SCHOOL_EVENT",
+              "INSERT INTO school_events (id, title, type, date_start, date_end) VALUES ('r-1', $1, "
+              "'examen', '2031-03-02', '2031-03-02') ON CONFLICT (id) DO UPDATE SET is_synced = 0",
+              "SELECT is_synced = 1 FROM school_events WHERE id = 'r-1'"),
+    rowIdCase(
+        "annonce", "CREATE_ANNONCE",
+        "INSERT INTO offline_annonces (id, titre, contenu, type, audience, date_publication) VALUES ('r-1', "
+        "$1, 'Texte', 'information', 'tous', '2031-03-02') ON CONFLICT (id) DO UPDATE SET is_synced = 0",
+        "SELECT is_synced = 1 FROM offline_annonces WHERE id = 'r-1'"),
+    rowIdCase("delegation", "CREATE_DELEGATION",
+              "INSERT OR IGNORE INTO employees (id, first_name, last_name) VALUES ('e-1', 'Awa', 'Diop'); "
+              "INSERT INTO offline_delegations (id, employee_id, type_delegation, date_debut, date_fin, "
+              "motif) VALUES ('r-1', 'e-1', 'caisse', '2031-03-02', '2031-06-01', $1) ON CONFLICT (id) DO "
+              "UPDATE SET is_synced = 0",
+              "SELECT is_synced = 1 FROM offline_delegations WHERE id = 'r-1'"),
+    rowIdCase("cantine_pointage", "RECORD_CANTINE_POINTAGE",
+              "INSERT INTO offline_cantine_pointages (id, student_id, date_repas, menu) VALUES ('r-1', "
+              "'s-1', '2031-03-02', $1) ON CONFLICT (id) DO UPDATE SET is_synced = 0",
+              "SELECT is_synced = 1 FROM offline_cantine_pointages WHERE id = 'r-1'"),
+    rowIdCase("transport_pointage", "RECORD_TRANSPORT_POINTAGE",
+              "INSERT INTO offline_transport_pointages (id, student_id, ligne_bus, arret, type_trajet, "
+              "date_trajet) VALUES ('r-1', 's-1', 'Ligne 1', $1, 'matin', '2031-03-02') ON CONFLICT (id) DO "
+              "UPDATE SET is_synced = 0",
+              "SELECT is_synced = 1 FROM offline_transport_pointages WHERE id = 'r-1'"),
+    rowIdCase(
+        "book_loan", "RECORD_BOOK_LOAN",
+        "INSERT INTO offline_book_loans (id, student_id, titre_livre, date_emprunt, date_retour_prevue) "
+        "VALUES ('r-1', 's-1', $1, '2031-03-02', '2031-03-16') ON CONFLICT (id) DO UPDATE SET is_synced = 0",
+        "SELECT is_synced = 1 FROM offline_book_loans WHERE id = 'r-1'"),
+    rowIdCase("supply_distribution", "DISTRIBUTE_SUPPLIES",
+              "INSERT OR IGNORE INTO classes (id, name, school_year) VALUES ('c-1', '6e A', '2030'); INSERT "
+              "OR IGNORE INTO school_supplies (id, class_id, libelle) VALUES ('f-1', 'c-1', 'Cahier'); "
+              "INSERT INTO offline_supply_distributions (id, student_id, supply_id, date_remise, remarque) "
+              "VALUES ('r-1', 's-1', 'f-1', '2031-03-02', $1) ON CONFLICT (id) DO UPDATE SET is_synced = 0",
+              "SELECT is_synced = 1 FROM offline_supply_distributions WHERE id = 'r-1'"),
+    {"employee_attendance",
+     [](SyncEngine& engine, int version) {
+         // Each version is a new event of the same employee, day, time and type.
+         engine.queueMutationWith(
+             {{QStringLiteral(
+                   "INSERT OR IGNORE INTO employees (id, first_name, last_name) VALUES ('e-1', 'Awa', "
+                   "'Diallo')"),
+               {}},
+              {QStringLiteral(
+                   "INSERT INTO employee_attendances (id, employee_id, date, time, type, is_synced) "
+                   "VALUES ('ea-' || $1, 'e-1', '2031-03-02', '07:42', 'IN', 0)"),
+               QJsonArray{version}}},
+             QStringLiteral("employee_attendance"), QStringLiteral("MARK_EMPLOYEE_ATTENDANCE"),
+             QStringLiteral("e-1"),
+             QJsonObject{{QStringLiteral("date"), QStringLiteral("2031-03-02")},
+                         {QStringLiteral("time"), QStringLiteral("07:42")},
+                         {QStringLiteral("type"), QStringLiteral("IN")},
+                         {QStringLiteral("employee_kind"), QStringLiteral("personnel")}});
+     },
+     "SELECT COUNT(*) = SUM(is_synced) FROM employee_attendances"},
+    rowIdCase(
+        "conge", "CREATE_CONGE",
+        "INSERT INTO offline_conges (id, type, date_debut, date_fin, motif) VALUES ('r-1', 'permission', "
+        "'2031-03-02', '2031-03-02', $1) ON CONFLICT (id) DO UPDATE SET motif = excluded.motif, is_synced = "
+        "0",
+        "SELECT is_synced = 1 FROM offline_conges WHERE id = 'r-1'"),
+    rowIdCase(
+        "suppleance", "CREATE_SUPPLEANCE",
+        "INSERT OR IGNORE INTO employees (id, first_name, last_name) VALUES ('e-1', 'Awa', 'Diallo'), "
+        "('e-2', 'Moussa', 'Traoré'); INSERT INTO offline_suppleances (id, date, enseignant_absent_id, "
+        "enseignant_remplacant_id, motif) VALUES ('r-1', '2031-03-02', 'e-1', 'e-2', $1) ON CONFLICT (id) DO "
+        "UPDATE SET motif = excluded.motif, is_synced = 0",
+        "SELECT is_synced = 1 FROM offline_suppleances WHERE id = 'r-1'"),
+    rowIdCase(
+        "signalement", "CREATE_SIGNALEMENT",
+        "INSERT INTO offline_signalements (id, student_id, type, description, date) VALUES ('r-1', 's-1', "
+        "'autre', $1, '2031-03-02') ON CONFLICT (id) DO UPDATE SET description = excluded.description, "
+        "is_synced = 0",
+        "SELECT is_synced = 1 FROM offline_signalements WHERE id = 'r-1'"),
+    rowIdCase(
+        "attendance_justification", "JUSTIFY_ATTENDANCE",
+        "INSERT INTO offline_absence_justifications (id, student_id, date, motif) VALUES ('r-1', 's-1', "
+        "'2031-03-02', $1) ON CONFLICT (id) DO UPDATE SET motif = excluded.motif, is_synced = 0",
+        "SELECT is_synced = 1 FROM offline_absence_justifications WHERE id = 'r-1'"),
+    rowIdCase(
+        "sortie_anticipee", "RECORD_SORTIE_ANTICIPEE",
+        "INSERT INTO offline_sorties_anticipees (id, student_id, personne_retrait_nom, "
+        "personne_retrait_lien, "
+        "motif, heure_sortie) VALUES ('r-1', 's-1', 'Awa Diallo', 'Tuteur légal', $1, '10:15') ON CONFLICT "
+        "(id) DO UPDATE SET motif = excluded.motif, is_synced = 0",
+        "SELECT is_synced = 1 FROM offline_sorties_anticipees WHERE id = 'r-1'"),
+    rowIdCase(
+        "billet_reprise", "CREATE_BILLET_REPRISE",
+        "INSERT INTO offline_billets_reprise (id, student_id, date_reprise, motif) VALUES ('r-1', 's-1', "
+        "'2031-03-02', $1) ON CONFLICT (id) DO UPDATE SET motif = excluded.motif, is_synced = 0",
+        "SELECT is_synced = 1 FROM offline_billets_reprise WHERE id = 'r-1'"),
+    rowIdCase(
+        "infirmerie_visite", "RECORD_INFIRMERIE_VISITE",
+        "INSERT INTO offline_infirmerie_visites (id, student_id, heure_arrivee, symptomes, "
+        "soins_administres, "
+        "decision) VALUES ('r-1', 's-1', '11:05', $1, 'Repos', 'retour_classe') ON CONFLICT (id) DO UPDATE "
+        "SET symptomes = excluded.symptomes, is_synced = 0",
+        "SELECT is_synced = 1 FROM offline_infirmerie_visites WHERE id = 'r-1'"),
+    rowIdCase(
+        "internat_pointage", "RECORD_INTERNAT_POINTAGE",
+        "INSERT INTO offline_internat_pointages (id, student_id, numero_chambre, date_nuit, statut) VALUES "
+        "('r-1', 's-1', $1, '2031-03-02', 'present') ON CONFLICT (id) DO UPDATE SET numero_chambre = "
+        "excluded.numero_chambre, is_synced = 0",
+        "SELECT is_synced = 1 FROM offline_internat_pointages WHERE id = 'r-1'"),
 };
 
 TEST_F(EngineTest, EveryDeliveredEntityTypeHasACase) {
@@ -415,7 +497,8 @@ TEST_F(EngineTest, DrippingAnswerEndsAtItsDeadlineAndTheNextTriggerRunsAgain) {
     pushReply = Reply::drip(R"({"mutation_results":{}})", 100);
     const SyncResult dripped = runOnce();
     EXPECT_EQ(dripped.statusText(), QStringLiteral("failed"));
-    EXPECT_EQ(dripped.message, QStringLiteral("Le serveur n'a pas terminé sa réponse dans le délai imparti (1 s)."));
+    EXPECT_EQ(dripped.message,
+              QStringLiteral("Le serveur n'a pas terminé sa réponse dans le délai imparti (1 s)."));
     EXPECT_EQ(statuses(), (QStringList{"PENDING"}));
     EXPECT_FALSE(rig->engine->isRunning());
 

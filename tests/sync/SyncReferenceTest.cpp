@@ -34,14 +34,17 @@ protected:
         return awaitTask(rig->engine->triggerSync());
     }
 
-    // Known changes that the reference server records as received.
+    // Valid leave requests, which the reference server stores as received.
     QStringList queueChanges(int n) {
         rig->network.setOnline(false);
         QStringList ids;
         for (int i = 0; i < n; ++i)
             ids << rig->engine->queueMutation(
                 QStringLiteral("conge"), QStringLiteral("CREATE_CONGE"), QStringLiteral("conge-%1").arg(i),
-                QJsonObject{{QStringLiteral("motif"), QStringLiteral("n°%1").arg(i)}});
+                QJsonObject{{QStringLiteral("type"), QStringLiteral("permission")},
+                            {QStringLiteral("date_debut"), QStringLiteral("2025-09-22")},
+                            {QStringLiteral("date_fin"), QStringLiteral("2025-09-22")},
+                            {QStringLiteral("motif"), QStringLiteral("Demande n°%1").arg(i)}});
         return ids;
     }
 

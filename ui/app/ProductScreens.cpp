@@ -7,6 +7,7 @@
 #include "ui/screens/organisation/OrganisationScreens.h"
 #include "ui/screens/school/SchoolScreens.h"
 #include "ui/screens/services/ServicesScreens.h"
+#include "ui/screens/schoollife/SchoolLifeScreens.h"
 #include "ui/shell/frame/ShellScreens.h"
 #include "ui/sync/screens/SyncScreens.h"
 
@@ -19,6 +20,7 @@ void registerProductScreens(shell::ScreenRegistry& registry) {
     screens::organisation::registerOrganisationScreens(registry);
     screens::school::registerSchoolScreens(registry);
     screens::services::registerServicesScreens(registry);
+    screens::schoollife::registerSchoolLifeScreens(registry);
     screens::finance::registerFinanceScreens(registry);
     screens::homes::registerHomeScreens(registry);
     screens::enrolment::registerEnrolmentScreens(registry);

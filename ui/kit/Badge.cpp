@@ -104,8 +104,8 @@ bool Badge::isPulsing() const {
     return m_dot->pulsing;
 }
 
-Badge* makeOfflineBadge(QWidget* parent) {
-    auto* badge = new Badge(kOfflineBadgeText, Tone::Amber, parent);
+Badge* makeOfflineBadge(QWidget* parent, const QString& text) {
+    auto* badge = new Badge(text, Tone::Amber, parent);
     badge->setDot(true);
     return badge;
 }

@@ -38,6 +38,6 @@ using Pill = Badge;
 
 // The standard offline badge shown beside page titles.
 inline const QString kOfflineBadgeText = QStringLiteral("Mode hors-ligne actif");
-Badge* makeOfflineBadge(QWidget* parent = nullptr);
+Badge* makeOfflineBadge(QWidget* parent = nullptr, const QString& text = kOfflineBadgeText);
 
 } // namespace brevaro::kit

@@ -163,6 +163,53 @@ QSize StatusChoiceDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIn
     return {last.right() + 1 + kCellPadding, kChoiceHeight + 8};
 }
 
+// ---- button or pill ---------------------------------------------------------
+
+ButtonOrPillDelegate::ButtonOrPillDelegate(QString label, QObject* parent)
+    : RowActionDelegate(parent)
+    , m_label(std::move(label)) {}
+
+int ButtonOrPillDelegate::actionCount(const QModelIndex& index) const {
+    return toneOf(index) ? 0 : 1;
+}
+
+bool ButtonOrPillDelegate::isActionEnabled(const QModelIndex& index, int) const {
+    return !m_enabled || m_enabled(index);
+}
+
+QRect ButtonOrPillDelegate::actionRect(const QRect& cell, const QModelIndex& index, int action) const {
+    if (action != 0 || toneOf(index))
+        return {};
+    const int width = QFontMetrics(choiceFont()).horizontalAdvance(m_label) + 28;
+    const int height = qMin(kChoiceHeight, cell.height() - 8);
+    return {cell.left() + kCellPadding, cell.top() + (cell.height() - height) / 2, width, height};
+}
+
+void ButtonOrPillDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    paintCellSurface(painter, option, index);
+    if (const std::optional<Tone> tone = toneOf(index)) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        paintPill(painter, PillDelegate::pillRect(option.rect, text), text, *tone);
+        return;
+    }
+    const auto* view = qobject_cast<const RecordsView*>(option.widget);
+    const bool enabled = isActionEnabled(index, 0);
+    painter->save();
+    if (!enabled)
+        painter->setOpacity(0.45);
+    paintChoiceButton(painter, actionRect(option.rect, index, 0), m_label, enabled,
+                      view && view->focusedAction(index) == 0,
+                      enabled && view && view->hoveredAction(index) == 0);
+    painter->restore();
+}
+
+QSize ButtonOrPillDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    const QRect button = actionRect(QRect(0, 0, 0, kChoiceHeight + 8), index, 0);
+    const QRect pill = PillDelegate::pillRect({}, index.data(Qt::DisplayRole).toString());
+    return {qMax(button.right() + 1, pill.width()) + 2 * kCellPadding, kChoiceHeight + 8};
+}
+
 // ---- one button -----------------------------------------------------------
 
 RowButtonDelegate::RowButtonDelegate(QString label, QObject* parent)

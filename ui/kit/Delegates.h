@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QList>
 #include <QStyledItemDelegate>
+#include <functional>
 
 namespace brevaro::kit {
 
@@ -35,6 +36,36 @@ public:
     virtual QRect actionRect(const QRect& cell, const QModelIndex& index, int action) const = 0;
     // The letter that triggers an action on the focused row ("A"), if any.
     virtual QString actionKey(int action) const = 0;
+    // A disabled action is drawn muted, ignores triggers and says so to
+    // assistive technologies.
+    virtual bool isActionEnabled(const QModelIndex&, int) const { return true; }
+};
+
+// One button in a cell until the cell has a tone (RecordsModelBase::ToneRole):
+// then its text in a pill of that tone ("Pointer Arrivée", then "07:42").
+class ButtonOrPillDelegate : public RowActionDelegate {
+    Q_OBJECT
+public:
+    using Enabled = std::function<bool(const QModelIndex&)>;
+    explicit ButtonOrPillDelegate(QString label, QObject* parent = nullptr);
+    // When the button may be pressed (always by default).
+    void setEnabledWhen(Enabled enabled) { m_enabled = std::move(enabled); }
+
+    int actionCount(const QModelIndex& index) const override;
+    QString actionLabel(const QModelIndex&, int) const override { return m_label; }
+    bool isChoice() const override { return false; }
+    bool isActionChecked(const QModelIndex&, int) const override { return false; }
+    bool isActionEnabled(const QModelIndex& index, int action) const override;
+    QRect actionRect(const QRect& cell, const QModelIndex& index, int action) const override;
+    QString actionKey(int) const override { return {}; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QString m_label;
+    Enabled m_enabled;
 };
 
 // One value out of a short fixed list, drawn as a row of buttons, the chosen

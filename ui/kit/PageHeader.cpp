@@ -92,9 +92,9 @@ void PageHeader::setBadge(QWidget* badge) {
         m_titleRow->insertWidget(1, badge, 0, Qt::AlignVCenter);
 }
 
-void PageHeader::setOffline(bool offline) {
+void PageHeader::setOffline(bool offline, const QString& text) {
     if (offline && !m_offline) {
-        m_offline = makeOfflineBadge();
+        m_offline = makeOfflineBadge(nullptr, text);
         setBadge(m_offline);
     } else if (!offline && m_offline) {
         setBadge(nullptr);

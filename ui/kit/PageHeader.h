@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Badge.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
@@ -33,7 +35,7 @@ public:
     void setBadge(QWidget* badge);
     QWidget* badge() const { return m_badge; }
     // Shows or hides the standard offline badge beside the title.
-    void setOffline(bool offline);
+    void setOffline(bool offline, const QString& text = kOfflineBadgeText);
     bool isOfflineShown() const;
 
     QLabel* titleLabel() const { return m_title; }

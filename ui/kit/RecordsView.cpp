@@ -182,6 +182,7 @@ public:
         const RowActionDelegate* actions = m_view->actionDelegate(m_column);
         s.focusable = true;
         s.focused = m_view->hasFocus() && m_view->focusedAction(cell) == m_action;
+        s.disabled = !actions->isActionEnabled(cell, m_action);
         if (actions->isChoice()) {
             s.checkable = true;
             s.checked = actions->isActionChecked(cell, m_action);
@@ -451,7 +452,8 @@ void RecordsView::focusAction(const QModelIndex& index, int action) {
 
 void RecordsView::triggerAction(const QModelIndex& index, int action) {
     RowActionDelegate* actions = index.isValid() ? actionDelegate(index.column()) : nullptr;
-    if (!actions || action < 0 || action >= actions->actionCount(index))
+    if (!actions || action < 0 || action >= actions->actionCount(index) ||
+        !actions->isActionEnabled(index, action))
         return;
     emit actionTriggered(index, action);
 }

@@ -187,6 +187,15 @@ const char* const kPreinscriptionNiveaux = R"(CREATE TABLE IF NOT EXISTS preinsc
     revision_id INTEGER NOT NULL DEFAULT 0
 ))";
 
+// Tables of records created here whose screens list the latest ones.
+const char* const kRecentListTables[] = {"offline_conges",
+                                         "offline_suppleances",
+                                         "offline_signalements",
+                                         "offline_sorties_anticipees",
+                                         "offline_billets_reprise",
+                                         "offline_infirmerie_visites",
+                                         "offline_internat_pointages"};
+
 const char* const kSnapshotTables[] = {"pilotage_snapshot",      "strategie_snapshot",
                                        "pedagogie_snapshot",     "comptable_dashboard_snapshot",
                                        "depenses_list_snapshot", "navigation_snapshot"};
@@ -306,6 +315,12 @@ void DbService::runSchema() {
     // 7. Snapshots of server views.
     for (const char* table : kSnapshotTables)
         run(snapshotTable(table));
+
+    // 8. The record screens list their table's latest rows: by index, not by
+    // sorting the whole table at every save.
+    for (const char* table : kRecentListTables)
+        run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_created_at ON %1(created_at)")
+                .arg(QLatin1String(table)));
 }
 
 QList<QJsonObject> DbService::select(const QString& sql, const QJsonArray& values) const {

@@ -1,13 +1,13 @@
 #include "ui/sync/OutboxPush.h"
 
 #include "host/api/HostError.h"
-#include "ui/store/DbService.h"
 #include "ui/runtime/JsonText.h"
+#include "ui/store/DbService.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QHash>
 #include <QSet>
 
 namespace brevaro::sync {
@@ -67,7 +67,11 @@ const QStringList& studentChildTables() {
 namespace {
 // A record whose outbox change names it by its own id, marked by is_synced.
 DeliveredMark byEntityId(const QString& entityType, const QString& table) {
-    return {entityType, table, QStringLiteral("is_synced = 1"), {QStringLiteral("id")}, {QStringLiteral("m.entity_id")}};
+    return {entityType,
+            table,
+            QStringLiteral("is_synced = 1"),
+            {QStringLiteral("id")},
+            {QStringLiteral("m.entity_id")}};
 }
 } // namespace
 
@@ -92,6 +96,26 @@ const QList<DeliveredMark>& deliveredMarks() {
         byEntityId(QStringLiteral("transport_pointage"), QStringLiteral("offline_transport_pointages")),
         byEntityId(QStringLiteral("book_loan"), QStringLiteral("offline_book_loans")),
         byEntityId(QStringLiteral("supply_distribution"), QStringLiteral("offline_supply_distributions")),
+        // A clock event's change names the employee: the event is the row of
+        // that employee with the change's day, time and type.
+        {QStringLiteral("employee_attendance"),
+         QStringLiteral("employee_attendances"),
+         QStringLiteral("is_synced = 1"),
+         {QStringLiteral("employee_id"), QStringLiteral("date"), QStringLiteral("time"),
+          QStringLiteral("type")},
+         {QStringLiteral("m.entity_id"), QStringLiteral("json_extract(m.payload, '$.date')"),
+          QStringLiteral("json_extract(m.payload, '$.time')"),
+          QStringLiteral("json_extract(m.payload, '$.type')")}},
+        // The staff and school-life records, by their id.
+        byEntityId(QStringLiteral("conge"), QStringLiteral("offline_conges")),
+        byEntityId(QStringLiteral("suppleance"), QStringLiteral("offline_suppleances")),
+        byEntityId(QStringLiteral("signalement"), QStringLiteral("offline_signalements")),
+        byEntityId(QStringLiteral("attendance_justification"),
+                   QStringLiteral("offline_absence_justifications")),
+        byEntityId(QStringLiteral("sortie_anticipee"), QStringLiteral("offline_sorties_anticipees")),
+        byEntityId(QStringLiteral("billet_reprise"), QStringLiteral("offline_billets_reprise")),
+        byEntityId(QStringLiteral("infirmerie_visite"), QStringLiteral("offline_infirmerie_visites")),
+        byEntityId(QStringLiteral("internat_pointage"), QStringLiteral("offline_internat_pointages")),
     };
     return marks;
 }
@@ -106,9 +130,10 @@ QString deliveredMarkSql(const DeliveredMark& mark) {
     QStringList stillPending;
     for (qsizetype i = 0; i < mark.keyColumns.size(); ++i)
         stillPending << QStringLiteral("%1 = %2.%3").arg(mark.keySources[i], mark.table, mark.keyColumns[i]);
-    return QStringLiteral("UPDATE %1 SET %2 WHERE (%3) IN (SELECT %4 FROM json_each($1) sent CROSS JOIN "
-                          "offline_mutations m ON m.client_mutation_id = sent.value) AND NOT EXISTS (SELECT 1 "
-                          "FROM offline_mutations m WHERE m.status = 'PENDING' AND m.entity_type = $2 AND %5)")
+    return QStringLiteral(
+               "UPDATE %1 SET %2 WHERE (%3) IN (SELECT %4 FROM json_each($1) sent CROSS JOIN "
+               "offline_mutations m ON m.client_mutation_id = sent.value) AND NOT EXISTS (SELECT 1 "
+               "FROM offline_mutations m WHERE m.status = 'PENDING' AND m.entity_type = $2 AND %5)")
         .arg(mark.table, mark.deliveredSet, mark.keyColumns.join(QStringLiteral(", ")),
              mark.keySources.join(QStringLiteral(", ")), stillPending.join(QStringLiteral(" AND ")));
 }

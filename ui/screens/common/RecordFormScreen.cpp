@@ -21,8 +21,10 @@ RecordFormScreen::RecordFormScreen(shell::AppContext& context, Page page, Record
     m_formCard->form()->setSubmitButton(m_submit);
     connect(m_submit, &kit::SaveButton::saveFinished, this, &RecordFormScreen::saveFinished);
     cards->addWidget(m_formCard, 1);
-    m_recent = new kit::RecentRecordsCard(m_record.recentTitle, m_record.recentEmptyText);
-    cards->addWidget(m_recent, 1);
+    if (!m_record.recentTitle.isEmpty()) {
+        m_recent = new kit::RecentRecordsCard(m_record.recentTitle, m_record.recentEmptyText);
+        cards->addWidget(m_recent, 1);
+    }
     body()->addLayout(cards);
     body()->addStretch(1);
 }
@@ -49,8 +51,9 @@ QCoro::Task<> RecordFormScreen::runSave() {
     } catch (const std::exception& error) {
         if (!self)
             co_return;
-        qWarning().noquote() << m_record.failureLine << QString::fromUtf8(error.what());
-        reportFailure(m_record.failureMessage);
+        const QString why = QString::fromUtf8(error.what());
+        qWarning().noquote() << m_record.failureLine << why;
+        reportFailure(m_record.failureNamesError ? m_record.failureMessage + why : m_record.failureMessage);
         co_return;
     }
     if (!outcome)

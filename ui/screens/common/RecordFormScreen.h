@@ -22,11 +22,15 @@ public:
         QString formTitle;
         QString submitText;
         QString busyText;
+        // No title: the screen shows its records its own way (or none), and
+        // recentCard() is null.
         QString recentTitle;
         QString recentEmptyText;
         // "Erreur lors de …:" and the message shown when write() throws.
         QString failureLine;
         QString failureMessage;
+        // The message is followed by the error's own text.
+        bool failureNamesError = false;
     };
     // What write() did: saved (the message tells the user so) or refused
     // with a reason (nothing written).

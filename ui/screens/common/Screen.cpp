@@ -56,10 +56,10 @@ void Screen::followNetwork() {
     if (!m_context.network)
         return;
     if (m_page.offlineBadge)
-        m_header->setOffline(!m_context.network->isOnline());
+        m_header->setOffline(!m_context.network->isOnline(), m_page.offlineText);
     connect(m_context.network, &runtime::NetworkFlag::onlineChanged, this, [this](bool online) {
         if (m_page.offlineBadge)
-            m_header->setOffline(!online);
+            m_header->setOffline(!online, m_page.offlineText);
         networkChanged(online);
     });
 }

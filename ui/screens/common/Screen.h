@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Badge.h"
+
 #include <QPointer>
 #include <QString>
 #include <QVBoxLayout>
@@ -41,6 +43,8 @@ public:
         bool offlineBadge = true;
         // false for screens that scroll their own lists and keep the page still.
         bool scrolls = true;
+        // The badge's text when the screen words it its own way.
+        QString offlineText = kit::kOfflineBadgeText;
     };
 
     // Shown in the banner when the load fails.

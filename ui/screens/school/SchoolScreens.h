@@ -6,7 +6,7 @@ class ScreenRegistry;
 
 namespace brevaro::screens::school {
 
-// The attendance, teaching, staff, school-life and pupil-service routes.
+// The attendance, teaching and pupil-service routes.
 void registerSchoolScreens(shell::ScreenRegistry& registry);
 
 } // namespace brevaro::screens::school

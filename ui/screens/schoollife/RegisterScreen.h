@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ui/kit/Card.h"
+#include "ui/screens/common/RecordFormScreen.h"
+#include "ui/kit/RecordsModel.h"
+#include "ui/kit/RecordsView.h"
+#include "ui/screens/common/RecordWrite.h"
+
+#include <QJsonObject>
+#include <QList>
+
+namespace brevaro::kit {
+class Selector;
+class StudentPicker;
+} // namespace brevaro::kit
+
+namespace brevaro::screens::schoollife {
+
+class ChoiceList;
+
+// The list under a register's form: a card with a records table, shown only
+// while it has rows.
+template <typename Row> class RecordList {
+public:
+    using Column = typename kit::RecordsModel<Row>::Column;
+
+    RecordList(const QString& title, QList<Column> columns)
+        : m_card(new kit::Card(title))
+        , m_view(new kit::RecordsView)
+        , m_model(new kit::RecordsModel<Row>(std::move(columns), m_view)) {
+        m_view->setModel(m_model);
+        m_view->setFitToRows(true);
+        m_view->setAccessibleName(title);
+        m_card->addWidget(m_view);
+        m_card->hide();
+    }
+
+    void setRows(QList<Row> rows) {
+        m_card->setVisible(!rows.isEmpty());
+        m_model->setRows(std::move(rows));
+    }
+    kit::Card* card() const { return m_card; }
+    kit::RecordsView* view() const { return m_view; }
+
+private:
+    kit::Card* m_card;
+    kit::RecordsView* m_view;
+    kit::RecordsModel<Row>* m_model;
+};
+
+// A staff or school-life register: a form that writes one record with its
+// change, its list under it. A refusal or a failed write shows in red and the
+// form keeps what was typed; a success shows in green for the screen's delay.
+class RegisterScreen : public common::RecordFormScreen {
+    Q_OBJECT
+public:
+    inline static const QString kFailureMessage = QStringLiteral("Enregistrement impossible : ");
+
+    RegisterScreen(shell::AppContext& context, Page page, const QString& submitText, int successDelayMs,
+                   QWidget* parent = nullptr);
+
+protected:
+    // Puts a list card under the form.
+    void addList(QWidget* card);
+    // Writes the record with its change in one transaction (throws on failure).
+    void writeRecord(const common::Record& record) const;
+    QString today() const;
+
+    // A drop-down of one of the fixed lists, on its default.
+    static kit::Selector* choiceSelector(const QString& name, const ChoiceList& choices);
+    // The pick list of students; with a placeholder the list starts on it,
+    // without one on the first student.
+    static kit::StudentPicker* studentPicker(const QString& name, const QString& placeholder = {});
+    // Fills the pick list at the first load, on the first student or on
+    // nothing; later loads (after a save) read only the screen's list.
+    enum class StudentStart { First, Nothing };
+    void fillStudentsOnce(kit::StudentPicker* picker, StudentStart start);
+
+private:
+    bool m_studentsRead = false;
+};
+
+// "✅" once the row's change reached the server, "⏳" before.
+QString syncMark(bool delivered);
+// "15/09/2025" from a stored ISO date (the stored text when it is not one).
+QString frenchDate(const QString& iso);
+
+} // namespace brevaro::screens::schoollife

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "ui/screens/common/RecordWrite.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace brevaro::store {
+class DbService;
+}
+
+namespace brevaro::screens::schoollife {
+
+// ---- staff ------------------------------------------------------------------
+
+struct Employee {
+    QString id;
+    QString firstName;
+    QString lastName;
+    QString role;
+    QString kind; // "personnel" when the server gave none
+    QString name() const { return lastName + QLatin1Char(' ') + firstName; }
+    // "Nom Prénom (rôle)", without parentheses when there is no role.
+    QString nameWithRole() const;
+};
+
+// Today's arrival and departure of one employee ("" when none).
+struct ClockDay {
+    QString arrival;
+    QString departure;
+};
+
+struct ClockEvent {
+    QString employeeId;
+    QString employeeKind;
+    QString date; // today, UTC
+    QString time; // local HH:MM
+    QString type; // IN or OUT
+};
+
+struct Leave {
+    QString type;
+    QString dateDebut;
+    QString dateFin;
+    QString motif; // as typed
+};
+
+struct LeaveRow {
+    QString type;
+    QString dateDebut;
+    QString dateFin;
+    QString statut;
+    bool delivered = false;
+};
+
+struct Substitution {
+    QString absentId;
+    QString substituteId;
+    QString date;
+    QString motif; // as typed
+};
+
+struct SubstitutionRow {
+    QString absentName;
+    QString substituteName;
+    QString date;
+    QString motif;
+    bool delivered = false;
+};
+
+QList<Employee> clockInEmployees(const store::DbService& db);
+QList<Employee> substitutionEmployees(const store::DbService& db);
+// Rows read in the order they were written: the latest of a type wins.
+QHash<QString, ClockDay> clockDays(const store::DbService& db, const QString& today);
+QList<LeaveRow> recentLeaves(const store::DbService& db);
+QList<SubstitutionRow> recentSubstitutions(const store::DbService& db);
+
+common::Record clockEventRecord(const ClockEvent& event);
+common::Record leaveRecord(const QString& id, const Leave& leave);
+common::Record substitutionRecord(const QString& id, const Substitution& substitution);
+
+// ---- school life --------------------------------------------------------------
+
+// {id, first_name, last_name} of every student, by last name, for the pickers.
+QList<QJsonObject> pickableStudents(const store::DbService& db);
+
+struct Absence {
+    QString attendanceId;
+    QString studentId;
+    QString date;
+    QString firstName;
+    QString lastName;
+    QString className;
+    QString studentName() const { return lastName + QLatin1Char(' ') + firstName; }
+    // "Diallo Awa (6ème A) — Absent le 12/03/2025".
+    QString label() const;
+};
+QList<Absence> openAbsences(const store::DbService& db);
+
+// One line of a recent list: the student's name, formed in the statement,
+// and the row's own columns.
+struct RecentRow {
+    QString studentName;
+    QJsonObject row;
+    bool delivered() const;
+};
+
+// The six registers: the table each writes and how its recent list reads.
+enum class Register { Report, Departure, Readmission, Infirmary, Boarding };
+QList<RecentRow> recentRows(const store::DbService& db, Register which);
+
+struct Report {
+    QString studentId;
+    QString type;
+    QString description;
+    QString date;
+};
+struct Justification {
+    Absence absence;
+    QString typeLabel;
+    QString details;
+    // "[label] details", the space kept when there are no details.
+    QString motif() const;
+};
+struct Departure {
+    QString studentId;
+    QString collectorName;
+    QString relation;
+    QString motif;
+    QString time;
+};
+struct Readmission {
+    QString studentId;
+    QString date;
+    QString motif;
+    QString decision;
+};
+struct InfirmaryVisit {
+    QString studentId;
+    QString arrival;
+    QString symptoms;
+    QString care;
+    QString decision;
+    std::optional<double> temperature;
+    bool parentCalled = false;
+};
+struct BoardingCheck {
+    QString studentId;
+    QString room;
+    QString night;
+    QString status;
+};
+
+inline const QString kDefaultDepartureMotif = QStringLiteral("Rendez-vous / Urgence familiale");
+inline const QString kDefaultSubstitutionMotif = QStringLiteral("Remplacement ponctuel");
+
+common::Record reportRecord(const QString& id, const Report& report);
+common::Record justificationRecord(const QString& id, const Justification& justification);
+common::Record departureRecord(const QString& id, const Departure& departure);
+common::Record readmissionRecord(const QString& id, const Readmission& readmission);
+common::Record infirmaryRecord(const QString& id, const InfirmaryVisit& visit);
+common::Record boardingRecord(const QString& id, const BoardingCheck& check);
+
+} // namespace brevaro::screens::schoollife
