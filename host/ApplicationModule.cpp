@@ -39,6 +39,8 @@ public:
         , m_configDirectory(configDirectory())
         // The migration list is handed to the bridge; nothing is opened yet.
         , m_database(m_configDirectory, migrationList())
+        // A restart that cannot start the installed program puts the previous one back.
+        , m_process([this] { return m_updater.restorePreviousInstallation(); })
         // Updates come from the same server as the API, so a test server serves both.
         , m_updater(compiledUpdaterSettings(sync::defaultServerAddress().root,
                                             QCoreApplication::applicationFilePath()))

@@ -1,5 +1,6 @@
 #include "host/update/Manifest.h"
 
+#include "host/Config.h"
 #include "host/api/HostError.h"
 
 #include <QDateTime>
@@ -193,6 +194,10 @@ Release parseManifest(const QByteArray& body, const Platform& platform) {
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
         throw HostError(QStringLiteral("the `url` field of the updater response is not a web address"));
     return r;
+}
+
+QByteArray releaseComment(const QString& version, const Platform& platform) {
+    return QByteArray(config::packageName) + ' ' + version.toUtf8() + ' ' + platform.key().toUtf8();
 }
 
 } // namespace brevaro::host::update

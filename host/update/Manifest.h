@@ -45,4 +45,10 @@ Release parseManifest(const QByteArray& body, const Platform& platform);
 
 bool isRfc3339(const QString& text);
 
+// The trusted comment a release's signature must carry, as the release script
+// writes it: the package name, the version and the platform. Binding the
+// signature to them keeps an old signed package from being offered as a newer
+// version, and one platform's package from being offered to another.
+QByteArray releaseComment(const QString& version, const Platform& platform);
+
 } // namespace brevaro::host::update

@@ -1,12 +1,15 @@
 #include "host/update/PackageInstaller.h"
 
+#include "host/Config.h"
 #include "host/api/HostError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
-#include <QTemporaryDir>
+#include <QtDebug>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
@@ -103,6 +106,17 @@ QString nativeError() {
 
 bool renamePath(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Lets the system notice a replaced bundle; other systems need nothing.
+void touchReplaced([[maybe_unused]] const QString& path) {
+#if defined(Q_OS_MACOS)
+    ::utimes(QFile::encodeName(path).constData(), nullptr);
+#endif
+}
+
+QString markerPath(const QString& root) {
+    return root + QLatin1Char('/') + QLatin1String(config::packageMarkerFile);
 }
 
 #if defined(Q_OS_MACOS)
@@ -208,23 +222,81 @@ void unpackPackage(const QString& archivePath, const QString& destination) {
         refuse(QStringLiteral("the package is empty"));
 }
 
-void replaceInstallation(const QString& archivePath, const QString& installRoot,
-                         const QStringList& requiredEntries, const RenameFunction& rename) {
+bool isPackageTree(const QString& root) {
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        return false;
+    QFile marker(markerPath(root));
+    // A marker is a line of JSON; anything much larger is not one.
+    if (!QFileInfo(marker).isFile() || marker.size() > 4096 || !marker.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject names = QJsonDocument::fromJson(marker.readAll()).object();
+    return names.value(QLatin1String("product")).toString() == QLatin1String(config::productName) &&
+           names.value(QLatin1String("identifier")).toString() == QLatin1String(config::identifier);
+}
+
+PreviousInstallation::PreviousInstallation(std::unique_ptr<QTemporaryDir> stage, QString installRoot,
+                                           RenameFunction rename)
+    : m_stage(std::move(stage))
+    , m_root(std::move(installRoot))
+    , m_rename(std::move(rename)) {}
+
+void PreviousInstallation::restore() {
+    if (m_restored)
+        throw HostError(QStringLiteral("the previous installation was already put back"));
+    const QString backup = m_stage->filePath(QStringLiteral("previous"));
+    const QString replaced = m_stage->filePath(QStringLiteral("replaced"));
+    // Until it is back in place the previous tree is the only one known to
+    // work: whatever fails, it stays on disk where the message says.
+    m_stage->setAutoRemove(false);
+    if (!m_rename(m_root, replaced))
+        throw HostError(QStringLiteral("could not move the new installation aside (%1); the previous one is "
+                                       "kept at %2")
+                            .arg(nativeError(), backup));
+    if (!m_rename(backup, m_root)) {
+        const QString why = nativeError();
+        if (!m_rename(replaced, m_root))
+            throw HostError(
+                QStringLiteral("could not put the previous installation back (%1); it is kept at %2 "
+                               "and the new one at %3")
+                    .arg(why, backup, replaced));
+        throw HostError(QStringLiteral("could not put the previous installation back (%1); it is kept at %2")
+                            .arg(why, backup));
+    }
+    m_restored = true;
+    m_stage->setAutoRemove(true);
+    touchReplaced(m_root);
+}
+
+std::unique_ptr<PreviousInstallation> replaceInstallation(const QString& archivePath,
+                                                          const QString& installRoot,
+                                                          const QStringList& requiredEntries,
+                                                          const RenameFunction& rename) {
     const RenameFunction move = rename ? rename : RenameFunction(&renamePath);
     const QFileInfo current(installRoot);
     if (installRoot.isEmpty() || !current.isDir())
         throw HostError(QStringLiteral("the installed application could not be found"));
     const QString target = current.absoluteFilePath();
     const QString parent = current.absolutePath();
+    // Checked before anything is made beside the root: a program installed
+    // into a shared prefix must leave that prefix and its parent as they are.
+    if (!isPackageTree(target)) {
+        const QString line =
+            QStringLiteral("[Update] %1 is not replaced: it has no %2 naming %3 at its root")
+                .arg(target, QLatin1String(config::packageMarkerFile), QLatin1String(config::identifier));
+        qWarning().noquote() << line;
+        throw HostError(QStringLiteral("the installation at %1 is not a package tree and is not replaced; "
+                                       "install the new version by hand")
+                            .arg(target));
+    }
 
     // Beside the installation, so both moves stay on one file system.
-    QTemporaryDir stage(parent + QStringLiteral("/.") + current.fileName() +
-                        QStringLiteral(".update-XXXXXX"));
-    if (!stage.isValid())
+    auto stage = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/.") + current.fileName() +
+                                                 QStringLiteral(".update-XXXXXX"));
+    if (!stage->isValid())
         throw HostError(QStringLiteral("could not create a temporary directory beside the installation: %1")
-                            .arg(stage.errorString()));
-    const QString fresh = stage.filePath(QStringLiteral("new"));
-    const QString backup = stage.filePath(QStringLiteral("previous"));
+                            .arg(stage->errorString()));
+    const QString fresh = stage->filePath(QStringLiteral("new"));
+    const QString backup = stage->filePath(QStringLiteral("previous"));
     if (!QDir().mkdir(fresh))
         throw HostError(QStringLiteral("could not create a temporary directory beside the installation"));
 
@@ -233,6 +305,10 @@ void replaceInstallation(const QString& archivePath, const QString& installRoot,
         if (!QFileInfo(fresh + QLatin1Char('/') + entry).isFile())
             throw HostError(QStringLiteral("invalid update package: %1 is missing").arg(entry));
     }
+    // Without it the next version could never update itself.
+    if (!isPackageTree(fresh))
+        throw HostError(QStringLiteral("invalid update package: %1 is missing or names another product")
+                            .arg(QLatin1String(config::packageMarkerFile)));
     QFile::setPermissions(fresh, current.permissions());
 
     if (!move(target, backup)) {
@@ -240,8 +316,8 @@ void replaceInstallation(const QString& archivePath, const QString& installRoot,
         if (errno == EACCES || errno == EPERM) {
             if (!replaceWithAdministratorRights(target, fresh))
                 throw HostError(QStringLiteral("Failed to move the new app into place"));
-            ::utimes(QFile::encodeName(target).constData(), nullptr);
-            return;
+            touchReplaced(target);
+            return nullptr;
         }
 #endif
         throw HostError(
@@ -251,18 +327,15 @@ void replaceInstallation(const QString& archivePath, const QString& installRoot,
         const QString why = nativeError();
         if (!move(backup, target)) {
             // Removing the stage now would delete the only working copy.
-            stage.setAutoRemove(false);
+            stage->setAutoRemove(false);
             throw HostError(QStringLiteral("Failed to move the new app into place (%1); the previous "
                                            "installation is kept at %2")
                                 .arg(why, backup));
         }
         throw HostError(QStringLiteral("Failed to move the new app into place: %1").arg(why));
     }
-#if defined(Q_OS_MACOS)
-    // Lets the system notice the replaced bundle.
-    ::utimes(QFile::encodeName(target).constData(), nullptr);
-#endif
-    // Success: the stage, with the previous installation in it, goes now.
+    touchReplaced(target);
+    return std::make_unique<PreviousInstallation>(std::move(stage), target, move);
 }
 
 } // namespace brevaro::host::update

@@ -2,7 +2,6 @@
 
 #include "host/ApplicationModule.h"
 #include "host/update/Minisign.h"
-#include "host/update/PackageInstaller.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -39,13 +38,17 @@ struct InstallJob {
     QString packagePath;
     QByteArray digest;
     QString signature;
+    QByteArray releaseComment;
     QString publicKey;
     QString installRoot;
     QStringList requiredEntries;
 };
 
-// Runs on a worker thread; returns the failure text, empty on success.
-QString runInstall(const InstallJob& job) {
+using PreviousSlot = std::shared_ptr<std::unique_ptr<update::PreviousInstallation>>;
+
+// Runs on a worker thread; returns the failure text, or nothing on success,
+// having left the replaced tree in `previous`.
+QString runInstall(const InstallJob& job, const PreviousSlot& previous) {
     try {
         const update::MinisignPublicKey key = update::parsePublicKey(job.publicKey);
         const update::MinisignSignature sig = update::parseSignature(job.signature);
@@ -67,7 +70,12 @@ QString runInstall(const InstallJob& job) {
         update::verifySignature(key, sig, job.digest, message);
         message.reset();
         file.close();
-        update::replaceInstallation(job.packagePath, job.installRoot, job.requiredEntries);
+        // The comment's integrity is proven above; it must also name what is offered.
+        if (sig.trustedComment != job.releaseComment)
+            throw HostError(
+                QStringLiteral("the signature was made for \"%1\", not for \"%2\"")
+                    .arg(QString::fromUtf8(sig.trustedComment), QString::fromUtf8(job.releaseComment)));
+        *previous = update::replaceInstallation(job.packagePath, job.installRoot, job.requiredEntries);
         return {};
     } catch (const HostError& e) {
         return e.message();
@@ -314,6 +322,7 @@ QCoro::Task<void> SelfUpdater::install(UpdateInfo update, QString bytesHandle) {
     job.packagePath = downloaded->second.file->fileName();
     job.digest = downloaded->second.digest;
     job.signature = pending->release.signature;
+    job.releaseComment = update::releaseComment(pending->release.version, m_settings.platform);
     job.publicKey = m_settings.publicKey;
     job.installRoot = m_settings.installRoot;
     job.requiredEntries = m_settings.requiredEntries;
@@ -321,13 +330,25 @@ QCoro::Task<void> SelfUpdater::install(UpdateInfo update, QString bytesHandle) {
     m_installing = true;
     // The future is made in its own statement: temporaries inside a co_await
     // expression are not reliably kept alive by every compiler we build with.
-    QFuture<QString> work = QtConcurrent::run(&runInstall, job);
+    // The slot is shared with the worker: whichever side ends last frees it.
+    const auto previous = std::make_shared<std::unique_ptr<update::PreviousInstallation>>();
+    QFuture<QString> work = QtConcurrent::run(&runInstall, job, previous);
     const QString failure = co_await work;
     m_installing = false;
     // The bytes are spent either way: a refused package is not tried again.
     m_downloads.erase(bytesHandle);
     if (!failure.isEmpty())
         throw HostError(failure);
+    m_previous = std::move(*previous);
+}
+
+bool SelfUpdater::restorePreviousInstallation() {
+    if (!m_previous)
+        return false;
+    // Spent either way: a failed restore says in its message where each tree is.
+    const std::unique_ptr<update::PreviousInstallation> previous = std::move(m_previous);
+    previous->restore();
+    return true;
 }
 
 QCoro::Task<void> SelfUpdater::downloadAndInstall(UpdateInfo update, DownloadHandler onEvent) {

@@ -2,6 +2,7 @@
 
 #include "host/api/Updater.h"
 #include "host/update/Manifest.h"
+#include "host/update/PackageInstaller.h"
 
 #include <QHash>
 #include <QObject>
@@ -45,9 +46,16 @@ public:
     QCoro::Task<void> install(UpdateInfo update, QString bytesHandle) override;
     QCoro::Task<void> downloadAndInstall(UpdateInfo update, DownloadHandler onEvent) override;
 
-    // The installed tree that contains `executablePath`: on Linux the parent
-    // of its `bin` folder, on macOS the bundle three levels up. Empty when the
-    // program does not run from such a tree.
+    // Puts back the installation the last install replaced, while this
+    // object still keeps it: from that install until the object ends (the
+    // process exits after a restart). Returns false when there is none to put
+    // back; throws HostError when it cannot.
+    bool restorePreviousInstallation();
+
+    // Where the tree that contains `executablePath` would be: on Linux the
+    // parent of its `bin` folder, on macOS the bundle three levels up. Empty
+    // when the program does not run from such a layout. Only a root that
+    // carries the package marker is then replaced (update::isPackageTree).
     static QString installRootFor(const QString& executablePath);
     // Where the executable and its application module sit inside the tree
     // (for requiredEntries); empty when there is no installed tree.
@@ -69,6 +77,7 @@ private:
     QHash<QString, Pending> m_updates;
     std::map<QString, Downloaded> m_downloads;
     bool m_installing = false;
+    std::unique_ptr<update::PreviousInstallation> m_previous;
 };
 
 } // namespace brevaro::host

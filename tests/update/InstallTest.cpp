@@ -1,21 +1,27 @@
 #include "RunTask.h"
 #include "TinyHttpServer.h"
 #include "UpdateFixtures.h"
+#include "host/ProcessControl.h"
 #include "host/update/PackageInstaller.h"
 #include "host/update/SelfUpdater.h"
+#include "ui/shell/update/UpdateNotice.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
 using namespace updatetest;
 using brevaro::host::DownloadEvent;
 using brevaro::host::HostError;
+using brevaro::host::ProcessControl;
 using brevaro::host::SelfUpdater;
 using brevaro::host::SelfUpdaterSettings;
 using brevaro::host::UpdateInfo;
+using brevaro::shell::UpdateNotice;
 
 namespace {
 
@@ -37,6 +43,7 @@ protected:
         ASSERT_TRUE(m_tmp.isValid());
         m_opt = m_tmp.filePath("opt");
         m_root = m_opt + "/brevaro-desktop";
+        writeFile(m_root + "/" + kMarkerFile, kMarker);
         writeFile(m_root + "/bin/brevaro-desktop", "old program");
         writeFile(m_root + "/share/notes.txt", "ancienne version");
         m_before = snapshot(m_root);
@@ -56,11 +63,12 @@ protected:
     }
     std::unique_ptr<SelfUpdater> updater() { return updater(m_root); }
 
-    // Publishes the package bytes under the manifest with the given signature text.
-    void publish(const QByteArray& bytes, const QByteArray& minisig, TinyHttpServer::Response package = {}) {
+    // Publishes the package bytes under a manifest offering `version`, with the given signature text.
+    void publish(const QByteArray& bytes, const QByteArray& minisig, TinyHttpServer::Response package = {},
+                 const QString& version = "1.2.11") {
         package.body = bytes;
         m_server.route("/package.tar.gz", package);
-        const QJsonObject manifest{{"version", "1.2.11"},
+        const QJsonObject manifest{{"version", version},
                                    {"url", m_server.url("/package.tar.gz")},
                                    {"signature", QString::fromLatin1(minisig.toBase64())}};
         m_server.route(kManifestPath, {200, QJsonDocument(manifest).toJson()});
@@ -96,7 +104,9 @@ protected:
         EXPECT_EQ(readAll(m_root + "/share/current"), "nouvelle version");
         EXPECT_EQ(readAll(m_root + "/share/program"), program);
         EXPECT_FALSE(QFileInfo::exists(m_root + "/share/notes.txt.old"));
-        // The previous tree is gone once the new one is in place.
+        // The previous tree stays beside the new one, for a restart that fails, until the updater ends.
+        EXPECT_EQ(QDir(m_opt).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2);
+        u.reset();
         EXPECT_EQ(QDir(m_opt).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList{"brevaro-desktop"});
 
@@ -167,8 +177,14 @@ public:
     void publishSignedFor(const QList<TarEntry>& entries) { publishSigned(entries); }
     QString package() const { return m_package; }
     QString tmp(const QString& name) const { return m_tmp.filePath(name); }
-    void publishRaw(const QByteArray& bytes, const QByteArray& sig, TinyHttpServer::Response r = {}) {
-        publish(bytes, sig, r);
+    void publishRaw(const QByteArray& bytes, const QByteArray& sig, TinyHttpServer::Response r = {},
+                    const QString& version = "1.2.11") {
+        publish(bytes, sig, r, version);
+    }
+    // The package signed by the trusted key with the given trusted comment, offered as `version`.
+    void publishCommented(const QString& comment, const QString& version = "1.2.11") {
+        writeTarGz(m_package, appTree("new program"));
+        publish(readAll(m_package), s_trusted.sign(m_package, false, comment), {}, version);
     }
     static const KeyPair& trusted() { return s_trusted; }
     static const KeyPair& other() { return s_other; }
@@ -222,6 +238,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  forgeTrustedComment(Refused::trusted().sign(r.package())));
                 },
                 "trusted comment"},
+        // The signature must name exactly the offered version and this platform.
+        Refusal{"SignedFor1_2_11OfferedAs1_2_12",
+                [](Refused& r) { r.publishCommented(releaseComment("1.2.11"), "1.2.12"); },
+                "the signature was made for \"brevaro-desktop 1.2.11 linux-x86_64\", not for "
+                "\"brevaro-desktop 1.2.12 linux-x86_64\""},
+        Refusal{"OldReleaseOfferedAsNew",
+                [](Refused& r) { r.publishCommented(releaseComment("1.2.9"), "1.2.11"); },
+                "the signature was made for \"brevaro-desktop 1.2.9 linux-x86_64\""},
+        Refusal{"SignedForAnotherPlatform",
+                [](Refused& r) { r.publishCommented(releaseComment("1.2.11", "darwin-aarch64")); },
+                "the signature was made for \"brevaro-desktop 1.2.11 darwin-aarch64\""},
+        Refusal{"MinisignDefaultComment",
+                [](Refused& r) { r.publishCommented("timestamp:1766000000\tfile:package.tar.gz\thashed"); },
+                "the signature was made for"},
         Refusal{"TruncatedDownload",
                 [](Refused& r) {
                     writeTarGz(r.package(), appTree(QByteArray(20000, 'x')));
@@ -311,6 +341,23 @@ INSTANTIATE_TEST_SUITE_P(
                     r.publishSignedFor(tree);
                 },
                 "bin/plugins/libbrevaro_app.so is missing"},
+        // A tree installed from it could never update itself again.
+        Refusal{"MarkerMissing",
+                [](Refused& r) {
+                    auto tree = appTree("new program");
+                    tree.removeIf([](const TarEntry& e) { return e.name.endsWith(kMarkerFile); });
+                    r.publishSignedFor(tree);
+                },
+                "invalid update package: brevaro-desktop.package is missing or names another product"},
+        Refusal{"MarkerOfAnotherProduct",
+                [](Refused& r) {
+                    auto tree = appTree("new program");
+                    for (TarEntry& e : tree)
+                        if (e.name.endsWith(kMarkerFile))
+                            e.content = R"({"product": "Autre", "identifier": "org.example.other"})";
+                    r.publishSignedFor(tree);
+                },
+                "brevaro-desktop.package is missing or names another product"},
         Refusal{"NotAnArchive",
                 [](Refused& r) {
                     writeFile(r.package(), "this is not gzip");
@@ -354,6 +401,96 @@ TEST_F(Install, ProgramOutsideAnInstalledTreeIsNotReplaced) {
     expectUntouched();
 }
 
+// A root without our marker is never replaced: it and everything beside it
+// stay as they were, down to inodes and times, and the console says why.
+TEST_F(Install, OnlyATreeCarryingTheMarkerIsReplaced) {
+    struct Case {
+        const char* what;
+        std::function<QString(const QString& base)> make; // builds the tree, returns its root
+    };
+    const auto fixtureTree = [](const QString& base, const QByteArray& marker) {
+        const QString root = base + "/opt/brevaro-desktop";
+        writeFile(root + "/bin/brevaro-desktop", "old program");
+        writeFile(root + "/bin/plugins/libbrevaro_app.so", "module");
+        if (!marker.isNull())
+            writeFile(root + "/" + kMarkerFile, marker);
+        writeFile(base + "/opt/other-application/data", "not ours");
+        return root;
+    };
+    const QList<Case> cases = {
+        {"no marker", [&](const QString& base) { return fixtureTree(base, QByteArray()); }},
+        {"marker of another product",
+         [&](const QString& base) {
+             return fixtureTree(base, R"({"product": "Autre", "identifier": "org.example.other"})");
+         }},
+        {"marker that is not one", [&](const QString& base) { return fixtureTree(base, "brevaro"); }},
+        // What `cmake --install --prefix <base>/usr/local` leaves, among what others installed there.
+        {"plain prefix with siblings",
+         [](const QString& base) {
+             const QString prefix = base + "/usr/local";
+             writeFile(prefix + "/bin/brevaro-desktop", "old program");
+             writeFile(prefix + "/bin/plugins/libbrevaro_app.so", "module");
+             writeFile(prefix + "/bin/other-tool", "someone else's");
+             writeFile(prefix + "/lib/libother.so", "someone else's");
+             writeFile(prefix + "/share/doc/other/README", "someone else's");
+             writeFile(base + "/usr/bin/tool", "the system's");
+             return SelfUpdater::installRootFor(prefix + "/bin/brevaro-desktop");
+         }},
+    };
+    publishSigned(appTree("new program"));
+    for (const Case& c : cases) {
+        QTemporaryDir base;
+        const QString root = c.make(base.path());
+        ASSERT_FALSE(root.isEmpty()) << c.what;
+        const QString above = QFileInfo(root).absolutePath();
+        const auto contents = snapshot(above);
+        const auto ids = identities(above);
+
+        ConsoleCapture console;
+        auto u = updater(root);
+        const QString failure = runUpdate(*u);
+        EXPECT_TRUE(failure.contains("is not a package tree and is not replaced"))
+            << c.what << ": " << failure.toStdString();
+        EXPECT_TRUE(console.text().contains("[Update] " + root +
+                                            " is not replaced: it has no "
+                                            "brevaro-desktop.package naming com.brevaro.desktop at its root"))
+            << c.what << ": " << console.text().toStdString();
+        EXPECT_EQ(snapshot(above), contents) << c.what;
+        EXPECT_EQ(identities(above), ids) << c.what;
+    }
+}
+
+// The installed program cannot start (here it is not executable): the
+// restart puts the previous tree back and the notice ends on its failed state.
+TEST_F(Install, RestartThatCannotStartPutsThePreviousTreeBack) {
+    auto tree = appTree("new program");
+    for (TarEntry& e : tree)
+        if (e.name.endsWith("bin/brevaro-desktop"))
+            e.mode = 0644;
+    publishSigned(tree);
+    auto u = updater();
+    ProcessControl process(m_root + "/bin/brevaro-desktop",
+                           [&u] { return u->restorePreviousInstallation(); });
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    UpdateNotice::resetStartedFlagForTesting();
+    ConsoleCapture console;
+    UpdateNotice notice({u.get(), nullptr, nullptr, &process}, "http://srv.example/", &window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.state() == UpdateNotice::State::Failed; }, 20000))
+        << console.text().toStdString();
+
+    expectUntouched();
+    EXPECT_TRUE(notice.findChild<QPushButton*>("updateManualDownload")->isVisible());
+    const QString logged = console.text();
+    EXPECT_TRUE(
+        logged.contains("Échec de la mise à jour silencieuse : the new version could not be started (" +
+                        m_root + "/bin/brevaro-desktop"))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains("; the previous version is back in place")) << logged.toStdString();
+    EXPECT_FALSE(u->restorePreviousInstallation()); // put back once
+}
+
 TEST(InstallRoot, OnlyAnInstalledTreeCounts) {
     QTemporaryDir tmp;
     writeFile(tmp.filePath("opt/app/bin/brevaro-desktop"), "p");
@@ -386,6 +523,7 @@ class Swap : public ::testing::Test {
 protected:
     void SetUp() override {
         m_root = m_tmp.filePath("opt/brevaro-desktop");
+        writeFile(m_root + "/" + kMarkerFile, kMarker);
         writeFile(m_root + "/bin/brevaro-desktop", "old program");
         m_before = snapshot(m_root);
         m_package = m_tmp.filePath("p.tar.gz");
@@ -393,8 +531,8 @@ protected:
     }
     QString install(FailingMoves& moves) {
         try {
-            brevaro::host::update::replaceInstallation(m_package, m_root, {"bin/brevaro-desktop"},
-                                                       std::ref(moves));
+            m_previous = brevaro::host::update::replaceInstallation(m_package, m_root,
+                                                                    {"bin/brevaro-desktop"}, std::ref(moves));
             return {};
         } catch (const HostError& e) {
             return e.message();
@@ -407,6 +545,7 @@ protected:
     QTemporaryDir m_tmp;
     QString m_root, m_package;
     QMap<QString, QByteArray> m_before;
+    std::unique_ptr<brevaro::host::update::PreviousInstallation> m_previous;
 };
 
 TEST_F(Swap, FailedMoveIntoPlacePutsThePreviousTreeBack) {
@@ -433,6 +572,50 @@ TEST_F(Swap, FailedMoveAsideChangesNothing) {
     EXPECT_TRUE(install(moves).contains("could not move the current installation aside"));
     EXPECT_EQ(snapshot(m_root), m_before);
     EXPECT_EQ(besideTheInstallation(), QStringList{"brevaro-desktop"});
+}
+
+TEST_F(Swap, PreviousTreeIsPutBackOnceAndGoesWithItsKeeper) {
+    FailingMoves moves;
+    ASSERT_EQ(install(moves), "");
+    ASSERT_TRUE(m_previous);
+    EXPECT_EQ(readAll(m_root + "/bin/brevaro-desktop"), "new program");
+    m_previous->restore();
+    EXPECT_EQ(snapshot(m_root), m_before);
+    EXPECT_THROW(m_previous->restore(), HostError);
+    m_previous.reset();
+    EXPECT_EQ(snapshot(m_root), m_before);
+    EXPECT_EQ(besideTheInstallation(), QStringList{"brevaro-desktop"});
+}
+
+// A put-back that fails keeps the previous tree on disk, where the message
+// says, and loses neither tree. Install: aside (1), in (2). Put back: new
+// aside (3), previous in (4), new back (5).
+TEST_F(Swap, FailedPutBackKeepsThePreviousTree) {
+    struct Case {
+        QList<int> failing;
+        bool newTreeBackInPlace;
+    } cases[] = {{{3}, true}, {{4}, true}, {{4, 5}, false}};
+    for (const Case& c : cases) {
+        QTemporaryDir tmp;
+        m_root = tmp.filePath("opt/brevaro-desktop");
+        writeFile(m_root + "/" + kMarkerFile, kMarker);
+        writeFile(m_root + "/bin/brevaro-desktop", "old program");
+        m_before = snapshot(m_root);
+        FailingMoves moves{c.failing};
+        ASSERT_EQ(install(moves), "");
+        QString failure;
+        try {
+            m_previous->restore();
+        } catch (const HostError& e) {
+            failure = e.message();
+        }
+        ASSERT_TRUE(failure.contains(" kept at ")) << failure.toStdString();
+        const QString kept = failure.section(" kept at ", 1).section(' ', 0, 0);
+        m_previous.reset();
+        EXPECT_EQ(snapshot(kept), m_before) << failure.toStdString();
+        const QString newTree = c.newTreeBackInPlace ? m_root : failure.section(" the new one at ", 1);
+        EXPECT_EQ(readAll(newTree + "/bin/brevaro-desktop"), "new program") << failure.toStdString();
+    }
 }
 
 } // namespace

@@ -64,7 +64,12 @@ signals:
 
 struct RecordingProcess final : brevaro::host::Process {
     int restarts = 0;
-    void restart() override { ++restarts; }
+    std::optional<QString> restartFailure; // the new program could not start
+    void restart() override {
+        ++restarts;
+        if (restartFailure)
+            throw HostError(*restartFailure);
+    }
     void exit(int) override {}
 };
 
@@ -216,6 +221,18 @@ TEST_F(Notice, FailureIsLoggedAndOffersTheManualDownload) {
     // Final for this run: later events change nothing.
     m_updater.send(DownloadEvent::Kind::Finished);
     EXPECT_EQ(n->state(), State::Failed);
+}
+
+TEST_F(Notice, RestartThatCannotStartEndsOnTheFailedNotice) {
+    m_updater.found = update();
+    m_process.restartFailure = "the new version could not be started";
+    std::unique_ptr<UpdateNotice> n(mount());
+    m_updater.send(DownloadEvent::Kind::Finished);
+    m_updater.finish();
+    EXPECT_EQ(m_process.restarts, 1);
+    EXPECT_EQ(n->state(), State::Failed);
+    EXPECT_EQ(text(n.get(), "updateTitle"), "Mise à jour disponible (v1.2.11)");
+    EXPECT_TRUE(shown(n.get(), "updateManualDownload"));
 }
 
 TEST_F(Notice, FlowRunsOncePerProcessEvenWhenMountedTwice) {

@@ -2,6 +2,7 @@
 #include "UpdateFixtures.h"
 #include "devserver/DevServer.h"
 #include "host/update/Manifest.h"
+#include "host/update/PackageInstaller.h"
 #include "host/update/SelfUpdater.h"
 
 #include <QJsonDocument>
@@ -17,7 +18,8 @@ namespace update = brevaro::host::update;
 namespace {
 
 // The release script's output, published by the reference server, is what
-// the updater installs: the three agree on layout, manifest and signature.
+// the updater installs: the three agree on layout, manifest, marker and
+// signature, whose trusted comment names the version and platform.
 TEST(ReleaseScript, PublishedReleaseInstallsThroughTheReferenceServer) {
     QTemporaryDir tmp;
     const KeyPair key = KeyPair::make(tmp.path(), "release");
@@ -25,6 +27,7 @@ TEST(ReleaseScript, PublishedReleaseInstallsThroughTheReferenceServer) {
     writeTarGz(
         cpackPackage,
         {{"brevaro-desktop-1.2.11-Linux/", TarEntry::Dir},
+         {"brevaro-desktop-1.2.11-Linux/" + kMarkerFile, TarEntry::File, kMarker},
          {"brevaro-desktop-1.2.11-Linux/bin/brevaro-desktop", TarEntry::File, "program 1.2.11", 0755},
          {"brevaro-desktop-1.2.11-Linux/bin/plugins/libbrevaro_app.so", TarEntry::File, "module 1.2.11"},
          {"brevaro-desktop-1.2.11-Linux/share/readme", TarEntry::File, "notes"}});
@@ -56,6 +59,7 @@ TEST(ReleaseScript, PublishedReleaseInstallsThroughTheReferenceServer) {
     ASSERT_TRUE(server.start(&error)) << error.toStdString();
 
     const QString root = tmp.filePath("opt/brevaro-desktop");
+    writeFile(root + "/" + kMarkerFile, kMarker);
     writeFile(root + "/bin/brevaro-desktop", "program 1.2.10");
     SelfUpdaterSettings s;
     s.endpoints = {server.rootUrl().toString() +
@@ -84,8 +88,13 @@ TEST(ReleaseScript, RefusesAPackageThatCouldNotStart) {
          {{"a/bin/brevaro-desktop", TarEntry::File, "p", 0755}, {"b/x", TarEntry::File, "x"}},
          "single top-level directory"},
         {"no application module",
-         {{"a/bin/brevaro-desktop", TarEntry::File, "p", 0755}},
+         {{"a/" + kMarkerFile, TarEntry::File, kMarker},
+          {"a/bin/brevaro-desktop", TarEntry::File, "p", 0755}},
          "has no bin/plugins/libbrevaro_app.so"},
+        {"no package marker",
+         {{"a/bin/brevaro-desktop", TarEntry::File, "p", 0755},
+          {"a/bin/plugins/libbrevaro_app.so", TarEntry::File, "m"}},
+         "has no brevaro-desktop.package at its root"},
     };
     for (const Case& c : cases) {
         QTemporaryDir tmp;
@@ -100,6 +109,30 @@ TEST(ReleaseScript, RefusesAPackageThatCouldNotStart) {
         EXPECT_TRUE(p.readAllStandardError().contains(c.message)) << c.what;
         EXPECT_FALSE(QFileInfo::exists(tmp.filePath("out/latest.json"))) << c.what;
     }
+}
+
+// CPack writes the marker at the package tree's root; a plain `cmake --install`
+// leaves it out, so a program installed into a prefix never replaces it.
+TEST(Package, OnlyTheCPackTreeCarriesTheMarker) {
+    const QString build = qEnvironmentVariable("BREVARO_BUILD_DIR");
+    ASSERT_FALSE(build.isEmpty()) << "run under ctest, which names the build directory";
+    QTemporaryDir tmp;
+    run("cpack", {"--config", build + "/CPackConfig.cmake", "-B", tmp.filePath("cpack")});
+    const QStringList packages = QDir(tmp.filePath("cpack")).entryList({"*.tar.gz"}, QDir::Files);
+    ASSERT_EQ(packages.size(), 1);
+    QDir().mkpath(tmp.filePath("opt"));
+    run("tar", {"-xzf", tmp.filePath("cpack/" + packages.first()), "-C", tmp.filePath("opt")});
+    const QString tree = tmp.filePath("opt/" + QString(packages.first()).remove(".tar.gz"));
+    const QString program = tree + "/bin/brevaro-desktop";
+    EXPECT_EQ(SelfUpdater::installRootFor(program), tree);
+    EXPECT_TRUE(update::isPackageTree(tree));
+
+    run("cmake", {"--install", build, "--prefix", tmp.filePath("usr/local")});
+    const QString installed = tmp.filePath("usr/local/bin/brevaro-desktop");
+    ASSERT_TRUE(QFileInfo(installed).isExecutable());
+    EXPECT_EQ(SelfUpdater::installRootFor(installed), tmp.filePath("usr/local"));
+    EXPECT_FALSE(update::isPackageTree(tmp.filePath("usr/local")));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("usr/local/") + kMarkerFile));
 }
 
 } // namespace

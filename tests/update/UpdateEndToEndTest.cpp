@@ -1,6 +1,7 @@
 // The real program, installed in a temporary directory at 1.2.10, updates
 // itself from the reference server to 1.2.11 and restarts; with a release
-// signed by another key it stays as it is.
+// signed by another key it stays as it is, and when the installed program
+// cannot start it puts itself back and keeps running.
 
 #include "UpdateFixtures.h"
 #include "devserver/DevServerThread.h"
@@ -65,6 +66,8 @@ protected:
         ASSERT_TRUE(QFile::copy(buildPath("host/brevaro-desktop"), m_program));
         ASSERT_TRUE(QFile::copy(buildPath("host/plugins/libbrevaro_app.so"),
                                 m_root + "/bin/plugins/libbrevaro_app.so"));
+        // The marker as the build writes it for CPack.
+        ASSERT_TRUE(QFile::copy(buildPath("packaging/") + kMarkerFile, m_root + "/" + kMarkerFile));
         QFile::setPermissions(m_program, QFile::permissions(m_program) | QFile::ExeOwner);
         m_oldHash = fileHash(m_program);
         m_newProgram = buildPath("tests/update/next/bin/brevaro-desktop");
@@ -87,6 +90,7 @@ protected:
     void publish(const QString& secretKey) {
         const QString stage = m_tmp.filePath("cpack/brevaro-desktop-1.2.11-Linux");
         QDir().mkpath(stage + "/bin/plugins");
+        ASSERT_TRUE(QFile::copy(buildPath("packaging/") + kMarkerFile, stage + "/" + kMarkerFile));
         ASSERT_TRUE(QFile::copy(m_newProgram, stage + "/bin/brevaro-desktop"));
         ASSERT_TRUE(QFile::copy(buildPath("tests/update/next/bin/plugins/libbrevaro_app.so"),
                                 stage + "/bin/plugins/libbrevaro_app.so"));
@@ -94,7 +98,10 @@ protected:
         run("tar", {"-C", m_tmp.filePath("cpack"), "-czf", package, "brevaro-desktop-1.2.11-Linux"});
         run("bash", {QStringLiteral(BREVARO_SOURCE_DIR "/scripts/make-update-release"), "1.2.11", package,
                      secretKey, m_tmp.filePath("releases"), "Corrections de la caisse"});
+        startServer();
+    }
 
+    void startServer() {
         devserver::ServerOptions options;
         options.dataDir = m_tmp.filePath("server");
         options.studentsPerSchool = 2;
@@ -185,6 +192,45 @@ TEST_F(UpdateEndToEnd, InstallsTheSignedReleaseAndRestartsIntoIt) {
     EXPECT_TRUE(m_output.contains("Notice : Restarting")) << m_output.toStdString();
     EXPECT_TRUE(waitFor([&] { return m_app.state() == QProcess::NotRunning; }, 20000));
     EXPECT_FALSE(processesRunning(m_program).isEmpty()); // the restarted one
+    EXPECT_EQ(QDir(m_tmp.filePath("opt")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"brevaro-desktop"});
+}
+
+// A signed release whose program cannot start (a stand-in that is not
+// executable): the restart fails, the 1.2.10 tree is put back and the
+// program that installed it keeps running on the failed notice.
+TEST_F(UpdateEndToEnd, RestartThatCannotStartPutsTheOldProgramBack) {
+    const QByteArray top = "brevaro-desktop-1.2.11";
+    const QString name = "brevaro-desktop-1.2.11-linux-x86_64.tar.gz";
+    const QString releases = m_tmp.filePath("releases");
+    QDir().mkpath(releases);
+    writeTarGz(releases + "/" + name,
+               {{top + "/", TarEntry::Dir},
+                {top + "/" + kMarkerFile, TarEntry::File, readAll(buildPath("packaging/") + kMarkerFile)},
+                {top + "/bin/brevaro-desktop", TarEntry::File, "not a program", 0644},
+                {top + "/bin/plugins/libbrevaro_app.so", TarEntry::File, "not a module"}});
+    const KeyPair buildKey{QString(), QString::fromUtf8(BREVARO_UPDATE_SECRET_KEY)};
+    const QByteArray signature = buildKey.sign(releases + "/" + name);
+    const QJsonObject manifest{
+        {"version", "1.2.11"},
+        {"platforms", QJsonObject{{"linux-x86_64",
+                                   QJsonObject{{"url", name},
+                                               {"signature", QString::fromLatin1(signature.toBase64())}}}}}};
+    writeFile(releases + "/latest.json", QJsonDocument(manifest).toJson());
+    startServer();
+    startApp();
+
+    ASSERT_TRUE(waitFor([&] { return m_output.contains("Notice : Failed"); }, 120000))
+        << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains("Notice : Restarting")) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(
+        "[Update] Échec de la mise à jour silencieuse : the new version could not be started ("))
+        << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains("; the previous version is back in place")) << m_output.toStdString();
+    // Still the 1.2.10 program, still running, from its own tree, with nothing left beside it.
+    EXPECT_EQ(m_app.state(), QProcess::Running);
+    EXPECT_EQ(fileHash(m_program), m_oldHash);
+    EXPECT_TRUE(QFileInfo(m_program).isExecutable());
     EXPECT_EQ(QDir(m_tmp.filePath("opt")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"brevaro-desktop"});
 }

@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMutex>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace updatetest {
 
@@ -39,6 +41,11 @@ inline QByteArray run(const QString& program, const QStringList& args) {
     return out;
 }
 
+// The trusted comment of a release, in the form the release script writes.
+inline QString releaseComment(const QString& version = "1.2.11", const QString& platform = "linux-x86_64") {
+    return "brevaro-desktop " + version + " " + platform;
+}
+
 // A minisign key pair made with Debian's minisign tool, unencrypted.
 struct KeyPair {
     QString publicFile;
@@ -52,19 +59,22 @@ struct KeyPair {
     // The form compiled into the application: Base64 of the key file's text.
     QString configured() const { return QString::fromLatin1(readAll(publicFile).toBase64()); }
 
-    // Signs a file and returns the .minisig text.
-    QByteArray sign(const QString& file, bool legacy = false, const QString& trusted = {}) const {
+    // Signs a file with the given trusted comment and returns the .minisig text.
+    QByteArray sign(const QString& file, bool legacy = false,
+                    const QString& trusted = releaseComment()) const {
         const QString sig = file + ".minisig";
         QFile::remove(sig);
-        QStringList args{"-S", "-s", secretFile, "-m", file, "-x", sig};
+        QStringList args{"-S", "-s", secretFile, "-m", file, "-x", sig, "-t", trusted};
         if (legacy)
             args << "-l";
-        if (!trusted.isEmpty())
-            args << "-t" << trusted;
         run("minisign", args);
         return readAll(sig);
     }
 };
+
+// The marker at the root of a package's tree, as CPack writes it.
+inline const QByteArray kMarkerFile = "brevaro-desktop.package";
+inline const QByteArray kMarker = R"({"product": "Brevaro Desktop", "identifier": "com.brevaro.desktop"})";
 
 struct TarEntry {
     enum Kind { File, Dir, Symlink, Hardlink };
@@ -116,6 +126,7 @@ inline void writeTarGz(const QString& path, const QList<TarEntry>& entries) {
 inline QList<TarEntry> appTree(const QByteArray& programBytes,
                                const QByteArray& top = "brevaro-desktop-1.2.11") {
     return {{top + "/", TarEntry::Dir},
+            {top + "/" + kMarkerFile, TarEntry::File, kMarker},
             {top + "/bin/", TarEntry::Dir},
             {top + "/bin/brevaro-desktop", TarEntry::File, programBytes, 0755},
             {top + "/bin/plugins/", TarEntry::Dir},
@@ -143,5 +154,54 @@ inline QMap<QString, QByteArray> snapshot(const QString& dir) {
     }
     return out;
 }
+
+// Every path under dir, dir itself included, with its inode and modification
+// time: a tree that was moved, rewritten or had anything made in it and
+// removed again does not compare equal.
+inline QMap<QString, QString> identities(const QString& dir) {
+    QMap<QString, QString> out;
+    const auto add = [&](const QString& path) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return;
+        out.insert(QDir(dir).relativeFilePath(path),
+                   QStringLiteral("%1 %2.%3").arg(st.st_ino).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec));
+    };
+    add(dir);
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        add(it.next());
+    return out;
+}
+
+// Collects what is written to the console while it lives (from any thread).
+class ConsoleCapture {
+public:
+    ConsoleCapture() {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&ConsoleCapture::handle);
+    }
+    ~ConsoleCapture() {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QString text() const {
+        QMutexLocker lock(&m_mutex);
+        return m_text;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (!s_current)
+            return;
+        QMutexLocker lock(&s_current->m_mutex);
+        s_current->m_text += message + QLatin1Char('\n');
+    }
+    static inline ConsoleCapture* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex;
+    QString m_text;
+};
 
 } // namespace updatetest
