@@ -331,9 +331,9 @@ void RecordsView::setModel(QAbstractItemModel* model) {
         connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordsView::rowsChanged);
         connect(model, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& from, const QModelIndex& to) {
-                    if (!QAccessible::isActive())
-                        return;
-                    // The checked action of a changed row is news to a screen reader.
+                    // The checked action of a changed row is news to a screen
+                    // reader; only actions it has already asked about can have
+                    // been heard of.
                     for (int row = from.row(); row <= to.row(); ++row) {
                         for (int item = 0; item < accessibleRowItemCount(row); ++item) {
                             if (!m_accessibleIds.contains(accessibleKey(row, item)))
@@ -588,7 +588,8 @@ void RecordsView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void RecordsView::announceFocus() {
-    if (!QAccessible::isActive() || !hasFocus())
+    // Sent whether or not a screen reader listens: Qt drops it when none does.
+    if (!hasFocus())
         return;
     if (QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(this)->focusChild()) {
         QAccessibleEvent event(focused, QAccessible::Focus);
@@ -664,10 +665,8 @@ void RecordsView::rowsChanged() {
     dropAccessibleItems();
     m_hoverIndex = QPersistentModelIndex();
     m_hoverAction = -1;
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
-    }
+    QAccessibleEvent event(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&event);
     updateEmptyRow();
     scheduleFit();
 }
