@@ -1,5 +1,6 @@
 #include "ui/screens/dashboards/DashboardScreens.h"
 
+#include "ui/screens/dashboards/PilotageScreen.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
 namespace brevaro::screens::dashboards {
@@ -11,7 +12,10 @@ void registerDashboardScreens(shell::ScreenRegistry& registry) {
     registry.add(QList<ScreenDescriptor>{
         {.pattern = QStringLiteral("/pilotage"),
          .title = QStringLiteral("Pilotage"),
-         .home = HomeKind::PilotageGerant},
+         .home = HomeKind::PilotageGerant,
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new PilotageScreen(context);
+         }},
         {.pattern = QStringLiteral("/strategie"),
          .title = QStringLiteral("Vue stratégique"),
          .home = HomeKind::StrategieFondateur},
