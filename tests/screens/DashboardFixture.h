@@ -1,7 +1,9 @@
 #pragma once
 
 #include "tests/screens/ScreenFixture.h"
+#include "ui/kit/Banner.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/PageHeader.h"
 #include "ui/kit/Charts.h"
 #include "ui/screens/dashboards/DashboardFrame.h"
 #include "ui/sync/CachedView.h"
@@ -70,6 +72,19 @@ struct DashboardRig {
     std::unique_ptr<S> open() {
         auto screen = std::make_unique<S>(rig.ctx);
         settle(*screen);
+        return screen;
+    }
+    // A dashboard opened offline with no snapshot, then shown a payload as a
+    // load from the snapshot of 15 September 14:05 would show it.
+    template <typename S>
+    std::unique_ptr<S> shown(const QJsonValue& payload) {
+        rig.t.network.setOnline(false);
+        auto screen = open<S>();
+        sync::DisplayResult result;
+        result.payload = payload;
+        result.fetchedAt = QStringLiteral("2025-09-15T14:05:00.000Z");
+        result.fromCache = true;
+        screen->showView(result);
         return screen;
     }
     static void settle(const dashboards::DashboardScreen& screen) {

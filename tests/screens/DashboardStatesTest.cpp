@@ -2,7 +2,9 @@
 #include "ui/kit/Badge.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/PageHeader.h"
+#include "ui/screens/dashboards/PedagogieScreen.h"
 #include "ui/screens/dashboards/PilotageScreen.h"
+#include "ui/screens/dashboards/StrategieScreen.h"
 
 #include <QPointer>
 #include <functional>
@@ -31,6 +33,12 @@ const QList<Dashboard>& dashboards() {
         {"pilotage", "pilotage_snapshot", "/director/dashboard/pilotage", "Tableau de bord",
          "Chargement du tableau de bord…", "Impossible de charger le pilotage.",
          [](shell::AppContext& c) { return std::make_unique<screens::dashboards::PilotageScreen>(c); }},
+        {"strategie", "strategie_snapshot", "/director/dashboard/strategique", "Vue stratégique",
+         "Chargement de la vue stratégique…", "Impossible de charger la vue stratégique.",
+         [](shell::AppContext& c) { return std::make_unique<screens::dashboards::StrategieScreen>(c); }},
+        {"pedagogie", "pedagogie_snapshot", "/director/dashboard/pedagogie-suivi", "Suivi pédagogique",
+         "Chargement du suivi pédagogique…", "Impossible de charger le suivi pédagogique.",
+         [](shell::AppContext& c) { return std::make_unique<screens::dashboards::PedagogieScreen>(c); }},
     };
     return all;
 }
@@ -67,7 +75,7 @@ TEST(DashboardStates, EachAnswerWithAndWithoutASnapshot) {
         {"200 over a snapshot", Net::Ok, true, "frais", {}, {}},
         {"500", Net::Fails500, false, {}, "Panne du serveur.", {}},
         {"500 with a snapshot", Net::Fails500, true, "instantané", {}, cache},
-        {"dropped", Net::Drops, false, {}, "<network>", {}},
+        {"dropped", Net::Drops, false, {}, "<failure>", {}},
         {"dropped with a snapshot", Net::Drops, true, "instantané", {}, cache},
         {"403", Net::Refused403, false, {}, "Accès réservé à la direction de l'établissement.", {}},
         {"403 with a snapshot", Net::Refused403, true, "instantané", {}, cache},
@@ -103,10 +111,7 @@ TEST(DashboardStates, EachAnswerWithAndWithoutASnapshot) {
             }
             auto screen = openOn(d, board);
             EXPECT_EQ(markOf(*screen), c.mark);
-            if (c.error == QLatin1String("<network>"))
-                EXPECT_FALSE(screen->errorText().isEmpty());
-            else
-                EXPECT_EQ(screen->errorText(), c.error);
+            EXPECT_EQ(screen->errorText(), c.error == QLatin1String("<failure>") ? board.failureMessage : c.error);
             EXPECT_EQ(screen->ageBadge()->isHidden() ? QString() : screen->ageBadge()->text(), c.badge);
             EXPECT_EQ(screen->header()->title(), board.title);
             EXPECT_TRUE(screen->banner()->isEmpty());
@@ -127,6 +132,23 @@ TEST(DashboardStates, TheLoadingLineWhileTheServerThinks) {
         EXPECT_TRUE(screen->isLoading());
         DashboardRig::settle(*screen);
         EXPECT_TRUE(screen->loadingText().isEmpty());
+    }
+}
+
+TEST(DashboardStates, TheOtherViewsWithTheirSnapshotTableGoneStillShowTheFreshAnswer) {
+    for (const Dashboard& board : dashboards()) {
+        if (board.table == QLatin1String("pilotage_snapshot"))
+            continue;
+        SCOPED_TRACE(board.name);
+        DashboardRig d;
+        d.answer(board.apiPath, 200, {{"data", kFresh}});
+        d.rig.local.exec(QStringLiteral("DROP TABLE ") + board.table);
+        auto screen = openOn(d, board);
+        EXPECT_EQ(markOf(*screen), "frais");
+        d.rig.t.network.setOnline(false);
+        DashboardRig::settle(*screen);
+        EXPECT_EQ(markOf(*screen), "frais"); // kept
+        EXPECT_EQ(screen->banner()->text(), sync::CachedView::databaseUnavailableMessage);
     }
 }
 

@@ -24,14 +24,7 @@ QJsonObject parse(const char* json) {
 // A pilotage screen shown offline with no snapshot, then given a payload as
 // a load would give it.
 std::unique_ptr<PilotageScreen> shown(DashboardRig& d, const QJsonValue& payload) {
-    d.rig.t.network.setOnline(false);
-    auto screen = d.open<PilotageScreen>();
-    sync::DisplayResult result;
-    result.payload = payload;
-    result.fetchedAt = QStringLiteral("2025-09-15T14:05:00.000Z");
-    result.fromCache = true;
-    screen->showView(result);
-    return screen;
+    return d.shown<PilotageScreen>(payload);
 }
 
 QJsonArray instalments(int n) {

@@ -156,6 +156,11 @@ void DashboardScreen::showPayload(const QJsonValue& payload) {
     m_sections->addStretch(1);
 }
 
+void DashboardScreen::rebuild() {
+    if (hasData())
+        showPayload(result().payload);
+}
+
 kit::Card* DashboardScreen::addSection(const QString& title, QBoxLayout* into) {
     auto* card = new kit::Card(title);
     (into ? into : m_sections)->addWidget(card, into ? 1 : 0);
@@ -214,6 +219,23 @@ QWidget* DashboardScreen::listLine(QWidget* left, QWidget* right) {
     if (right)
         row->addWidget(right, 0, Qt::AlignRight | Qt::AlignVCenter);
     return line;
+}
+
+QWidget* DashboardScreen::pupilLine(const QJsonObject& entry, QLabel* figure) {
+    return listLine(plain(figures::pupilName(entry) + QStringLiteral(" (") + figures::className(entry) + QLatin1Char(')')),
+                    figure);
+}
+
+QLabel* DashboardScreen::emptyText(const QString& text) {
+    return plain(text, QStringLiteral("tertiary"));
+}
+
+kit::BarList* DashboardScreen::marksChart(const QString& title, QList<kit::BarList::Bar> bars) {
+    auto* chart = new kit::BarList(title);
+    chart->setMaximum(20);
+    chart->setRule(10);
+    chart->setBars(std::move(bars));
+    return chart;
 }
 
 QLabel* DashboardScreen::subtitle(const QString& text) {

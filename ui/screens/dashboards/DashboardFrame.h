@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Charts.h"
 #include "ui/kit/Style.h"
 #include "ui/screens/common/ServerViewScreen.h"
 
@@ -83,6 +84,9 @@ protected:
     // layout emptied.
     virtual void build(const QJsonObject& view) = 0;
     QVBoxLayout* sectionsLayout() const { return m_sections; }
+    // Builds the sections again from the view on screen (something beside
+    // the view, such as the tasks tile, changed).
+    void rebuild();
 
     // ---- pieces -------------------------------------------------------------
     // A titled white card added to `into` (the sections by default).
@@ -100,6 +104,12 @@ protected:
     static QLabel* figureText(const QString& text, std::optional<kit::Tone> tone = std::nullopt);
     // A list line: the text at the left, the figure at the right.
     static QWidget* listLine(QWidget* left, QWidget* right);
+    // "Prénom Nom (Classe)" at the left, the figure at the right.
+    static QWidget* pupilLine(const QJsonObject& entry, QLabel* figure);
+    // What a list says when it is empty.
+    static QLabel* emptyText(const QString& text);
+    // Marks on 0–20 with the pass mark drawn at 10.
+    static kit::BarList* marksChart(const QString& title, QList<kit::BarList::Bar> bars);
     // A small sub-title inside a card ("Communication").
     static QLabel* subtitle(const QString& text);
     // A text link ("Voir tout →") that opens `address` in the frame.

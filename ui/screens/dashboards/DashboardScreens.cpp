@@ -1,6 +1,8 @@
 #include "ui/screens/dashboards/DashboardScreens.h"
 
+#include "ui/screens/dashboards/PedagogieScreen.h"
 #include "ui/screens/dashboards/PilotageScreen.h"
+#include "ui/screens/dashboards/StrategieScreen.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
 namespace brevaro::screens::dashboards {
@@ -18,10 +20,16 @@ void registerDashboardScreens(shell::ScreenRegistry& registry) {
          }},
         {.pattern = QStringLiteral("/strategie"),
          .title = QStringLiteral("Vue stratégique"),
-         .home = HomeKind::StrategieFondateur},
+         .home = HomeKind::StrategieFondateur,
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new StrategieScreen(context);
+         }},
         {.pattern = QStringLiteral("/suivi-pedagogique"),
          .title = QStringLiteral("Suivi pédagogique"),
-         .home = HomeKind::SuiviPedagogique},
+         .home = HomeKind::SuiviPedagogique,
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new PedagogieScreen(context);
+         }},
         {.pattern = QStringLiteral("/caissiere"),
          .title = QStringLiteral("Tableau de bord caisse"),
          .home = HomeKind::CaissiereAccueil},

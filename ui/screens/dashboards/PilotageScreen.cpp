@@ -111,7 +111,7 @@ void PilotageScreen::buildAlerts(const QJsonObject& view, QHBoxLayout* row) {
                                  plain(textAt(alert, QStringLiteral("message")))));
     }
     if (alerts.isEmpty())
-        card->addWidget(plain(QStringLiteral("Aucune alerte prioritaire pour aujourd'hui."), QStringLiteral("tertiary")));
+        card->addWidget(emptyText(QStringLiteral("Aucune alerte prioritaire pour aujourd'hui.")));
     card->body()->addStretch(1);
 }
 
@@ -143,7 +143,7 @@ void PilotageScreen::buildActions(const QJsonObject& view, QHBoxLayout* row) {
         card->addWidget(listLine(left, right));
     }
     if (actions.isEmpty())
-        card->addWidget(plain(QStringLiteral("Rien à traiter pour le moment."), QStringLiteral("tertiary")));
+        card->addWidget(emptyText(QStringLiteral("Rien à traiter pour le moment.")));
     card->body()->addStretch(1);
 }
 
@@ -182,12 +182,10 @@ void PilotageScreen::buildCollection(const QJsonObject& view, QHBoxLayout* row) 
     const QJsonArray instalments = listAt(collection, QStringLiteral("echeances_en_retard"));
     for (qsizetype i = 0; i < std::min<qsizetype>(5, instalments.size()); ++i) {
         const QJsonObject instalment = instalments[i].toObject();
-        card->addWidget(listLine(plain(pupilName(instalment) + QStringLiteral(" (") + className(instalment) +
-                                       QLatin1Char(')')),
-                                 figureText(amountAt(instalment, QStringLiteral("reste")), Tone::Red)));
+        card->addWidget(pupilLine(instalment, figureText(amountAt(instalment, QStringLiteral("reste")), Tone::Red)));
     }
     if (instalments.isEmpty())
-        card->addWidget(plain(QStringLiteral("Aucune échéance en retard."), QStringLiteral("tertiary")));
+        card->addWidget(emptyText(QStringLiteral("Aucune échéance en retard.")));
     if (overdue > 0)
         card->addWidget(link(QStringLiteral("Voir tout →"), QStringLiteral("Voir toutes les échéances en retard"),
                              QStringLiteral("/debiteurs")),
