@@ -1,5 +1,6 @@
 #include "devserver/Schema.h"
 
+#include "devserver/Dashboards.h"
 #include "devserver/Sql.h"
 
 namespace devserver {
@@ -142,6 +143,7 @@ CREATE TABLE IF NOT EXISTS payments (
 
 void createSchema(Database& db) {
     db.exec(kSchema);
+    createDashboardSchema(db);
 }
 
 } // namespace devserver

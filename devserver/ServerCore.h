@@ -136,6 +136,10 @@ private:
     Response controlMutations(Context& c);
     Response controlRequests(Context& c);
     Response controlReset(Context& c);
+    Response directionDashboard(Context& c, QJsonObject (*view)(Database&, qint64, const QDate&));
+    Response meToday(Context& c);
+    // The demo school's reference day, else the UTC date.
+    QDate today() const;
 
     // Push helpers: each returns an error text, empty on success.
     QString applyMutation(const Caller& caller, const QString& entityType, const QString& action,
