@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/screens/ScreenFixture.h"
+#include "ui/kit/Badge.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/PageHeader.h"
