@@ -120,7 +120,7 @@ public:
 private:
     void school(qint64 id, bool first) {
         m_db.prepare("INSERT INTO opening_balances (school_id, caisse, banque, mobile_money) VALUES (?1, ?2, ?3, ?4)")
-            .bindAll({id, 250000, 1500000, 300000})
+            .bindAll({id, 250000, 9000000, 300000})
             .run();
         payments(id);
         grades(id);

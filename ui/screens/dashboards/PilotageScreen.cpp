@@ -166,7 +166,7 @@ void PilotageScreen::buildTreasury(const QJsonObject& view) {
         auto* split = new kit::ShareBar(QStringLiteral("Répartition de la trésorerie"));
         split->setShares({{QStringLiteral("Caisse"), cash, amountText(cash), Tone::Gold},
                           {QStringLiteral("Banque"), bank, amountText(bank), Tone::Green},
-                          {QStringLiteral("Mobile Money"), mobile, amountText(mobile), Tone::Amber}});
+                          {QStringLiteral("Mobile Money"), mobile, amountText(mobile), Tone::Neutral}});
         card->addWidget(split);
     }
 }
