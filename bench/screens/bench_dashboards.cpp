@@ -142,7 +142,6 @@ void BM_OpenOffline(benchmark::State& state) {
         paint(*screen);
         benchmark::DoNotOptimize(screen->hasData());
     }
-    state.SetLabel(kind.name);
 }
 
 // The floor: the same screen shown from the payload already in memory.
@@ -155,13 +154,13 @@ void BM_BuildInMemory(benchmark::State& state) {
     shell::AppContext bare = world->ctx;
     bare.views = nullptr; // nothing to load: the payload is given
     for (auto _ : state) {
+        // Built as the frame builds a screen, then placed in the window.
         std::unique_ptr<DashboardScreen> screen(kind.make(bare));
-        screen->setParent(&world->window);
         screen->showView(result);
+        screen->setParent(&world->window);
         paint(*screen);
         benchmark::DoNotOptimize(screen->hasData());
     }
-    state.SetLabel(kind.name);
 }
 
 // The longest gap between two turns of the GUI thread's event loop while
@@ -255,14 +254,26 @@ void BM_ServerTime(benchmark::State& state) {
         benchmark::DoNotOptimize(reply->readAll());
         reply->deleteLater();
     }
-    state.SetLabel(kKinds[state.range(0)].name);
 }
 
-BENCHMARK(BM_OpenOffline)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildInMemory)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RefreshPilotage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RefreshPilotageFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ServerTime)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+// One registration per view, each under its own name, so that the reporter
+// keeps their medians apart.
+void registerBenchmarks() {
+    for (int i = 0; i < 3; ++i) {
+        const std::string view = kKinds[i].name;
+        benchmark::RegisterBenchmark(("BM_OpenOffline_" + view).c_str(), BM_OpenOffline)
+            ->Arg(i)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_BuildInMemory_" + view).c_str(), BM_BuildInMemory)
+            ->Arg(i)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_ServerTime_" + view).c_str(), BM_ServerTime)
+            ->Arg(i)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("BM_RefreshPilotage", BM_RefreshPilotage)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RefreshPilotageFloor", BM_RefreshPilotageFloor)->Unit(benchmark::kMillisecond);
+}
 
 } // namespace
 
@@ -273,15 +284,17 @@ int main(int argc, char** argv) {
     kit::applyStyle(app);
     World w;
     world = &w;
+    registerBenchmarks();
     bench::RatioReporter reporter;
     bench::runWithMedians(argc, argv, reporter);
     for (int i = 0; i < 3; ++i) {
-        const std::string arg = "/" + std::to_string(i);
-        const double open = reporter.median("BM_OpenOffline" + arg), floor = reporter.median("BM_BuildInMemory" + arg);
+        const std::string view = kKinds[i].name;
+        const double open = reporter.median("BM_OpenOffline_" + view);
+        const double floor = reporter.median("BM_BuildInMemory_" + view);
         if (open > 0 && floor > 0)
             std::printf("Opening %s offline from its snapshot: %.2f ms against %.2f ms in memory (%.2fx, at most 1.25x)\n",
                         kKinds[i].name, open * 1e3, floor * 1e3, open / floor);
-        const double server = reporter.median("BM_ServerTime" + arg);
+        const double server = reporter.median("BM_ServerTime_" + view);
         if (server > 0)
             std::printf("Server time of %s: %.2f ms\n", kKinds[i].name, server * 1e3);
     }
