@@ -1,7 +1,8 @@
 // Memory of the running interface: the resident size of the process with the
-// signed-in frame after ten route changes, then once the web portal has been
-// shown (the web engine starts only then), each as a ratio to the floor: the
-// same process with only the application object and an empty window.
+// signed-in frame in its window after ten route changes, then once the web
+// portal has been shown (the web engine starts only then), each as a ratio to
+// the floor: the same process with only the application object and the
+// window, empty.
 #include "host/Config.h"
 #include "host/database/SqliteBridge.h"
 #include "ui/app/ProductScreens.h"
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -35,9 +37,13 @@ double residentMiB() {
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
+// Runs what the event loop of the running program would: pending events, then
+// the deletions deferred until control is back in the loop (a screen that is
+// left goes that way). Outside a loop processEvents() alone never deletes them.
 void settle() {
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QCoro::Task<shell::NavigationLoad> menu(bool) {
@@ -80,9 +86,12 @@ void BM_FrameMemory(benchmark::State& state) {
 
         QElapsedTimer clock;
         clock.start();
+        // The frame becomes the content of the window measured empty, as in
+        // the program, which has that one window.
         shell::Frame frame(ctx, {}, services, &registry, QStringLiteral("/"));
-        frame.resize(1280, 800);
-        frame.show();
+        auto* content = new QVBoxLayout(&empty);
+        content->setContentsMargins(0, 0, 0, 0);
+        content->addWidget(&frame);
         settle();
         const QStringList routes{"/appel",      "/dossiers", "/finances",      "/duplicatas", "/sync-status",
                                  "/parametres", "/profil",   "/appel-creneau", "/agenda",     "/"};

@@ -1,4 +1,5 @@
 #include "ui/kit/Banner.h"
+#include "ui/runtime/testing/ManualTimers.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -56,4 +57,24 @@ TEST(KitBanner, EmptyTextHidesTheBand) {
     banner.show();
     banner.showError(QString());
     EXPECT_FALSE(banner.isVisible());
+}
+
+TEST(KitBanner, OnTheContextsTimersAnyKindShownBrieflyClearsAndOnlyItsOwnDelayCounts) {
+    brevaro::runtime::testing::ManualTimers timers;
+    Banner banner;
+    banner.setTimers(&timers);
+    banner.show();
+    banner.showBriefly(Banner::Kind::Warning, QStringLiteral("⚠️ Session absente. Reconnectez-vous."));
+    timers.advance(3000);
+    // A later message restarts the count; the first one's clear must not take it.
+    banner.showBriefly(Banner::Kind::Info, QStringLiteral("ℹ️ Hors-ligne : données locales conservées."));
+    timers.advance(1500);
+    EXPECT_EQ(banner.text(), QStringLiteral("ℹ️ Hors-ligne : données locales conservées."));
+    timers.advance(2500);
+    EXPECT_TRUE(banner.text().isEmpty());
+    EXPECT_FALSE(banner.isVisible());
+
+    banner.showError(QStringLiteral("⚠️ Échec de synchronisation : panne"));
+    timers.advance(60000);
+    EXPECT_EQ(banner.text(), QStringLiteral("⚠️ Échec de synchronisation : panne"));
 }

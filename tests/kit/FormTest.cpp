@@ -1,6 +1,8 @@
 #include "ui/kit/Kit.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QListView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -170,4 +172,45 @@ TEST(KitForm, RowsAreLabelledAndTabInOrder) {
             order.append(owner);
     }
     EXPECT_EQ(order, (QList<QWidget*>{f.classes, f.date, f.note, f.submit}));
+}
+
+TEST(KitForm, TabWalksThroughCompositeFieldsInRowOrder) {
+    Form form;
+    auto* name = new QLineEdit;
+    auto* picker = new StudentPicker;
+    picker->setStudents({QJsonObject{{"id", "s1"}, {"first_name", "Awa"}, {"last_name", "Diop"}}});
+    auto* motif = new TextArea(QStringLiteral("Motif"));
+    auto* amount = new AmountField(QStringLiteral("Montant (FCFA)"));
+    auto* when = new TimeField(QStringLiteral("Heure"));
+    form.addRow(QStringLiteral("Nom"), name);
+    form.addRow(QStringLiteral("Élève"), picker);
+    form.addRow(QStringLiteral("Motif"), motif);
+    form.addRowPair(QStringLiteral("Montant (FCFA)"), amount, false, QStringLiteral("Heure"), when, false);
+    auto* save = new SaveButton(QStringLiteral("Enregistrer"));
+    form.setSubmitButton(save);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    name->setFocus();
+    const QList<QWidget*> expected{picker->searchField(), picker->list(), motif->editor(), amount, when, save};
+    for (QWidget* next : expected) {
+        // Tab steps through the sections of a time (hours, minutes) before leaving it.
+        QWidget* from = QApplication::focusWidget();
+        for (int i = 0; i < 3 && QApplication::focusWidget() == from; ++i)
+            QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == next || next->isAncestorOf(focus))
+            << "expected " << next->metaObject()->className() << ", got "
+            << (focus ? focus->metaObject()->className() : "nothing");
+    }
+}
+
+TEST(KitForm, TheInnerEditorOfACompositeFieldCarriesTheRowsNameAndError) {
+    Form form;
+    auto* details = new TextArea;
+    FormRow* row = form.addRow(QStringLiteral("Détails / Précisions"), details);
+    EXPECT_EQ(details->editor()->accessibleName(), QStringLiteral("Détails / Précisions"));
+    row->setError(QStringLiteral("Description trop courte (min 10 caractères)."));
+    EXPECT_EQ(details->editor()->accessibleDescription(), QStringLiteral("Description trop courte (min 10 caractères)."));
+    row->clearError();
+    EXPECT_TRUE(details->editor()->accessibleDescription().isEmpty());
 }

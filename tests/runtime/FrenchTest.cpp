@@ -151,3 +151,58 @@ TEST(StudentNumber, FirstCharactersInCapitals) {
 }
 
 } // namespace
+
+TEST(FrenchAmounts, OneReaderTakesGroupedWholeFrancsAndNothingElse) {
+    const std::pair<const char*, std::optional<qint64>> cases[] = {
+        {"15000", 15000},
+        {"15 000", 15000},
+        {"15\u00A0000", 15000},
+        {"15\u202F000", 15000},
+        {" 1 250 000 ", 1250000},
+        {"0", 0},
+        {"007", 7},
+        {"999", 999},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+        {"9 223 372 036 854 775 807", std::numeric_limits<qint64>::max()},
+        // A decimal separator is never read as a group mark or cut away.
+        {"15.000", std::nullopt},
+        {"15,000", std::nullopt},
+        {"15,5", std::nullopt},
+        {"1.5", std::nullopt},
+        {"-3", std::nullopt},
+        {"+3", std::nullopt},
+        {"1e3", std::nullopt},
+        {"abc", std::nullopt},
+        {"15 FCFA", std::nullopt},
+        {"15F", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        // Groups are three digits after the first: a stray space is a typo.
+        {"1 50", std::nullopt},
+        {"1 5000", std::nullopt},
+        {"15  000", std::nullopt},
+        {"1500 000", std::nullopt},
+        {"\u0661\u0665", std::nullopt}, // Arabic-Indic digits
+        {"9223372036854775808", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parseAmount(QString::fromUtf8(text)), expected) << text;
+    bool tooLarge = false;
+    EXPECT_EQ(parseAmount(QStringLiteral("99999999999999999999"), &tooLarge), std::nullopt);
+    EXPECT_TRUE(tooLarge);
+    EXPECT_EQ(parseAmount(QStringLiteral("99999999999999999999x"), &tooLarge), std::nullopt);
+    EXPECT_FALSE(tooLarge) << "a letter is a typing fault whatever the size";
+    // What the product writes, it reads back.
+    for (const qint64 amount : {qint64(0), qint64(5), qint64(1500), qint64(1250000), std::numeric_limits<qint64>::max()})
+        EXPECT_EQ(parseAmount(formatNumber(amount)), amount) << amount;
+}
+
+TEST(FrenchDecimals, APointOrACommaAndDigitsOnly) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"38.5", 38.5}, {"38,5", 38.5}, {"38", 38.0}, {",5", 0.5}, {"0.25", 0.25}, {" 37,8 ", 37.8},
+        {"38.5.1", std::nullopt}, {"38,5,", std::nullopt}, {"-1", std::nullopt}, {"1e3", std::nullopt},
+        {"abc", std::nullopt}, {"", std::nullopt}, {"3 8", std::nullopt}, {".", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parseDecimal(QString::fromUtf8(text)), expected) << text;
+}

@@ -423,3 +423,25 @@ TEST_F(CashDeskTest, APaymentTakenWithTheKeyboardAndAssistiveTechnologies) {
 }
 
 } // namespace
+
+namespace {
+
+// A receipt's pill is its own row's status: delivered once the push set it.
+TEST_F(CashDeskTest, TheLatestReceiptsShowEachRowsOwnDeliveredMark) {
+    rig->local.exec("INSERT INTO offline_payments (receipt_number, student_id, amount, method, status, created_at) "
+                    "VALUES (7, 's1', 100, 'ESPECES', 'SYNCED', '2025-09-02 08:00:00'), "
+                    "(8, 's2', 100, 'ESPECES', 'PENDING', '2025-09-03 08:00:00')");
+    auto desk = openDesk();
+    kit::RecordsView* latest = desk->recentCard()->view();
+    ASSERT_EQ(latest->rowCount(), 2);
+    const auto tone = [&](int row) {
+        return kit::Tone(
+            latest->model()->index(row, kit::RecentRecordsCard::Mark).data(kit::RecordsModelBase::ToneRole).toInt());
+    };
+    EXPECT_EQ(latest->cellText(0, kit::RecentRecordsCard::Mark), QStringLiteral("PENDING"));
+    EXPECT_EQ(tone(0), kit::Tone::Amber);
+    EXPECT_EQ(latest->cellText(1, kit::RecentRecordsCard::Mark), QStringLiteral("SYNCED"));
+    EXPECT_EQ(tone(1), kit::Tone::Green);
+}
+
+} // namespace

@@ -3,7 +3,7 @@
 // at random moments and checks what the database kept.
 #include "host/database/SqliteBridge.h"
 #include "ui/runtime/testing/FakeNetworkFlag.h"
-#include "ui/screens/finance/ReceiptBook.h"
+#include "ui/screens/finance/FinanceStore.h"
 #include "ui/screens/school/AttendanceStore.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
@@ -38,9 +38,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1000000; ++i) {
         const QString student = students.at(random.bounded(int(students.size())));
         if (i % 2 == 0) {
-            screens::finance::recordPayment(
-                db, engine,
-                {student, qint64(random.bounded(1, 5000)), methods.at(random.bounded(int(methods.size())))},
+            screens::finance::FinanceStore(db).recordPayment(
+                engine, {student, qint64(random.bounded(1, 5000)), methods.at(random.bounded(int(methods.size())))},
                 QDateTime::currentDateTimeUtc());
         } else {
             const QString date =

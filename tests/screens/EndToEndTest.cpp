@@ -1,8 +1,9 @@
 #include "devserver/DevServer.h"
 #include "tests/devserver/Http.h"
-#include "tests/screens/RollCallActions.h"
+#include "tests/support/RollCallActions.h"
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Fields.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/school/RollCallScreens.h"
 
@@ -61,8 +62,8 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
                   "b.student_id = s.id WHERE b.balance < 0 ORDER BY s.id LIMIT 1")
             .value(0);
     ASSERT_FALSE(debtor.isEmpty());
-    const QString studentId = kit::idText(debtor.value("id"));
-    const QString classId = kit::idText(debtor.value("class_id"));
+    const QString studentId = runtime::idText(debtor.value("id")).value_or(QString());
+    const QString classId = runtime::idText(debtor.value("class_id")).value_or(QString());
     const double balanceBefore = debtor.value("balance").toDouble();
 
     // The cash desk takes its book while online.
@@ -117,7 +118,8 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
     bool markFound = false;
     for (const QJsonValue& v : section(pulled.json(), "attendances")) {
         const QJsonObject a = v.toObject();
-        if (kit::idText(a.value("student_id")) == studentId && a.value("date").toString() == date) {
+        if (runtime::idText(a.value("student_id")).value_or(QString()) == studentId &&
+            a.value("date").toString() == date) {
             markFound = true;
             EXPECT_EQ(a.value("statut").toString(), QStringLiteral("retard"));
         }
@@ -126,7 +128,7 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
     bool balanceFound = false;
     for (const QJsonValue& v : section(pulled.json(), "balances")) {
         const QJsonObject b = v.toObject();
-        if (kit::idText(b.value("student_id")) == studentId) {
+        if (runtime::idText(b.value("student_id")).value_or(QString()) == studentId) {
             balanceFound = true;
             EXPECT_DOUBLE_EQ(b.value("balance").toDouble(), balanceBefore + 12500);
         }

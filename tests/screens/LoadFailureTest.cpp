@@ -24,6 +24,7 @@ TEST(LoadFailure, EachScreenLogsItsLineAndKeepsWhatItRead) {
         ConsoleCapture console;
         screens::school::RollCallChooser chooser(rig.ctx);
         EXPECT_TRUE(console.containsPrefix("Erreur chargement classes:"));
+        EXPECT_EQ(chooser.banner()->text(), screens::common::Screen::kLoadFailedMessage);
         EXPECT_EQ(chooser.classPicker()->optionCount(), 0);
         EXPECT_FALSE(chooser.openButton()->isEnabled());
     }
@@ -35,6 +36,7 @@ TEST(LoadFailure, EachScreenLogsItsLineAndKeepsWhatItRead) {
         ConsoleCapture console;
         screens::school::RollCallSheet sheet(rig.ctx, "c1", "2025-09-15");
         EXPECT_TRUE(console.containsPrefix("Erreur chargement feuille:"));
+        EXPECT_EQ(sheet.banner()->text(), screens::common::Screen::kLoadFailedMessage);
         EXPECT_EQ(sheet.table()->rowCount(), 1); // the students read before the failure stay
         EXPECT_EQ(sheet.table()->cellText(0, 0), QStringLiteral("Diop Awa"));
     }

@@ -3,6 +3,7 @@
 #include "ui/screens/dashboards/DashboardScreens.h"
 #include "ui/screens/enrolment/EnrolmentScreens.h"
 #include "ui/screens/finance/FinanceScreens.h"
+#include "ui/screens/homes/HomeScreens.h"
 #include "ui/screens/school/SchoolScreens.h"
 #include "ui/shell/frame/ShellScreens.h"
 #include "ui/sync/screens/SyncScreens.h"
@@ -15,6 +16,7 @@ void registerProductScreens(shell::ScreenRegistry& registry) {
     screens::dashboards::registerDashboardScreens(registry);
     screens::school::registerSchoolScreens(registry);
     screens::finance::registerFinanceScreens(registry);
+    screens::homes::registerHomeScreens(registry);
     screens::enrolment::registerEnrolmentScreens(registry);
 }
 

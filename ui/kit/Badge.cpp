@@ -1,5 +1,7 @@
 #include "ui/kit/Badge.h"
 
+#include "ui/kit/Style.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -54,7 +56,7 @@ protected:
 
 Badge::Badge(const QString& text, Tone tone, QWidget* parent)
     : QFrame(parent)
-    , m_label(new QLabel(text, this))
+    , m_label(plainLabel(text, this))
     , m_dot(new Dot(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 3, 10, 3);

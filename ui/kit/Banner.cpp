@@ -14,7 +14,7 @@ namespace brevaro::kit {
 Banner::Banner(QWidget* parent)
     : QFrame(parent)
     , m_icon(new IconView(QStringLiteral("info"), 20))
-    , m_text(new QLabel)
+    , m_text(plainLabel())
     , m_close(makeIconButton(QStringLiteral("x"), QStringLiteral("Fermer le message"))) {
     m_text->setProperty("kitRole", QStringLiteral("bannerText"));
     m_text->setWordWrap(true);
@@ -37,6 +37,14 @@ Banner::Banner(QWidget* parent)
 }
 
 void Banner::showMessage(Kind kind, const QString& text) {
+    display(kind, text, kind == Kind::Success);
+}
+
+void Banner::showBriefly(Kind kind, const QString& text) {
+    display(kind, text, true);
+}
+
+void Banner::display(Kind kind, const QString& text, bool clears) {
     static const char* const tones[] = {"error", "warning", "info", "success"};
     static const char* const icons[] = {"alert", "alert", "info", "check-circle"};
     const int index = static_cast<int>(kind);
@@ -48,7 +56,7 @@ void Banner::showMessage(Kind kind, const QString& text) {
     setVisible(!text.isEmpty());
     m_timer.stop();
     const int generation = ++m_generation;
-    if (text.isEmpty() || (kind != Kind::Success && !m_clearAll))
+    if (text.isEmpty() || !clears)
         return;
     if (!m_timers) {
         m_timer.start(m_delay);

@@ -14,9 +14,9 @@ namespace brevaro::kit {
 
 class IconView;
 
-// A message band across a screen. Hidden while empty. A success message
-// clears itself after autoClearDelay(); the others stay until replaced or
-// dismissed with the close button.
+// A message band across a screen. Hidden while empty. A success message (or
+// one shown briefly) clears itself after autoClearDelay(); the others stay
+// until replaced or dismissed with the close button.
 class Banner : public QFrame {
     Q_OBJECT
 public:
@@ -30,6 +30,9 @@ public:
     void showWarning(const QString& text) { showMessage(Kind::Warning, text); }
     void showInfo(const QString& text) { showMessage(Kind::Info, text); }
     void showSuccess(const QString& text) { showMessage(Kind::Success, text); }
+    // A message of any kind that clears itself after autoClearDelay(), as a
+    // success does.
+    void showBriefly(Kind kind, const QString& text);
     void clear();
 
     QString text() const;
@@ -38,8 +41,6 @@ public:
 
     void setAutoClearDelay(int milliseconds) { m_delay = milliseconds; }
     int autoClearDelay() const { return m_delay; }
-    // Also lets other kinds clear themselves (off by default).
-    void setAutoClearAll(bool on) { m_clearAll = on; }
     // Counts the delay on these timers instead of a QTimer of its own, so a
     // screen's messages clear on its context's clock. Null goes back to the QTimer.
     void setTimers(runtime::Timers* timers) { m_timers = timers; }
@@ -48,6 +49,8 @@ signals:
     void cleared();
 
 private:
+    void display(Kind kind, const QString& text, bool clears);
+
     IconView* m_icon;
     QLabel* m_text;
     QToolButton* m_close;
@@ -56,7 +59,6 @@ private:
     int m_generation = 0; // the message a pending clear on m_timers belongs to
     Kind m_kind = Kind::Info;
     int m_delay = kDefaultAutoClearMs;
-    bool m_clearAll = false;
 };
 
 } // namespace brevaro::kit

@@ -1,5 +1,7 @@
 #include "ui/kit/Card.h"
 
+#include "ui/kit/Style.h"
+
 #include "ui/kit/Icon.h"
 
 #include <QHBoxLayout>
@@ -11,7 +13,7 @@ namespace brevaro::kit {
 
 Card::Card(const QString& title, QWidget* parent)
     : QFrame(parent)
-    , m_title(new QLabel(title))
+    , m_title(plainLabel(title))
     , m_header(new QWidget)
     , m_actions(new QHBoxLayout)
     , m_body(new QVBoxLayout) {
@@ -51,9 +53,9 @@ void Card::addWidget(QWidget* widget, int stretch) {
 
 StatTile::StatTile(const QString& label, const QString& value, QWidget* parent)
     : QFrame(parent)
-    , m_label(new QLabel(label))
-    , m_value(new QLabel(value))
-    , m_caption(new QLabel)
+    , m_label(plainLabel(label))
+    , m_value(plainLabel(value))
+    , m_caption(plainLabel())
     , m_icon(new IconView({}, 20)) {
     m_label->setProperty("kitRole", QStringLiteral("statLabel"));
     m_value->setProperty("kitRole", QStringLiteral("statFigure"));

@@ -50,8 +50,6 @@ public:
     };
     explicit StatusChoiceDelegate(QList<Option> options, QObject* parent = nullptr);
 
-    const QList<Option>& options() const { return m_options; }
-
     int actionCount(const QModelIndex&) const override { return int(m_options.size()); }
     QString actionLabel(const QModelIndex&, int action) const override;
     bool isChoice() const override { return true; }

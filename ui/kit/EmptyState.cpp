@@ -1,5 +1,7 @@
 #include "ui/kit/EmptyState.h"
 
+#include "ui/kit/Style.h"
+
 #include "ui/kit/Icon.h"
 
 #include <QLabel>
@@ -11,8 +13,8 @@ namespace brevaro::kit {
 EmptyState::EmptyState(const QString& iconName, const QString& title, const QString& text, QWidget* parent)
     : QWidget(parent)
     , m_icon(new IconView(iconName, 24))
-    , m_title(new QLabel(title))
-    , m_text(new QLabel(text))
+    , m_title(plainLabel(title))
+    , m_text(plainLabel(text))
     , m_layout(new QVBoxLayout(this)) {
     // The icon sits in a soft gold disc so a bare outline does not look lost.
     auto* disc = new QWidget;

@@ -1,12 +1,17 @@
 #include "ui/kit/Fields.h"
 
 #include "ui/kit/Icon.h"
+#include "ui/kit/StudentListModel.h"
 #include "ui/kit/Style.h"
+#include "ui/runtime/JsonText.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,19 +60,6 @@ void setUpCalendar(QCalendarWidget* calendar, const QString& accessibleName) {
             button->setAccessibleName(QString::fromUtf8(arrow.name));
         }
     }
-}
-
-QString idText(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        const qint64 whole = static_cast<qint64>(d);
-        if (static_cast<double>(whole) == d)
-            return QString::number(whole);
-        return QString::number(d, 'g', 17);
-    }
-    return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -136,6 +128,14 @@ int Selector::optionCount() const {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Stands for "no date" while a field allows empty dates: the bottom of the
+// field's range, which the spin box shows as its special value text.
+const QDate kEmptyDay(1900, 1, 1);
+
+} // namespace
+
 DateField::DateField(const QString& accessibleName, QWidget* parent)
     : QDateEdit(parent) {
     setAccessibleName(accessibleName);
@@ -144,19 +144,129 @@ DateField::DateField(const QString& accessibleName, QWidget* parent)
     const QLocale french(QLocale::French, QLocale::France);
     setLocale(french);
     setUpCalendar(calendarWidget(), accessibleName.isEmpty() ? QStringLiteral("Calendrier") : accessibleName);
+    // The popup re-reads the field's range each time it opens; the picker's
+    // own first day is set after that.
+    calendarWidget()->installEventFilter(this);
     setDate(QDate::currentDate());
     connect(this, &QDateEdit::dateChanged, this, [this] { emit isoValueChanged(isoValue()); });
 }
 
+void DateField::setEmptyAllowed(bool allowed) {
+    if (allowed == m_emptyAllowed)
+        return;
+    m_emptyAllowed = allowed;
+    if (allowed) {
+        setMinimumDate(kEmptyDay);
+        setSpecialValueText(kEmptyText);
+        setDate(kEmptyDay);
+    } else {
+        const bool wasEmpty = date() == kEmptyDay;
+        setSpecialValueText(QString());
+        clearMinimumDate();
+        if (wasEmpty)
+            setDate(startingDay());
+    }
+}
+
+bool DateField::isEmpty() const {
+    return m_emptyAllowed && date() == kEmptyDay;
+}
+
 QString DateField::isoValue() const {
-    return date().toString(Qt::ISODate);
+    return isEmpty() ? QString() : date().toString(Qt::ISODate);
 }
 
 bool DateField::setIsoValue(const QString& iso) {
+    if (iso.isEmpty() && m_emptyAllowed) {
+        clear();
+        return true;
+    }
     const QDate parsed = QDate::fromString(iso, Qt::ISODate);
-    if (!parsed.isValid())
+    if (!parsed.isValid() || (m_emptyAllowed && parsed <= kEmptyDay))
         return false;
     setDate(parsed);
+    return true;
+}
+
+void DateField::clear() {
+    if (m_emptyAllowed)
+        setDate(kEmptyDay);
+    else
+        QDateEdit::clear();
+}
+
+void DateField::setPickerMinimum(const QDate& day) {
+    m_pickerMinimum = day;
+}
+
+QDate DateField::startingDay() const {
+    const QDate today = QDate::currentDate();
+    return m_pickerMinimum.isValid() && today < m_pickerMinimum ? m_pickerMinimum : today;
+}
+
+bool DateField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == calendarWidget() && event->type() == QEvent::Show) {
+        QCalendarWidget* calendar = calendarWidget();
+        // Without signals: the field keeps its value until a day is chosen.
+        const QSignalBlocker block(calendar);
+        calendar->setMinimumDate(m_pickerMinimum.isValid() ? m_pickerMinimum
+                                 : m_emptyAllowed          ? kEmptyDay.addDays(1)
+                                                           : minimumDate());
+        if (isEmpty())
+            calendar->setSelectedDate(startingDay());
+    }
+    return QDateEdit::eventFilter(watched, event);
+}
+
+void DateField::keyPressEvent(QKeyEvent* event) {
+    if (m_emptyAllowed) {
+        const bool digit = event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9;
+        const bool erase = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+        if (digit && isEmpty()) {
+            // Typing into an empty field starts from a whole date, day first.
+            setDate(startingDay());
+            setSelectedSection(QDateTimeEdit::DaySection);
+        } else if (erase && !isEmpty() && lineEdit()->selectedText() == lineEdit()->text()) {
+            clear();
+            event->accept();
+            return;
+        }
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+void DateField::stepBy(int steps) {
+    // The arrows of an empty field go to a real day, not to the day after
+    // the stand-in for "no date".
+    if (isEmpty()) {
+        setDate(startingDay());
+        return;
+    }
+    QDateEdit::stepBy(steps);
+}
+
+// ---------------------------------------------------------------------------
+
+TimeField::TimeField(const QString& accessibleName, QWidget* parent)
+    : QTimeEdit(parent) {
+    setAccessibleName(accessibleName);
+    setDisplayFormat(QStringLiteral("HH:mm"));
+    setLocale(QLocale(QLocale::French, QLocale::France));
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    const QTime now = QTime::currentTime();
+    setTime(QTime(now.hour(), now.minute()));
+    connect(this, &QTimeEdit::timeChanged, this, [this] { emit timeTextChanged(timeText()); });
+}
+
+QString TimeField::timeText() const {
+    return time().toString(QStringLiteral("HH:mm"));
+}
+
+bool TimeField::setTimeText(const QString& hhmm) {
+    const QTime parsed = QTime::fromString(hhmm, QStringLiteral("HH:mm"));
+    if (!parsed.isValid())
+        return false;
+    setTime(parsed);
     return true;
 }
 
@@ -171,9 +281,12 @@ ClassPicker::ClassPicker(QWidget* parent)
 void ClassPicker::setClasses(const QList<QJsonObject>& rows) {
     QList<QPair<QString, QString>> options;
     options.reserve(rows.size());
-    for (const QJsonObject& row : rows)
-        options.append(
-            {row.value(QStringLiteral("name")).toString(), idText(row.value(QStringLiteral("id")))});
+    for (const QJsonObject& row : rows) {
+        // A row whose id names no class exactly is not offered: choosing it
+        // would select nothing, or another class.
+        if (const auto id = runtime::idText(row.value(QStringLiteral("id"))); id && !id->isEmpty())
+            options.append({row.value(QStringLiteral("name")).toString(), *id});
+    }
     setOptions(options);
 }
 
@@ -191,7 +304,8 @@ void ClassPicker::selectFirstClass() {
 StudentPicker::StudentPicker(QWidget* parent)
     : QWidget(parent)
     , m_search(new QLineEdit)
-    , m_list(new Selector(QStringLiteral("Élève"))) {
+    , m_list(new QListView)
+    , m_model(new StudentListModel(this)) {
     m_label = [](const QJsonObject& row) {
         return (row.value(QStringLiteral("last_name")).toString() + QLatin1Char(' ') +
                 row.value(QStringLiteral("first_name")).toString())
@@ -202,7 +316,19 @@ StudentPicker::StudentPicker(QWidget* parent)
     m_search->setClearButtonEnabled(true);
     m_search->addAction(builtinIcon(QStringLiteral("search"), QColor(color::tertiary)),
                         QLineEdit::LeadingPosition);
-    m_list->setPlaceholder(kPlaceholder);
+    m_search->installEventFilter(this);
+    m_model->setPlaceholder(kPlaceholder);
+
+    m_list->setModel(m_model);
+    m_list->setAccessibleName(QStringLiteral("Élève"));
+    // One height for every row: the view then lays out thousands of rows
+    // without measuring each one.
+    m_list->setUniformItemSizes(true);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_list->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -211,19 +337,27 @@ StudentPicker::StudentPicker(QWidget* parent)
     layout->addWidget(m_list);
     setFocusProxy(m_search);
 
-    connect(m_search, &QLineEdit::textChanged, this, &StudentPicker::refill);
-    connect(m_list, &Selector::valueChanged, this, &StudentPicker::studentChanged);
+    connect(m_search, &QLineEdit::textChanged, this, &StudentPicker::applyFilter);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_showing && current.isValid())
+                    choose(m_model->idAt(current.row()));
+            });
+    showChoice();
 }
+
+StudentPicker::~StudentPicker() = default;
 
 void StudentPicker::setStudents(const QList<QJsonObject>& rows) {
     m_rows = rows;
-    m_keys.clear();
-    for (const QJsonObject& row : m_rows) {
-        const QString first = row.value(QStringLiteral("first_name")).toString();
-        const QString last = row.value(QStringLiteral("last_name")).toString();
-        m_keys.append(foldForSearch(m_label(row) + QLatin1Char(' ') + first + QLatin1Char(' ') + last));
-    }
-    refill();
+    m_showing = true;
+    m_model->setStudents(m_rows, m_label);
+    m_showing = false;
+    fitListHeight();
+    if (!m_selected.isEmpty() && !m_model->student(m_selected))
+        choose(QString());
+    else
+        showChoice();
 }
 
 void StudentPicker::setLabelFunction(LabelFunction label) {
@@ -234,7 +368,10 @@ void StudentPicker::setLabelFunction(LabelFunction label) {
 }
 
 void StudentPicker::setPlaceholder(const QString& text) {
-    m_list->setPlaceholder(text);
+    m_showing = true;
+    m_model->setPlaceholder(text.isEmpty() ? QString() : text);
+    m_showing = false;
+    showChoice();
 }
 
 void StudentPicker::setFilterText(const QString& text) {
@@ -245,51 +382,92 @@ QString StudentPicker::filterText() const {
     return m_search->text();
 }
 
-void StudentPicker::refill() {
-    const QStringList words = foldForSearch(m_search->text()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QList<QPair<QString, QString>> options;
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        bool match = true;
-        for (const QString& word : words) {
-            if (!m_keys[i].contains(word)) {
-                match = false;
-                break;
-            }
-        }
-        if (match)
-            options.append({m_label(m_rows[i]), idText(m_rows[i].value(QStringLiteral("id")))});
-    }
-    m_list->setOptions(options);
-    // While searching, one match is the obvious choice.
-    if (!words.isEmpty() && options.size() == 1)
-        m_list->setValue(options.first().second);
+void StudentPicker::setVisibleRows(int rows) {
+    m_visibleRows = std::max(1, rows);
+    fitListHeight();
 }
 
-QString StudentPicker::selectedStudentId() const {
-    return m_list->value();
+void StudentPicker::fitListHeight() {
+    const int row = m_model->rowCount() > 0 ? m_list->sizeHintForRow(0) : m_list->fontMetrics().height() + 16;
+    m_list->setFixedHeight(row * m_visibleRows + 2 * m_list->frameWidth());
+}
+
+void StudentPicker::applyFilter() {
+    m_showing = true;
+    const bool searching = m_model->setFilter(m_search->text());
+    m_showing = false;
+    if (!m_selected.isEmpty() && m_model->rowOf(m_selected) < 0)
+        choose(QString());
+    else
+        showChoice();
+    // While searching, one match is the obvious choice.
+    if (searching && m_model->matchCount() == 1)
+        choose(m_model->idAt(m_model->firstStudentRow()));
+}
+
+void StudentPicker::choose(const QString& id) {
+    const bool changed = id != m_selected;
+    m_selected = id;
+    showChoice();
+    if (changed)
+        emit studentChanged(id);
+}
+
+void StudentPicker::showChoice() {
+    m_showing = true;
+    QItemSelectionModel* selection = m_list->selectionModel();
+    const int row = m_model->rowOf(m_selected);
+    if (row >= 0) {
+        const QModelIndex index = m_model->index(row);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_list->scrollTo(index);
+    } else {
+        selection->clear();
+    }
+    m_showing = false;
 }
 
 QJsonObject StudentPicker::selectedStudent() const {
-    const QString id = selectedStudentId();
-    if (id.isEmpty())
-        return {};
-    for (const QJsonObject& row : m_rows) {
-        if (idText(row.value(QStringLiteral("id"))) == id)
-            return row;
-    }
-    return {};
+    const QJsonObject* row = m_model->student(m_selected);
+    return row ? *row : QJsonObject();
+}
+
+QString StudentPicker::selectedLabel() const {
+    return m_model->label(m_selected);
 }
 
 bool StudentPicker::selectStudent(const QString& id) {
-    if (m_list->setValue(id))
-        return true;
-    // Not shown under the current filter: clear it and try again.
-    m_search->clear();
-    return m_list->setValue(id);
+    if (!id.isEmpty() && !m_model->student(id))
+        return false;
+    if (m_model->rowOf(id) < 0)
+        m_search->clear(); // hidden by the filter
+    choose(id);
+    return true;
+}
+
+void StudentPicker::selectFirstStudent() {
+    const int row = m_model->firstStudentRow();
+    if (row >= 0)
+        choose(m_model->idAt(row));
 }
 
 int StudentPicker::visibleCount() const {
-    return m_list->optionCount();
+    return m_model->matchCount();
+}
+
+bool StudentPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        // The arrows move through the list while the typing stays in the search.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            QCoreApplication::sendEvent(m_list, event);
+            return true;
+        }
+    } else if (watched == m_list &&
+               (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)) {
+        fitListHeight();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace brevaro::kit

@@ -2,12 +2,14 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTimeEdit>
 #include <QJsonObject>
 #include <QList>
 #include <functional>
 
 class QCalendarWidget;
 class QLineEdit;
+class QListView;
 
 namespace brevaro::kit {
 
@@ -37,17 +39,59 @@ private:
 };
 
 // A date with a calendar popup, shown dd/MM/yyyy, read as ISO YYYY-MM-DD.
+// It holds a date (today at first) unless empty dates are allowed: then it
+// starts empty, shows kEmptyText, reads "" and clear() empties it again.
 class DateField : public QDateEdit {
     Q_OBJECT
     Q_PROPERTY(QString isoValue READ isoValue WRITE setIsoValue NOTIFY isoValueChanged USER true)
 public:
+    inline static const QString kEmptyText = QStringLiteral("jj/mm/aaaa");
+
     explicit DateField(const QString& accessibleName = {}, QWidget* parent = nullptr);
 
-    QString isoValue() const;
-    bool setIsoValue(const QString& iso); // false for text that is not a date
+    void setEmptyAllowed(bool allowed); // allowing empties the field
+    bool isEmptyAllowed() const { return m_emptyAllowed; }
+    bool isEmpty() const;
+
+    QString isoValue() const; // "" while empty
+    // False for text that is not a date; "" empties the field when allowed.
+    bool setIsoValue(const QString& iso);
+    void clear() override;
+
+    // The first day the calendar offers (an invalid date offers every day).
+    // A date typed or kept from before stays as it is, so that the screen
+    // can say why it is refused rather than the field changing it.
+    void setPickerMinimum(const QDate& day);
+    QDate pickerMinimum() const { return m_pickerMinimum; }
 
 signals:
     void isoValueChanged(const QString& iso);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void stepBy(int steps) override;
+
+private:
+    // The first day a user would start from: today, or the picker's minimum.
+    QDate startingDay() const;
+
+    bool m_emptyAllowed = false;
+    QDate m_pickerMinimum;
+};
+
+// A clock time HH:MM, 24-hour; read and written as text "HH:MM".
+class TimeField : public QTimeEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString timeText READ timeText WRITE setTimeText NOTIFY timeTextChanged USER true)
+public:
+    explicit TimeField(const QString& accessibleName = {}, QWidget* parent = nullptr);
+
+    QString timeText() const;
+    bool setTimeText(const QString& hhmm); // false for text that is not HH:MM
+
+signals:
+    void timeTextChanged(const QString& hhmm);
 };
 
 // The class drop-down that many screens share, filled by the caller from
@@ -67,9 +111,14 @@ signals:
     void classChanged(const QString& classId);
 };
 
-// A student drop-down with a search-as-you-type filter above it. Rows are
-// {id, first_name, last_name} (more keys are kept and ignored). The filter
-// matches every word typed, regardless of case and accents.
+class StudentListModel;
+
+// A student list with a search-as-you-type field above it, instant over a
+// whole school: a list view over a model that filters in place, never a
+// widget per pupil. Rows are {id, first_name, last_name} (more keys are kept
+// and ignored). The filter matches every word typed, regardless of case and
+// accents. An optional first entry, the placeholder, stands for "nothing
+// chosen" and is never filtered out.
 class StudentPicker : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString value READ selectedStudentId WRITE selectStudent NOTIFY studentChanged USER true)
@@ -78,33 +127,50 @@ public:
     inline static const QString kPlaceholder = QStringLiteral("Sélectionnez un élève");
 
     explicit StudentPicker(QWidget* parent = nullptr);
+    ~StudentPicker() override;
 
     void setStudents(const QList<QJsonObject>& rows);
     // How a row reads in the list; by default "last_name first_name".
     void setLabelFunction(LabelFunction label);
+    // An empty text removes the placeholder entry.
     void setPlaceholder(const QString& text);
     void setFilterText(const QString& text);
     QString filterText() const;
+    // How many rows the list shows before it scrolls.
+    void setVisibleRows(int rows);
 
-    QString selectedStudentId() const;
+    QString selectedStudentId() const { return m_selected; }
     QJsonObject selectedStudent() const;
+    QString selectedLabel() const;
+    // "" chooses nothing. A student hidden by the filter clears the filter.
     bool selectStudent(const QString& id);
+    void selectFirstStudent();
     int visibleCount() const; // students matching the filter
 
     QLineEdit* searchField() const { return m_search; }
-    Selector* list() const { return m_list; }
+    QListView* list() const { return m_list; }
+    StudentListModel* model() const { return m_model; }
 
 signals:
     void studentChanged(const QString& studentId);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void refill();
+    void applyFilter();
+    void choose(const QString& id); // the choice, shown in the list
+    void showChoice();
+    void fitListHeight();
 
     QLineEdit* m_search;
-    Selector* m_list;
+    QListView* m_list;
+    StudentListModel* m_model;
     QList<QJsonObject> m_rows;
-    QStringList m_keys; // folded label per row, for the filter
     LabelFunction m_label;
+    QString m_selected;
+    int m_visibleRows = 6;
+    bool m_showing = false;
 };
 
 // Sets up a calendar the kit's way (French, weeks from Monday, no week
@@ -113,7 +179,5 @@ void setUpCalendar(QCalendarWidget* calendar, const QString& accessibleName);
 
 // Text folded for searching: lower case, accents removed.
 QString foldForSearch(const QString& text);
-// A JSON id (text or number) as text; 812 reads "812", never "812.0".
-QString idText(const QJsonValue& value);
 
 } // namespace brevaro::kit

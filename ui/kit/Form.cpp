@@ -1,5 +1,7 @@
 #include "ui/kit/Form.h"
 
+#include "ui/kit/NumberFields.h"
+#include "ui/kit/SaveButton.h"
 #include "ui/kit/Style.h"
 
 #include <QAbstractButton>
@@ -60,10 +62,10 @@ FormRow::FormRow(const QString& label, QWidget* field, bool required, QWidget* p
     : QWidget(parent)
     , m_field(field)
     , m_labelText(label)
-    , m_label(new QLabel(label))
-    , m_mark(new QLabel(QStringLiteral("*")))
-    , m_error(new QLabel)
-    , m_hint(new QLabel)
+    , m_label(plainLabel(label))
+    , m_mark(plainLabel(QStringLiteral("*")))
+    , m_error(plainLabel())
+    , m_hint(plainLabel())
     , m_required(required) {
     m_label->setProperty("kitRole", QStringLiteral("fieldLabel"));
     m_mark->setProperty("kitRole", QStringLiteral("requiredMark"));
@@ -91,8 +93,12 @@ FormRow::FormRow(const QString& label, QWidget* field, bool required, QWidget* p
         field->setParent(this);
         layout->addWidget(field);
         m_label->setBuddy(field);
-        if (field->accessibleName().isEmpty())
-            field->setAccessibleName(label);
+        // A composite field (text area, student picker) takes the focus in an
+        // inner widget: that one is what a screen reader announces.
+        for (QWidget* named : {field, field->focusProxy()}) {
+            if (named && named->accessibleName().isEmpty())
+                named->setAccessibleName(label);
+        }
         // Typing again takes the error away; the next submit checks anew.
         if (auto* edit = qobject_cast<QLineEdit*>(field))
             connect(edit, &QLineEdit::textEdited, this, &FormRow::clearError);
@@ -124,7 +130,9 @@ QString FormRow::validate() {
     QString problem;
     if (m_required && current.isEmpty())
         problem = kRequiredMessage;
-    else if (m_validator && !current.isEmpty())
+    else if (auto* number = qobject_cast<NumberField*>(m_field); number && !current.isEmpty())
+        problem = number->error();
+    if (problem.isEmpty() && m_validator && !current.isEmpty())
         problem = m_validator(current);
     setError(problem);
     return problem;
@@ -136,6 +144,8 @@ void FormRow::setError(const QString& error) {
     if (m_field) {
         setStyleProperty(m_field, "invalid", !error.isEmpty());
         m_field->setAccessibleDescription(error);
+        if (QWidget* focused = m_field->focusProxy())
+            focused->setAccessibleDescription(error);
     }
 }
 
@@ -179,8 +189,9 @@ QPair<FormRow*, FormRow*> Form::addRowPair(const QString& leftLabel, QWidget* le
     line->setSpacing(16);
     auto* left = new FormRow(leftLabel, leftField, leftRequired);
     auto* right = new FormRow(rightLabel, rightField, rightRequired);
-    line->addWidget(left, 1);
-    line->addWidget(right, 1);
+    // Top-aligned, so that an error under one field does not shift the other.
+    line->addWidget(left, 1, Qt::AlignTop);
+    line->addWidget(right, 1, Qt::AlignTop);
     insertItem(nullptr, line, Place::BeforeSubmit);
     m_rows << left << right;
     chainFocus(leftField);
@@ -199,8 +210,10 @@ void Form::addUnderSubmit(QWidget* widget) {
 }
 
 void Form::setSubmitButton(QPushButton* button) {
-    if (m_submit)
+    if (m_submit) {
         disconnect(m_submit, nullptr, this, nullptr);
+        disconnect(this, &Form::submitted, m_submit, nullptr);
+    }
     m_submit = button;
     if (!button)
         return;
@@ -215,6 +228,13 @@ void Form::setSubmitButton(QPushButton* button) {
     if (m_lastFocus)
         QWidget::setTabOrder(m_lastFocus, button);
     button->setEnabled(!m_busy);
+    if (auto* save = qobject_cast<SaveButton*>(button)) {
+        // A save button saves what the form accepted, and the form stays
+        // busy for as long as it saves.
+        disconnect(save, &QPushButton::clicked, save, &SaveButton::trigger);
+        connect(this, &Form::submitted, save, &SaveButton::trigger);
+        connect(save, &SaveButton::savingChanged, this, &Form::setBusy);
+    }
     connect(button, &QPushButton::clicked, this, &Form::submit);
 }
 

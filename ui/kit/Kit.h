@@ -10,9 +10,18 @@
 //   Banner          error / warning / info stay; success clears after 4000 ms
 //   Form, FormRow   label, "*" when required, inline error; Enter submits
 //   Selector        drop-down of (label, value) with an empty placeholder first
-//   DateField       calendar popup, isoValue() as YYYY-MM-DD
+//   DateField       calendar popup, isoValue() as YYYY-MM-DD; setEmptyAllowed,
+//                   setPickerMinimum
+//   TimeField       HH:MM, timeText()
+//   TextArea        multi-line text, optional "{n} / 10 min" counter
+//   AmountField     whole francs through runtime::parseAmount; DecimalField
+//                   "38.5" or "38,5"; both show their error in a form row
 //   ClassPicker     setClasses({id, name}); StudentPicker setStudents({id,
-//                   first_name, last_name}) with search-as-you-type
+//                   first_name, last_name}): search over a list view, instant
+//                   over a whole school
+//   SaveButton      runs its save coroutine once at a time, busy text meanwhile
+//   FormCard, RecentRecordsCard   a record's form with its one banner, and the
+//                   latest records with their delivered mark
 //   RecordsModel<Row>  typed rows, a spec per column (header, text, tone, look)
 //   RecordsView     the table of records: empty row, row actions reachable by
 //                   keyboard and assistive technologies, or a list of cards
@@ -29,6 +38,8 @@
 // A label that needs a role of the sheet takes setProperty("kitRole", ...):
 // "display" (Lora), "sectionTitle", "secondary", "tertiary", "mono" (IBM Plex
 // Mono), "eyebrow". Change such a property later with setStyleProperty().
+// Text from the server or the database goes into plainLabel(), never a rich
+// text label.
 #include "ui/kit/Badge.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
@@ -39,11 +50,14 @@
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/Icon.h"
+#include "ui/kit/NumberFields.h"
 #include "ui/kit/Overlay.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/PrintablePanel.h"
 #include "ui/kit/RecordsFilter.h"
 #include "ui/kit/RecordsModel.h"
 #include "ui/kit/RecordsView.h"
+#include "ui/kit/SaveButton.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Style.h"
+#include "ui/kit/TextArea.h"

@@ -11,9 +11,9 @@ namespace brevaro::kit {
 
 PageHeader::PageHeader(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent)
-    , m_eyebrow(new QLabel)
-    , m_title(new QLabel(title))
-    , m_subtitle(new QLabel(subtitle))
+    , m_eyebrow(plainLabel())
+    , m_title(plainLabel(title))
+    , m_subtitle(plainLabel(subtitle))
     , m_titleRow(new QHBoxLayout)
     , m_actions(new QHBoxLayout) {
     m_eyebrow->setProperty("kitRole", QStringLiteral("eyebrow"));

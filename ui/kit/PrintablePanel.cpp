@@ -26,7 +26,7 @@ bool PrintablePanel::isReceiptStyle() const {
 }
 
 QLabel* PrintablePanel::addTitle(const QString& text) {
-    auto* label = new QLabel(text);
+    auto* label = plainLabel(text);
     label->setProperty("kitRole", QStringLiteral("receiptTitle"));
     label->setAlignment(Qt::AlignCenter);
     m_body->addWidget(label);
@@ -34,7 +34,7 @@ QLabel* PrintablePanel::addTitle(const QString& text) {
 }
 
 QLabel* PrintablePanel::addCentered(const QString& text, const QString& role) {
-    auto* label = new QLabel(text);
+    auto* label = plainLabel(text);
     if (!role.isEmpty())
         label->setProperty("kitRole", role);
     label->setAlignment(Qt::AlignCenter);
@@ -44,7 +44,7 @@ QLabel* PrintablePanel::addCentered(const QString& text, const QString& role) {
 }
 
 QLabel* PrintablePanel::addBadge(const QString& text) {
-    auto* label = new QLabel(text);
+    auto* label = plainLabel(text);
     label->setAlignment(Qt::AlignCenter);
     label->setObjectName(QStringLiteral("receiptBadge"));
     label->setStyleSheet(QStringLiteral("#receiptBadge { border: 1px solid #10151b; padding: 4px 10px; "
@@ -60,8 +60,8 @@ QLabel* PrintablePanel::addBadge(const QString& text) {
 QLabel* PrintablePanel::addLine(const QString& label, const QString& value) {
     auto* line = new QHBoxLayout;
     line->setSpacing(16);
-    auto* left = new QLabel(label);
-    auto* right = new QLabel(value);
+    auto* left = plainLabel(label);
+    auto* right = plainLabel(value);
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->setTextInteractionFlags(Qt::TextSelectableByMouse);
     line->addWidget(left);

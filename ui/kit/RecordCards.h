@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 
-
 namespace brevaro::runtime {
 class Timers;
 }
@@ -18,7 +17,7 @@ class Form;
 class RecordsView;
 
 // The card holding a record's form, with the one banner that reports what a
-// save did: success in green, cleared after successDelayMs on the given
+// save did: success in green, cleared after the success delay on the given
 // timers; refusals and failures in the error tone, until the next message.
 class FormCard : public Card {
     Q_OBJECT

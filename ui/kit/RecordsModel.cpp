@@ -40,7 +40,7 @@ QVariant RecordsModelBase::data(const QModelIndex& index, int role) const {
         return cellValue(row, column);
     case RowTitleRole: {
         const QString title = rowTitle(row);
-        return title.isEmpty() && m_titleColumn < m_columns.size() ? cellText(row, m_titleColumn) : title;
+        return title.isEmpty() && !m_columns.isEmpty() ? cellText(row, 0) : title;
     }
     default:
         return {};
@@ -60,17 +60,6 @@ QVariant RecordsModelBase::headerData(int section, Qt::Orientation orientation, 
 
 Qt::ItemFlags RecordsModelBase::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
-QStringList RecordsModelBase::headers() const {
-    QStringList list;
-    for (const ColumnHead& c : m_columns)
-        list.append(c.header);
-    return list;
-}
-
-ColumnLook RecordsModelBase::look(int column) const {
-    return m_columns.value(column).look;
 }
 
 void RecordsModelBase::rowChanged(int row) {

@@ -4,7 +4,6 @@
 
 #include <QAbstractTableModel>
 #include <QList>
-#include <QStringList>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -35,10 +34,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    QStringList headers() const;
-    ColumnLook look(int column) const;
-    // The column whose text names the row (0 unless a row title is given).
-    void setTitleColumn(int column) { m_titleColumn = column; }
     // Tells the views that something a row shows has changed.
     void rowChanged(int row);
     void allRowsChanged();
@@ -57,12 +52,11 @@ protected:
     virtual QString cellText(int row, int column) const = 0;
     virtual std::optional<Tone> cellTone(int row, int column) const = 0;
     virtual QString cellValue(int row, int column) const = 0;
-    // Empty: the title column's text.
+    // Empty: the first column's text names the row.
     virtual QString rowTitle(int row) const = 0;
 
 private:
     QList<ColumnHead> m_columns;
-    int m_titleColumn = 0;
 };
 
 // Records of one type with a spec per column:

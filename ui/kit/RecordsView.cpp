@@ -2,6 +2,7 @@
 
 #include "ui/kit/Delegates.h"
 #include "ui/kit/RecordsModel.h"
+#include "ui/kit/Style.h"
 
 #include <QAccessibleWidget>
 #include <QHeaderView>
@@ -279,7 +280,7 @@ QAccessibleInterface* recordsViewFactory(const QString& className, QObject* obje
 
 RecordsView::RecordsView(QWidget* parent)
     : QTableView(parent)
-    , m_empty(new QLabel(this)) {
+    , m_empty(plainLabel({}, this)) {
     static const bool factoryInstalled = (QAccessible::installFactory(&recordsViewFactory), true);
     Q_UNUSED(factoryInstalled);
 
@@ -309,7 +310,6 @@ RecordsView::RecordsView(QWidget* parent)
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setProperty("kitRole", QStringLiteral("tertiary"));
-    m_empty->setTextFormat(Qt::PlainText);
     connect(this, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { emit rowActivated(index.row()); });
     updateEmptyRow();
@@ -320,6 +320,8 @@ RecordsView::~RecordsView() {
 }
 
 void RecordsView::setModel(QAbstractItemModel* model) {
+    if (model == this->model())
+        return;
     if (QAbstractItemModel* old = this->model())
         disconnect(old, nullptr, this, nullptr);
     dropAccessibleItems();

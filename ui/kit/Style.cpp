@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
@@ -72,8 +73,13 @@ bool loadFonts() {
     // Registering twice would add duplicate faces, so remember the outcome.
     static const bool loaded = [] {
         bool ok = true;
-        for (const QString& file : resources::fontFiles()) {
-            if (QFontDatabase::addApplicationFont(file) < 0)
+        for (const QString& path : resources::fontFiles()) {
+            // Registered from memory: every face of the font then shares these
+            // bytes, where a font registered by its resource path is read
+            // again into memory for each face that is drawn.
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly) ||
+                QFontDatabase::addApplicationFontFromData(file.readAll()) < 0)
                 ok = false;
         }
         // Titles and labels carry emoji; let every family reach the colour font.
@@ -120,6 +126,12 @@ QFont monoFont(int pixelSize, QFont::Weight weight) {
     QFont font = familyFont(kMonoFamily, pixelSize, weight);
     font.setStyleHint(QFont::Monospace);
     return font;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value) {

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 class QApplication;
+class QLabel;
 class QWidget;
 
 namespace brevaro::kit {
@@ -39,6 +40,11 @@ void applyStyle(QApplication& app);
 QFont bodyFont(int pixelSize = 14, QFont::Weight weight = QFont::Normal);
 QFont displayFont(int pixelSize = 26, QFont::Weight weight = QFont::DemiBold);
 QFont monoFont(int pixelSize = 14, QFont::Weight weight = QFont::Medium);
+
+// A label for text that may come from the server or the database: always
+// shown as written, so "<b>x</b>" reads as those eight characters and never
+// turns into markup or a link.
+QLabel* plainLabel(const QString& text = {}, QWidget* parent = nullptr);
 
 // Sets a dynamic property that the style sheet selects on and re-applies the
 // sheet to the widget, which Qt does not do by itself when a property changes.

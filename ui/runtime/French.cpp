@@ -63,6 +63,75 @@ QString formatNumber(qint64 value) {
     return out;
 }
 
+std::optional<qint64> parseAmount(const QString& text, bool* tooLarge) {
+    if (tooLarge)
+        *tooLarge = false;
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const auto isGroupSpace = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == narrowNoBreakSpace;
+    };
+    // Digits between group spaces; the first group may be short, the others
+    // hold exactly three. No group spaces at all is fine too.
+    qsizetype groupLength = 0;
+    bool grouped = false;
+    bool overflow = false;
+    qint64 value = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (isGroupSpace(c)) {
+            if (groupLength == 0 || (grouped && groupLength != 3) || groupLength > 3)
+                return std::nullopt;
+            grouped = true;
+            groupLength = 0;
+            continue;
+        }
+        // Only ASCII digits: QChar::isDigit would also take Arabic-Indic ones.
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        const int digit = c.unicode() - '0';
+        // Read on to the end: a letter further on is a typing fault, not a size.
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            overflow = true;
+        else
+            value = value * 10 + digit;
+        ++groupLength;
+    }
+    if (grouped && groupLength != 3)
+        return std::nullopt;
+    if (overflow) {
+        if (tooLarge)
+            *tooLarge = true;
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> parseDecimal(const QString& text) {
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    int digits = 0;
+    int separators = 0;
+    for (const QChar c : t) {
+        if (c == QLatin1Char('.') || c == QLatin1Char(','))
+            ++separators;
+        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++digits;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0 || separators > 1)
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 QString formatAmount(qint64 amount, Suffix suffix) {
     return formatNumber(amount) + suffixText(suffix);
 }

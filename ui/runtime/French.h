@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace brevaro::runtime {
 
@@ -31,6 +32,20 @@ inline QString formatAmount(long amount, Suffix suffix = Suffix::Fcfa) {
 }
 // The grouped number alone: "1 500".
 QString formatNumber(qint64 value);
+
+// The one reader of amounts typed in whole francs, for every screen: digits,
+// either ungrouped ("15000") or in groups of three after a first group of one
+// to three digits, separated by one space, no-break space or narrow no-break
+// space ("15 000", as formatNumber writes it); spaces around are ignored.
+// A sign, a decimal separator, letters or a currency are refused, so
+// "15.000" and "15,5" are never read as 15 or 15000. nullopt when refused,
+// empty, or beyond qint64; then *tooLarge, when given, says whether the
+// text was well-formed digits too large to hold.
+std::optional<qint64> parseAmount(const QString& text, bool* tooLarge = nullptr);
+
+// A decimal number typed with a point or a comma ("38.5", "38,5", "12",
+// ",5"); no sign, no grouping, no exponent. nullopt when refused or empty.
+std::optional<double> parseDecimal(const QString& text);
 
 // "lundi 15 septembre": weekday and month in full, lower case, no year.
 QString formatLongDay(const QDate& date);

@@ -11,8 +11,8 @@ namespace brevaro::sync {
 namespace {
 
 const QString kReadBook = QStringLiteral("SELECT key, value FROM sync_metadata WHERE key IN ($1, $2, $3)");
-const QString kSetKey = QStringLiteral("INSERT INTO sync_metadata (key, value) VALUES ($1, $2) ON "
-                                       "CONFLICT(key) DO UPDATE SET value = excluded.value");
+constexpr store::Sql kSetKey("INSERT INTO sync_metadata (key, value) VALUES ($1, $2) ON "
+                             "CONFLICT(key) DO UPDATE SET value = excluded.value");
 
 std::optional<qint64> wholeNumber(const QString& text) {
     bool ok = false;
@@ -43,13 +43,13 @@ std::optional<ReceiptBook> readReceiptBook(const store::DbService& db) {
 }
 
 QList<host::SqlStatement> replaceReceiptBook(const QString& start, const QString& end, const QString& signature) {
-    return {{kSetKey, QJsonArray{receiptBookKeys::start, start}},
-            {kSetKey, QJsonArray{receiptBookKeys::end, end}},
-            {kSetKey, QJsonArray{receiptBookKeys::current, start}},
-            {kSetKey, QJsonArray{receiptBookKeys::signature, signature}}};
+    return {store::Statement{kSetKey, QJsonArray{receiptBookKeys::start, start}}.toHost(),
+            store::Statement{kSetKey, QJsonArray{receiptBookKeys::end, end}}.toHost(),
+            store::Statement{kSetKey, QJsonArray{receiptBookKeys::current, start}}.toHost(),
+            store::Statement{kSetKey, QJsonArray{receiptBookKeys::signature, signature}}.toHost()};
 }
 
-host::SqlStatement advanceReceiptBook(qint64 issued) {
+store::Statement advanceReceiptBook(qint64 issued) {
     return {kSetKey, QJsonArray{receiptBookKeys::current, QString::number(issued + 1)}};
 }
 

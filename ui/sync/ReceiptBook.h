@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/api/LocalDatabase.h"
+#include "ui/store/Sql.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +43,6 @@ QList<host::SqlStatement> replaceReceiptBook(const QString& start, const QString
 
 // The statement that moves the next number past one just issued; it belongs
 // in the transaction that writes the payment.
-host::SqlStatement advanceReceiptBook(qint64 issued);
+store::Statement advanceReceiptBook(qint64 issued);
 
 } // namespace brevaro::sync

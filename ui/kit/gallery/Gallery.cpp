@@ -337,8 +337,7 @@ QWidget* formsPage() {
     student->setStudents(demoStudents());
     student->setFilterText(QStringLiteral("kon"));
     form->addRow(QStringLiteral("Élève (Débiteurs uniquement)"), student, true);
-    auto* amount = new QLineEdit;
-    amount->setPlaceholderText(QStringLiteral("0"));
+    auto* amount = new AmountField;
     FormRow* amountRow = form->addRow(QStringLiteral("Montant (FCFA)"), amount, true);
     auto* method = new Selector;
     method->addOption(QStringLiteral("Espèces"), QStringLiteral("ESPECES"));
@@ -419,6 +418,70 @@ QWidget* pickersPage() {
     columns->addWidget(pickers, 1);
 
     layout->addLayout(columns);
+    layout->addStretch(1);
+    return w;
+}
+
+QWidget* entryFieldsPage() {
+    QVBoxLayout* layout;
+    QWidget* w = page(layout);
+    auto* columns = row(20);
+
+    auto* leave = new Card(QStringLiteral("Demande de congé"));
+    auto* leaveForm = new Form;
+    auto* start = new DateField(QStringLiteral("Date de début"));
+    start->setEmptyAllowed(true);
+    auto* end = new DateField(QStringLiteral("Date de fin"));
+    end->setEmptyAllowed(true);
+    end->setIsoValue(QStringLiteral("2025-09-19"));
+    end->setPickerMinimum(QDate(2025, 9, 15));
+    leaveForm->addRowPair(QStringLiteral("Date de début"), start, true, QStringLiteral("Date de fin"), end, true)
+        .first->setError(FormRow::kRequiredMessage);
+    auto* motif = new TextArea(QStringLiteral("Motif"), 3);
+    motif->setPlaceholderText(
+        QStringLiteral("Expliquez brièvement le motif de votre demande (min. 10 caractères)..."));
+    motif->setMinimumLength(10);
+    motif->setText(QStringLiteral("Malade"));
+    leaveForm->addRow(QStringLiteral("Motif"), motif, true);
+    auto* description = new TextArea(QStringLiteral("Description / Observation"), 2);
+    description->setMinimumLength(10);
+    description->setText(QStringLiteral("Bagarre dans la cour pendant la récréation"));
+    leaveForm->addRow(QStringLiteral("Description / Observation"), description, true);
+    leaveForm->setSubmitButton(new SaveButton(QStringLiteral("Envoyer la demande")));
+    leave->addWidget(leaveForm);
+    columns->addWidget(leave, 1);
+
+    auto* visit = new Card(QStringLiteral("Passage à l'infirmerie"));
+    auto* visitForm = new Form;
+    auto* students = new StudentPicker;
+    students->setStudents(demoStudents());
+    students->setVisibleRows(4);
+    students->selectStudent(QStringLiteral("s3"));
+    visitForm->addRow(QStringLiteral("Élève ausculté"), students, true);
+    auto* arrival = new TimeField(QStringLiteral("Heure d'arrivée"));
+    arrival->setTimeText(QStringLiteral("10:35"));
+    auto* temperature = new DecimalField(QStringLiteral("Température (°C)"));
+    temperature->setDecimals(1);
+    temperature->setPlaceholderText(QStringLiteral("ex: 37.8"));
+    temperature->setValue(38.5);
+    visitForm->addRowPair(QStringLiteral("Heure d'arrivée"), arrival, true, QStringLiteral("Température (°C)"),
+                          temperature, false);
+    auto* paid = new AmountField(QStringLiteral("Montant (FCFA)"));
+    paid->setAmount(1250000);
+    auto* typo = new AmountField(QStringLiteral("Montant refusé"));
+    typo->setMinimum(1);
+    typo->setText(QStringLiteral("15.000"));
+    const auto amounts = visitForm->addRowPair(QStringLiteral("Montant (FCFA)"), paid, true,
+                                               QStringLiteral("Montant refusé"), typo, true);
+    amounts.second->validate();
+    visitForm->setSubmitButton(new SaveButton(QStringLiteral("Enregistrer le Passage Infirmerie")));
+    visit->addWidget(visitForm);
+    columns->addWidget(visit, 1);
+
+    layout->addLayout(columns);
+    layout->addWidget(textLabel(QStringLiteral("Pendant l'enregistrement, le bouton se lit « Enregistrement... » "
+                                               "et ignore tout nouvel appui."),
+                                QStringLiteral("tertiary")));
     layout->addStretch(1);
     return w;
 }
@@ -812,7 +875,8 @@ QList<Section> buildSections() {
         {QStringLiteral("13-selecteurs"), QStringLiteral("Calendrier et sélecteurs"), pickersPage()},
         {QStringLiteral("14-saisie"), QStringLiteral("Carte de saisie et derniers enregistrements"),
          recordCardsPage()},
-        {QStringLiteral("18-graphiques"), QStringLiteral("Graphiques"), chartsPage()},
+        {QStringLiteral("15-champs"), QStringLiteral("Champs de saisie"), entryFieldsPage()},
+        {QStringLiteral("21-graphiques"), QStringLiteral("Graphiques"), chartsPage()},
     };
 }
 

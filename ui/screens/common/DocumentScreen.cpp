@@ -3,6 +3,7 @@
 #include "ui/kit/Button.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/PrintablePanel.h"
+#include "ui/kit/Style.h"
 #include "ui/shell/AppContext.h"
 #include "ui/runtime/Printer.h"
 #include "ui/runtime/Printing.h"
@@ -24,7 +25,7 @@ DocumentScreen::DocumentScreen(shell::AppContext& context, Page page, Document d
     m_area = new QWidget;
     m_areaLayout = new QVBoxLayout(m_area);
     m_areaLayout->setContentsMargins(0, 0, 0, 0);
-    m_placeholder = new QLabel(document.placeholderText);
+    m_placeholder = kit::plainLabel(document.placeholderText);
     m_placeholder->setProperty("kitRole", QStringLiteral("tertiary"));
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_placeholder->setWordWrap(true);

@@ -1,12 +1,11 @@
 #include "ui/screens/common/RecordFormScreen.h"
 
-#include "ui/kit/Button.h"
 #include "ui/kit/Form.h"
+#include "ui/kit/SaveButton.h"
 #include "ui/shell/AppContext.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QPushButton>
 
 namespace brevaro::screens::common {
 
@@ -16,31 +15,34 @@ RecordFormScreen::RecordFormScreen(shell::AppContext& context, Page page, Record
     auto* cards = new QHBoxLayout;
     cards->setSpacing(16);
     m_formCard = new kit::FormCard(m_record.formTitle, context.timers);
-    m_submit = kit::makeButton(m_record.submitText, kit::ButtonKind::Primary);
+    // The button runs the save once at a time and keeps the form busy meanwhile.
+    m_submit = new kit::SaveButton(m_record.submitText, m_record.busyText);
+    m_submit->setSave([this] { return runSave(); });
     m_formCard->form()->setSubmitButton(m_submit);
+    connect(m_submit, &kit::SaveButton::saveFinished, this, &RecordFormScreen::saveFinished);
     cards->addWidget(m_formCard, 1);
     m_recent = new kit::RecentRecordsCard(m_record.recentTitle, m_record.recentEmptyText);
     cards->addWidget(m_recent, 1);
     body()->addLayout(cards);
     body()->addStretch(1);
-    connect(m_formCard->form(), &kit::Form::submitted, this, [this] { save(); });
 }
 
 kit::Form* RecordFormScreen::form() const {
     return m_formCard->form();
 }
 
-void RecordFormScreen::setSaving(bool saving) {
-    m_saving = saving;
-    form()->setBusy(saving);
-    kit::setButtonText(m_submit, saving ? m_record.busyText : m_record.submitText);
+bool RecordFormScreen::save() {
+    return m_submit->trigger();
 }
 
-QCoro::Task<> RecordFormScreen::save() {
-    if (m_saving || !readyToSave())
+bool RecordFormScreen::isSaving() const {
+    return m_submit->isSaving();
+}
+
+QCoro::Task<> RecordFormScreen::runSave() {
+    if (!readyToSave())
         co_return;
     QPointer<RecordFormScreen> self(this);
-    setSaving(true);
     std::optional<Outcome> outcome;
     try {
         outcome = co_await guard(write());
@@ -49,8 +51,6 @@ QCoro::Task<> RecordFormScreen::save() {
             co_return;
         qWarning().noquote() << m_record.failureLine << QString::fromUtf8(error.what());
         reportFailure(m_record.failureMessage);
-        setSaving(false);
-        emit saveFinished();
         co_return;
     }
     if (!outcome)
@@ -62,10 +62,6 @@ QCoro::Task<> RecordFormScreen::save() {
             co_return;
     }
     report(*outcome);
-    if (!self)
-        co_return;
-    setSaving(false);
-    emit saveFinished();
 }
 
 void RecordFormScreen::report(const Outcome& outcome) {

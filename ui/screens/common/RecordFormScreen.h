@@ -1,9 +1,8 @@
 #pragma once
 
 #include "ui/kit/RecordCards.h"
+#include "ui/kit/SaveButton.h"
 #include "ui/screens/common/Screen.h"
-
-class QPushButton;
 
 namespace brevaro::kit {
 class Form;
@@ -42,12 +41,13 @@ public:
 
     kit::FormCard* formCard() const { return m_formCard; }
     kit::Form* form() const;
-    QPushButton* submitButton() const { return m_submit; }
+    kit::SaveButton* submitButton() const { return m_submit; }
     kit::RecentRecordsCard* recentCard() const { return m_recent; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
 
-    // The submit of the form.
-    QCoro::Task<> save();
+    // The submit of the form, past its checks; false when a save already
+    // runs, and then nothing happens.
+    bool save();
 
 signals:
     void saveFinished();
@@ -64,13 +64,12 @@ protected:
     virtual void reportFailure(const QString& message);
 
 private:
-    void setSaving(bool saving);
+    QCoro::Task<> runSave();
 
     Record m_record;
     kit::FormCard* m_formCard = nullptr;
-    QPushButton* m_submit = nullptr;
+    kit::SaveButton* m_submit = nullptr;
     kit::RecentRecordsCard* m_recent = nullptr;
-    bool m_saving = false;
 };
 
 } // namespace brevaro::screens::common

@@ -4,6 +4,7 @@
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/PageHeader.h"
+#include "ui/kit/Style.h"
 #include "ui/runtime/French.h"
 
 #include <QLabel>
@@ -34,16 +35,15 @@ ServerViewScreen::ServerViewScreen(shell::AppContext& context, Page page, View v
     }
 
     m_states = new QStackedWidget;
-    m_loading = new QLabel(m_view.loadingText);
+    m_loading = kit::plainLabel(m_view.loadingText);
     m_loading->setProperty("kitRole", QStringLiteral("tertiary"));
     m_loading->setAlignment(Qt::AlignCenter);
     m_states->addWidget(m_loading);
 
     m_errorBox = new kit::Card;
     m_errorBox->setVariant(QStringLiteral("gold"));
-    m_error = new QLabel;
+    m_error = kit::plainLabel();
     m_error->setObjectName(QStringLiteral("viewError"));
-    m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_errorBox->addWidget(m_error);
     m_retry = kit::makeButton(kRetryText, kit::ButtonKind::Primary, QStringLiteral("refresh"));

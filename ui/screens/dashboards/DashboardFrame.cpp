@@ -194,8 +194,7 @@ QWidget* DashboardScreen::tiles(const QList<kit::StatTile*>& figures, int perRow
 }
 
 QLabel* DashboardScreen::plain(const QString& text, const QString& role) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = kit::plainLabel(text);
     label->setWordWrap(true);
     if (!role.isEmpty())
         label->setProperty("kitRole", role);

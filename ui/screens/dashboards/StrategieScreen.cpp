@@ -2,6 +2,7 @@
 
 #include "ui/kit/Card.h"
 #include "ui/kit/Charts.h"
+#include "ui/kit/Style.h"
 #include "ui/shell/AppContext.h"
 #include "ui/sync/CachedView.h"
 
@@ -23,13 +24,11 @@ QWidget* boldThen(const QString& bold, const QString& rest) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* strong = new QLabel(bold);
-    strong->setTextFormat(Qt::PlainText);
+    QLabel* strong = kit::plainLabel(bold);
     QFont font = strong->font();
     font.setBold(true);
     strong->setFont(font);
-    auto* tail = new QLabel(rest);
-    tail->setTextFormat(Qt::PlainText);
+    QLabel* tail = kit::plainLabel(rest);
     tail->setWordWrap(true);
     row->addWidget(strong);
     row->addWidget(tail, 1);

@@ -8,10 +8,8 @@
 #include "ui/sync/SyncEngine.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <stdexcept>
 
 namespace brevaro::screens::finance {
@@ -41,18 +39,6 @@ QString CashDeskScreen::recordedMessage(qint64 number) {
         .arg(number);
 }
 
-QString CashDeskScreen::amountError(const QString& text) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    bool ok = false;
-    const qint64 value = t.toLongLong(&ok);
-    if (!digits.match(t).hasMatch() || !ok || value < 1)
-        return QStringLiteral("Saisissez un montant entier d'au moins 1 FCFA.");
-    return {};
-}
-
 CashDeskScreen::CashDeskScreen(shell::AppContext& context, QWidget* parent)
     : common::RecordFormScreen(context,
                             Page{.title = QStringLiteral("💰 Caisse & Encaissements (Mode Résilient)"),
@@ -70,11 +56,9 @@ CashDeskScreen::CashDeskScreen(shell::AppContext& context, QWidget* parent)
     m_student = new kit::Selector(QStringLiteral("Élève (Débiteurs uniquement)"));
     m_student->setPlaceholder(QStringLiteral("Sélectionnez un élève"));
     f->addRow(QStringLiteral("Élève (Débiteurs uniquement)"), m_student, true);
-    m_amount = new QLineEdit;
-    m_amount->setAccessibleName(QStringLiteral("Montant (FCFA)"));
-    m_amount->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_amount = new kit::AmountField(QStringLiteral("Montant (FCFA)"));
+    m_amount->setMinimum(1);
     m_amountRow = f->addRow(QStringLiteral("Montant (FCFA)"), m_amount, true);
-    m_amountRow->setValidator(&CashDeskScreen::amountError);
     m_method = new kit::Selector(QStringLiteral("Moyen de paiement"));
     for (const PaymentMethod& m : paymentMethods())
         m_method->addOption(m.label, m.code);
@@ -122,8 +106,7 @@ void CashDeskScreen::showLatest(const QList<Receipt>& receipts) {
 }
 
 bool CashDeskScreen::readyToSave() const {
-    return !m_student->value().isEmpty() && !m_amount->text().trimmed().isEmpty() &&
-           amountError(m_amount->text()).isEmpty();
+    return !m_student->value().isEmpty() && m_amount->amount().has_value();
 }
 
 QCoro::Task<common::RecordFormScreen::Outcome> CashDeskScreen::write() {
@@ -133,9 +116,8 @@ QCoro::Task<common::RecordFormScreen::Outcome> CashDeskScreen::write() {
     if (!ctx.sync)
         throw std::runtime_error("moteur de synchronisation indisponible");
     const QDateTime now = ctx.clock ? ctx.clock->now() : QDateTime::currentDateTimeUtc();
-    const std::optional<qint64> number = recordPayment(
-        *ctx.db, *ctx.sync, Payment{m_student->value(), m_amount->text().trimmed().toLongLong(), m_method->value()},
-        now);
+    const std::optional<qint64> number = FinanceStore(*ctx.db).recordPayment(
+        *ctx.sync, Payment{m_student->value(), *m_amount->amount(), m_method->value()}, now);
     if (!number) {
         // The stored book ran out under the held copy: nothing was written.
         m_book.reset();

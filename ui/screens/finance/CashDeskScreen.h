@@ -1,12 +1,11 @@
 #pragma once
 
+#include "ui/kit/NumberFields.h"
 #include "ui/screens/common/RecordFormScreen.h"
 #include "ui/screens/finance/FinanceStore.h"
 #include "ui/screens/finance/ReceiptBook.h"
 
 #include <optional>
-
-class QLineEdit;
 
 namespace brevaro::kit {
 class FormRow;
@@ -30,13 +29,11 @@ public:
     inline static const QString kEmptyList =
         QStringLiteral("Aucun encaissement réalisé sur ce poste récemment.");
     static QString recordedMessage(qint64 number);
-    // The error under the amount field: whole francs, at least 1.
-    static QString amountError(const QString& text);
 
     explicit CashDeskScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::Selector* studentField() const { return m_student; }
-    QLineEdit* amountField() const { return m_amount; }
+    kit::AmountField* amountField() const { return m_amount; }
     kit::FormRow* amountRow() const { return m_amountRow; }
     kit::Selector* methodField() const { return m_method; }
 
@@ -58,7 +55,7 @@ private:
     void showLatest(const QList<Receipt>& receipts);
 
     kit::Selector* m_student = nullptr;
-    QLineEdit* m_amount = nullptr;
+    kit::AmountField* m_amount = nullptr;
     kit::FormRow* m_amountRow = nullptr;
     kit::Selector* m_method = nullptr;
     std::optional<ReceiptBook> m_book;

@@ -1,9 +1,11 @@
 #include "ui/screens/finance/FinanceStore.h"
 
-#include "ui/kit/Fields.h"
 #include "ui/runtime/French.h"
+#include "ui/runtime/JsonText.h"
+#include "ui/screens/common/RecordWrite.h"
 #include "ui/store/DbService.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <cmath>
 
@@ -23,6 +25,19 @@ const QString kDuplicates = QStringLiteral(
     "s.last_name FROM offline_payments p JOIN students s ON s.id = p.student_id "
     "ORDER BY p.created_at DESC, p.id DESC LIMIT 50");
 
+constexpr store::Sql kInsertPayment("INSERT INTO offline_payments (receipt_number, student_id, amount, method, "
+                                     "status) VALUES ($1, $2, $3, $4, 'PENDING')");
+constexpr store::Sql kCreditBalance("UPDATE student_balances SET balance = balance + $1 WHERE student_id = $2");
+
+// An id or a number as text (812, never 812.0); empty when absent.
+QString idOf(const QJsonObject& row, const QString& column) {
+    return runtime::idText(row.value(column)).value_or(QString());
+}
+
+QString textOf(const QJsonObject& row, const QString& column) {
+    return row.value(column).toString();
+}
+
 // Amounts are stored as reals; on screen they are whole francs.
 qint64 wholeFrancs(const QJsonObject& row, const QString& column) {
     return std::llround(row.value(column).toDouble());
@@ -31,14 +46,14 @@ qint64 wholeFrancs(const QJsonObject& row, const QString& column) {
 Receipt receiptOf(const QJsonObject& row) {
     return Receipt{
         .id = row.value(QStringLiteral("id")).toInteger(),
-        .number = kit::idText(row.value(QStringLiteral("receipt_number"))).trimmed(),
-        .studentId = kit::idText(row.value(QStringLiteral("student_id"))),
-        .firstName = kit::idText(row.value(QStringLiteral("first_name"))),
-        .lastName = kit::idText(row.value(QStringLiteral("last_name"))),
+        .number = idOf(row, QStringLiteral("receipt_number")).trimmed(),
+        .studentId = idOf(row, QStringLiteral("student_id")),
+        .firstName = textOf(row, QStringLiteral("first_name")),
+        .lastName = textOf(row, QStringLiteral("last_name")),
         .amount = wholeFrancs(row, QStringLiteral("amount")),
-        .method = kit::idText(row.value(QStringLiteral("method"))),
-        .status = kit::idText(row.value(QStringLiteral("status"))),
-        .createdAt = kit::idText(row.value(QStringLiteral("created_at"))),
+        .method = textOf(row, QStringLiteral("method")),
+        .status = textOf(row, QStringLiteral("status")),
+        .createdAt = textOf(row, QStringLiteral("created_at")),
     };
 }
 
@@ -74,9 +89,9 @@ QList<Debtor> FinanceStore::debtors() const {
     QList<Debtor> debtors;
     for (const QJsonObject& row : m_db.select(kDebtors)) {
         debtors.append(Debtor{
-            .id = kit::idText(row.value(QStringLiteral("id"))),
-            .firstName = kit::idText(row.value(QStringLiteral("first_name"))),
-            .lastName = kit::idText(row.value(QStringLiteral("last_name"))),
+            .id = idOf(row, QStringLiteral("id")),
+            .firstName = textOf(row, QStringLiteral("first_name")),
+            .lastName = textOf(row, QStringLiteral("last_name")),
             .owed = std::llabs(wholeFrancs(row, QStringLiteral("balance"))),
         });
     }
@@ -89,6 +104,23 @@ QList<Receipt> FinanceStore::latestReceipts() const {
 
 QList<Receipt> FinanceStore::duplicateReceipts() const {
     return receiptsOf(m_db.select(kDuplicates));
+}
+
+std::optional<qint64> FinanceStore::recordPayment(sync::SyncEngine& engine, const Payment& payment,
+                                                  const QDateTime& now) const {
+    const std::optional<ReceiptBook> book = readReceiptBook(m_db);
+    if (!book)
+        return std::nullopt;
+    const qint64 number = book->current;
+    common::writeRecord(
+        engine, common::Record{
+                    .row = {kInsertPayment, QJsonArray{number, payment.studentId, payment.amount, payment.method}},
+                    .alongside = {{kCreditBalance, QJsonArray{payment.amount, payment.studentId}},
+                                  sync::advanceReceiptBook(number)},
+                    .change = {QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"), payment.studentId,
+                               paymentPayload(number, book->signature, payment, now)},
+                });
+    return number;
 }
 
 } // namespace brevaro::screens::finance

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "ui/screens/finance/ReceiptBook.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace brevaro::store {
 class DbService;
+}
+namespace brevaro::sync {
+class SyncEngine;
 }
 
 namespace brevaro::screens::finance {
@@ -39,8 +45,8 @@ struct Receipt {
     bool isDelivered() const;
 };
 
-// The finance tables as the cash-desk screens read them. Every read throws
-// host::HostError when the database fails.
+// The finance tables as the cash-desk screens read and write them. Every
+// call throws host::HostError when the database fails.
 class FinanceStore {
 public:
     explicit FinanceStore(const store::DbService& db)
@@ -53,6 +59,15 @@ public:
     // The fifty latest payments whose student is known locally, newest
     // first, with the student's names.
     QList<Receipt> duplicateReceipts() const;
+
+    // Records one payment under the next number of the stored book: the
+    // payment row, the student's balance, the advanced number and the outbox
+    // row in one transaction, so a crash keeps all of it or none and a number
+    // is never issued twice. The number is read from the store, never from a
+    // copy that might be stale. The number issued, or nullopt (nothing
+    // written) when the store holds no usable book.
+    std::optional<qint64> recordPayment(sync::SyncEngine& engine, const Payment& payment,
+                                        const QDateTime& now) const;
 
 private:
     const store::DbService& m_db;

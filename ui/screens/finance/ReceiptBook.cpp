@@ -1,6 +1,5 @@
 #include "ui/screens/finance/ReceiptBook.h"
 
-#include "ui/kit/Fields.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
@@ -43,25 +42,6 @@ QJsonObject paymentPayload(qint64 receiptNumber, const QString& signature, const
                        {QStringLiteral("amount"), payment.amount},
                        {QStringLiteral("method"), payment.method},
                        {QStringLiteral("created_at"), now.toUTC().toString(Qt::ISODateWithMs)}};
-}
-
-std::optional<qint64> recordPayment(const store::DbService& db, sync::SyncEngine& engine,
-                                    const Payment& payment, const QDateTime& now) {
-    const std::optional<ReceiptBook> book = readReceiptBook(db);
-    if (!book)
-        return std::nullopt;
-    const qint64 number = book->current;
-    const QList<host::SqlStatement> writes{
-        {QStringLiteral("INSERT INTO offline_payments (receipt_number, student_id, amount, method, status) "
-                        "VALUES ($1, $2, $3, $4, 'PENDING')"),
-         QJsonArray{number, payment.studentId, payment.amount, payment.method}},
-        {QStringLiteral("UPDATE student_balances SET balance = balance + $1 WHERE student_id = $2"),
-         QJsonArray{payment.amount, payment.studentId}},
-        sync::advanceReceiptBook(number),
-    };
-    engine.queueMutationWith(writes, QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"),
-                             payment.studentId, paymentPayload(number, book->signature, payment, now));
-    return number;
 }
 
 } // namespace brevaro::screens::finance

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "host/api/LocalDatabase.h"
 #include "ui/sync/ReceiptBook.h"
 
 #include <QDateTime>
@@ -51,14 +50,5 @@ struct Payment {
 // The outbox payload of a payment.
 QJsonObject paymentPayload(qint64 receiptNumber, const QString& signature, const Payment& payment,
                            const QDateTime& now);
-
-// Records one payment under the next number of the stored book: the payment
-// row, the student's balance, the advanced receipt_current and the outbox row
-// in one transaction, so a crash keeps all of it or none and a number is
-// never issued twice. The number is read from the store, never from a copy
-// that might be stale. Returns the number issued, or nullopt (nothing
-// written) when the store holds no usable book. Throws on a write failure.
-std::optional<qint64> recordPayment(const store::DbService& db, sync::SyncEngine& engine,
-                                    const Payment& payment, const QDateTime& now);
 
 } // namespace brevaro::screens::finance

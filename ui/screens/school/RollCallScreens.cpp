@@ -9,9 +9,7 @@
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/runtime/Clock.h"
-#include "ui/runtime/NetworkFlag.h"
 #include "ui/shell/AppContext.h"
-#include "ui/shell/frame/ScreenRegistry.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 
@@ -27,13 +25,15 @@ namespace brevaro::screens::school {
 
 namespace {
 
-// The offline badge beside the title follows the network flag.
-void followNetwork(kit::PageHeader* header, runtime::NetworkFlag* network) {
-    if (!network)
-        return;
-    header->setOffline(!network->isOnline());
-    QObject::connect(network, &runtime::NetworkFlag::onlineChanged, header,
-                     [header](bool online) { header->setOffline(!online); });
+const QString kChooserAddress = QStringLiteral("/appel");
+
+common::WizardStep::Step rollCallStep(int number, QString separator) {
+    return {.number = number,
+            .count = 2,
+            .stateKey = {},
+            .firstStepAddress = kChooserAddress,
+            .requiredFields = {},
+            .separator = std::move(separator)};
 }
 
 // The four statuses as the sheet offers them, each with its letter key.
@@ -49,15 +49,11 @@ kit::StatusChoiceDelegate* statusChoice(QObject* parent) {
 // ---- step 1 ---------------------------------------------------------------
 
 RollCallChooser::RollCallChooser(shell::AppContext& context, QWidget* parent)
-    : QWidget(parent)
-    , m_context(context) {
-    auto* layout = new QVBoxLayout(this);
-    m_header = new kit::PageHeader(
-        QStringLiteral("Choisir la classe et la date"),
-        QStringLiteral("Étape 1/2 — Sélectionnez la classe et la date de l'appel journalier."));
-    followNetwork(m_header, context.network);
-    layout->addWidget(m_header);
-
+    : WizardStep(context,
+                 {.title = QStringLiteral("Choisir la classe et la date"),
+                  .subtitle = QStringLiteral("Sélectionnez la classe et la date de l'appel journalier."),
+                  .loadFailureLine = QStringLiteral("Erreur chargement classes:")},
+                 rollCallStep(1, QStringLiteral(" — ")), parent) {
     auto* card = new kit::Card;
     auto* form = new kit::Form;
     m_classes = new kit::ClassPicker;
@@ -68,24 +64,25 @@ RollCallChooser::RollCallChooser(shell::AppContext& context, QWidget* parent)
     m_open = kit::makeButton(QStringLiteral("Ouvrir la feuille d'appel →"), kit::ButtonKind::Primary);
     form->setSubmitButton(m_open);
     card->addWidget(form);
-    layout->addWidget(card);
-    layout->addStretch(1);
+    body()->addWidget(card);
+    body()->addStretch(1);
 
-    try {
-        QList<QPair<QString, QString>> options;
-        for (const SchoolClass& c : AttendanceStore(*context.db).classes())
-            options.append({c.name, c.id});
-        m_classes->setOptions(options);
-        m_classes->selectFirstClass();
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Erreur chargement classes:" << e.what();
-    }
     m_date->setIsoValue(context.clock ? context.clock->today() : QDate::currentDate().toString(Qt::ISODate));
 
     connect(m_classes, &kit::Selector::valueChanged, this, &RollCallChooser::updateOpenButton);
     connect(m_date, &kit::DateField::isoValueChanged, this, &RollCallChooser::updateOpenButton);
     connect(form, &kit::Form::submitted, this, &RollCallChooser::open);
     updateOpenButton();
+    reload();
+}
+
+QCoro::Task<> RollCallChooser::load() {
+    QList<QPair<QString, QString>> options;
+    for (const SchoolClass& c : AttendanceStore(*context().db).classes())
+        options.append({c.name, c.id});
+    m_classes->setOptions(options);
+    m_classes->selectFirstClass();
+    co_return;
 }
 
 QString RollCallChooser::sheetAddress() const {
@@ -104,27 +101,25 @@ void RollCallChooser::updateOpenButton() {
 void RollCallChooser::open() {
     if (m_classes->value().isEmpty() || m_date->isoValue().isEmpty())
         return;
-    shell::navigateFrom(this, sheetAddress());
+    goTo(sheetAddress());
 }
 
 // ---- step 2 ---------------------------------------------------------------
 
 RollCallSheet::RollCallSheet(shell::AppContext& context, const QString& classId, const QString& date,
                              QWidget* parent)
-    : QWidget(parent)
-    , m_context(context)
+    : WizardStep(context,
+                 // The table scrolls its own rows; the counters stay in view.
+                 {.title = QStringLiteral("Feuille d'appel — Classe"),
+                  .subtitle = date,
+                  .loadFailureLine = QStringLiteral("Erreur chargement feuille:"),
+                  .scrolls = false},
+                 rollCallStep(2, QStringLiteral(" · ")), parent)
     , m_classId(classId)
     , m_date(date) {
-    auto* layout = new QVBoxLayout(this);
     m_back = kit::makeButton(QStringLiteral("← Changer classe ou date"), kit::ButtonKind::Ghost);
-    connect(m_back, &QPushButton::clicked, this,
-            [this] { shell::navigateFrom(this, QStringLiteral("/appel")); });
-    layout->addWidget(m_back, 0, Qt::AlignLeft);
-
-    m_header = new kit::PageHeader(QStringLiteral("Feuille d'appel — Classe"),
-                                   QStringLiteral("Étape 2/2 · ") + m_date);
-    followNetwork(m_header, context.network);
-    layout->addWidget(m_header);
+    connect(m_back, &QPushButton::clicked, this, [this] { goTo(kChooserAddress); });
+    body()->addWidget(m_back, 0, Qt::AlignLeft);
 
     m_counterBar = new QWidget;
     auto* tiles = new QHBoxLayout(m_counterBar);
@@ -136,7 +131,7 @@ RollCallSheet::RollCallSheet(shell::AppContext& context, const QString& classId,
         tiles->addWidget(counter);
     }
     m_counterBar->hide();
-    layout->addWidget(m_counterBar);
+    body()->addWidget(m_counterBar);
 
     const auto markOf = [this](const Student& s) { return m_marks.value(s.id); };
     m_students = new kit::RecordsModel<Student>(
@@ -164,31 +159,29 @@ RollCallSheet::RollCallSheet(shell::AppContext& context, const QString& classId,
         mark(m_students->row(kit::RecordsModelBase::sourceRow(index)).id,
              attendanceStatuses().at(action).code);
     });
-    layout->addWidget(m_table, 1);
+    body()->addWidget(m_table, 1);
 
-    load();
+    reload();
 }
 
-void RollCallSheet::load() {
-    // Each step shows what it read even when a later one fails.
-    const AttendanceStore store(*m_context.db);
-    try {
-        if (const std::optional<QString> name = store.className(m_classId))
-            m_header->setTitle(QStringLiteral("Feuille d'appel — ") + *name);
+QCoro::Task<> RollCallSheet::load() {
+    // Each read shows what it gave before the next one runs, so a failure
+    // leaves on screen what was read before it.
+    const AttendanceStore store(*context().db);
+    if (const std::optional<QString> name = store.className(m_classId))
+        header()->setTitle(QStringLiteral("Feuille d'appel — ") + *name);
 
-        const QList<Student> students = store.students(m_classId);
-        m_students->setRows(students);
-        m_counterBar->setVisible(!students.isEmpty());
+    const QList<Student> students = store.students(m_classId);
+    m_students->setRows(students);
+    m_counterBar->setVisible(!students.isEmpty());
 
-        const QList<Mark> marks = store.wholeDayMarks(m_classId, m_date);
-        m_marks.clear();
-        for (const Mark& m : marks)
-            m_marks.insert(m.studentId, m.status);
-        m_students->allRowsChanged();
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Erreur chargement feuille:" << e.what();
-    }
+    const QList<Mark> marks = store.wholeDayMarks(m_classId, m_date);
+    m_marks.clear();
+    for (const Mark& m : marks)
+        m_marks.insert(m.studentId, m.status);
+    m_students->allRowsChanged();
     updateCounters();
+    co_return;
 }
 
 void RollCallSheet::updateCounters() {
@@ -220,9 +213,9 @@ void RollCallSheet::mark(const QString& studentId, const QString& code) {
     m_students->rowChanged(rowOf(studentId));
     updateCounters();
     try {
-        if (!m_context.sync)
+        if (!context().sync)
             throw std::runtime_error("moteur de synchronisation indisponible");
-        AttendanceStore(*m_context.db).record(*m_context.sync, Mark{studentId, m_classId, m_date, code});
+        AttendanceStore(*context().db).record(*context().sync, Mark{studentId, m_classId, m_date, code});
     } catch (const std::exception& e) {
         qWarning().noquote() << "Erreur sauvegarde appel:" << e.what();
     }

@@ -1,47 +1,47 @@
 #pragma once
 
 #include "ui/kit/RecordsModel.h"
+#include "ui/screens/common/WizardStep.h"
 #include "ui/screens/school/AttendanceStore.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 class QPushButton;
 
-namespace brevaro::shell {
-struct AppContext;
-}
 namespace brevaro::kit {
 class ClassPicker;
 class Counter;
 class DateField;
-class PageHeader;
 class RecordsView;
 } // namespace brevaro::kit
 
 namespace brevaro::screens::school {
 
+// The daily roll call is a wizard of two steps. Its answers, the class and
+// the date, travel in the sheet's address, so the steps keep no state of
+// their own in the session.
+
 // "/appel": step 1 of the daily roll call, the choice of class and date.
-class RollCallChooser : public QWidget {
+class RollCallChooser : public common::WizardStep {
     Q_OBJECT
 public:
     explicit RollCallChooser(shell::AppContext& context, QWidget* parent = nullptr);
 
-    kit::PageHeader* header() const { return m_header; }
     kit::ClassPicker* classPicker() const { return m_classes; }
     kit::DateField* dateField() const { return m_date; }
     QPushButton* openButton() const { return m_open; }
     // The address the open button leads to.
     QString sheetAddress() const;
 
+protected:
+    QCoro::Task<> load() override;
+
 private:
     void updateOpenButton();
     void open();
 
-    shell::AppContext& m_context;
-    kit::PageHeader* m_header = nullptr;
     kit::ClassPicker* m_classes = nullptr;
     kit::DateField* m_date = nullptr;
     QPushButton* m_open = nullptr;
@@ -51,7 +51,7 @@ private:
 // with the four marks to choose from, the stored mark and the counters. The
 // marks are actions of each row: a click, the keyboard (P, A, R, E on the
 // focused row) or an assistive technology takes them.
-class RollCallSheet : public QWidget {
+class RollCallSheet : public common::WizardStep {
     Q_OBJECT
 public:
     RollCallSheet(shell::AppContext& context, const QString& classId, const QString& date,
@@ -59,7 +59,6 @@ public:
 
     const QString& classId() const { return m_classId; }
     const QString& date() const { return m_date; }
-    kit::PageHeader* header() const { return m_header; }
     kit::RecordsView* table() const { return m_table; }
     QPushButton* backLink() const { return m_back; }
     // The counter tiles, in status order; hidden while the class has no student.
@@ -73,14 +72,14 @@ public:
     // What choosing a status on a student's row does.
     void mark(const QString& studentId, const QString& code);
 
+protected:
+    QCoro::Task<> load() override;
+
 private:
-    void load();
     void updateCounters();
 
-    shell::AppContext& m_context;
     QString m_classId;
     QString m_date;
-    kit::PageHeader* m_header = nullptr;
     kit::RecordsModel<Student>* m_students = nullptr;
     kit::RecordsView* m_table = nullptr;
     QWidget* m_counterBar = nullptr;

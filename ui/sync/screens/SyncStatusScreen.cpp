@@ -7,7 +7,6 @@
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/runtime/NetworkFlag.h"
-#include "ui/runtime/Timers.h"
 #include "ui/shell/AppContext.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
@@ -16,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -71,37 +69,24 @@ const QStringList& SyncStatusScreen::countedTables() {
 }
 
 SyncStatusScreen::SyncStatusScreen(shell::AppContext& context, QWidget* parent)
-    : QWidget(parent)
-    , m_context(context) {
+    : screens::common::Screen(
+          context,
+          Page{.title = QStringLiteral("⚡") + QStringLiteral(" Centre de Diagnostic & Moteur de Synchronisation"),
+               .subtitle = QStringLiteral(
+                   "Supervision de la file d'attente Outbox, métriques SQLite et état de liaison serveur."),
+               .loadFailureLine = QStringLiteral("Erreur diagnostic sync:"),
+               // The network card says the network state itself.
+               .offlineBadge = false},
+          parent) {
     setObjectName(QStringLiteral("syncStatusScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(28, 24, 28, 28);
-    layout->setSpacing(18);
-
-    auto* header = new kit::PageHeader(
-        QStringLiteral("⚡") + QStringLiteral(" Centre de Diagnostic & Moteur de Synchronisation"),
-        QStringLiteral(
-            "Supervision de la file d'attente Outbox, métriques SQLite et état de liaison serveur."),
-        page);
-    m_force = kit::makeButton(forceText, kit::ButtonKind::Primary, {}, header);
+    m_force = kit::makeButton(forceText, kit::ButtonKind::Primary);
     m_force->setObjectName(QStringLiteral("syncStatusForce"));
     connect(m_force, &QPushButton::clicked, this, &SyncStatusScreen::forceSync);
-    header->addAction(m_force);
-    layout->addWidget(header);
-
-    m_message = new kit::Banner(page);
-    m_message->setObjectName(QStringLiteral("syncStatusMessage"));
-    // The screen clears its own messages on its timers.
-    m_message->setAutoClearDelay(24 * 3600 * 1000);
-    layout->addWidget(m_message);
+    header()->addAction(m_force);
+    banner()->setObjectName(QStringLiteral("syncStatusMessage"));
+    banner()->setAutoClearDelay(messageClearMs);
+    QWidget* page = body()->parentWidget();
+    QVBoxLayout* layout = body();
 
     auto* cards = new QHBoxLayout();
     cards->setSpacing(16);
@@ -163,9 +148,6 @@ SyncStatusScreen::SyncStatusScreen(shell::AppContext& context, QWidget* parent)
     layout->addWidget(volumesPanel);
     layout->addStretch(1);
 
-    if (m_context.network)
-        connect(m_context.network, &runtime::NetworkFlag::onlineChanged, this,
-                &SyncStatusScreen::updateNetwork);
     updateNetwork();
     reload();
 }
@@ -173,37 +155,34 @@ SyncStatusScreen::SyncStatusScreen(shell::AppContext& context, QWidget* parent)
 SyncStatusScreen::~SyncStatusScreen() = default;
 
 QString SyncStatusScreen::message() const {
-    return m_message->text();
+    return banner()->text();
+}
+
+void SyncStatusScreen::networkChanged(bool) {
+    updateNetwork();
 }
 
 void SyncStatusScreen::updateNetwork() {
-    const bool online = m_context.network ? m_context.network->isOnline() : true;
+    const bool online = context().network ? context().network->isOnline() : true;
     m_networkBadge->setText(online ? QStringLiteral("Connecté (En ligne)")
                                    : QStringLiteral("Autonome (Hors-ligne)"));
     m_networkBadge->setTone(online ? kit::Tone::Green : kit::Tone::Red);
     m_networkBadge->setPulsing(!online);
 }
 
-void SyncStatusScreen::reload() {
-    if (!m_context.db)
-        return;
-    QList<QJsonObject> rows;
-    try {
-        rows = m_context.db->select(
-            QStringLiteral(
-                "SELECT id, client_mutation_id, entity_type, entity_id, action, created_at, status "
-                "FROM offline_mutations WHERE status = $1 ORDER BY created_at DESC, id DESC LIMIT $2"),
-            QJsonArray{QStringLiteral("PENDING"), pendingListLimit});
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "Erreur diagnostic sync:" << QString::fromUtf8(error.what());
-        return;
-    }
+QCoro::Task<> SyncStatusScreen::load() {
+    if (!context().db)
+        co_return;
+    const store::DbService& db = *context().db;
+    const QList<QJsonObject> rows = db.select(
+        QStringLiteral("SELECT id, client_mutation_id, entity_type, entity_id, action, created_at, status "
+                       "FROM offline_mutations WHERE status = $1 ORDER BY created_at DESC, id DESC LIMIT $2"),
+        QJsonArray{QStringLiteral("PENDING"), pendingListLimit});
     QList<TableCount> counts;
     for (const QString& table : countedTables()) {
         try {
             // The names come from the fixed list above, never from outside.
-            const auto rows =
-                m_context.db->select(QStringLiteral("SELECT COUNT(*) AS count FROM %1").arg(table));
+            const auto rows = db.select(QStringLiteral("SELECT COUNT(*) AS count FROM %1").arg(table));
             counts.append(
                 {table, rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("count")).toInteger()});
         } catch (const std::exception&) {
@@ -220,6 +199,7 @@ void SyncStatusScreen::reload() {
     m_pending->setRows(pending);
     m_counts = counts;
     showData();
+    co_return;
 }
 
 void SyncStatusScreen::showData() {
@@ -266,42 +246,36 @@ void SyncStatusScreen::forceSync() {
 }
 
 QCoro::Task<void> SyncStatusScreen::runForcedSync() {
-    QPointer<SyncStatusScreen> self(this);
     setBusy(true);
     SyncResult result = SyncResult::failed(QString());
-    if (m_context.sync)
-        result = co_await m_context.sync->triggerSync();
-    if (!self)
-        co_return;
+    if (context().sync) {
+        const std::optional<SyncResult> answer = co_await guard(context().sync->triggerSync());
+        if (!answer)
+            co_return;
+        result = *answer;
+    }
 
-    const int generation = ++m_messageGeneration;
     using Status = SyncResult::Status;
+    using Kind = kit::Banner::Kind;
     switch (result.status) {
     case Status::Failed:
-        m_message->showError(
+        // Stays until another forced run ends.
+        banner()->showError(
             QStringLiteral("⚠️ Échec de synchronisation : ") +
             (result.message.isEmpty() ? QStringLiteral("Serveur distant injoignable") : result.message));
         break;
     case Status::Offline:
-        m_message->showInfo(QStringLiteral("ℹ️ Hors-ligne : données locales conservées."));
+        banner()->showBriefly(Kind::Info, QStringLiteral("ℹ️ Hors-ligne : données locales conservées."));
         break;
     case Status::Unauthenticated:
-        m_message->showWarning(QStringLiteral("⚠️ Session absente. Reconnectez-vous."));
+        banner()->showBriefly(Kind::Warning, QStringLiteral("⚠️ Session absente. Reconnectez-vous."));
         break;
     case Status::Synced:
-        m_message->showSuccess(QStringLiteral("✅ Synchronisation immédiate effectuée."));
+        banner()->showBriefly(Kind::Success, QStringLiteral("✅ Synchronisation immédiate effectuée."));
         break;
     }
-    if (result.status != Status::Failed) {
-        // Only this run's message goes: a later run's message is its own.
-        if (m_context.timers) {
-            m_context.timers->singleShot(messageClearMs, this, [this, generation] {
-                if (generation == m_messageGeneration)
-                    m_message->clear();
-            });
-        }
+    if (result.status != Status::Failed)
         reload();
-    }
     setBusy(false);
     emit forcedRunFinished();
 }

@@ -1,23 +1,17 @@
 #pragma once
 
 #include "ui/kit/RecordsModel.h"
+#include "ui/screens/common/Screen.h"
 
 #include <QList>
-#include <QPointer>
 #include <QStringList>
-#include <QWidget>
-#include <qcoro/qcorotask.h>
 
 class QGridLayout;
 class QLabel;
 class QPushButton;
 
-namespace brevaro::shell {
-struct AppContext;
-}
 namespace brevaro::kit {
 class Badge;
-class Banner;
 class Counter;
 class RecordsView;
 } // namespace brevaro::kit
@@ -26,7 +20,7 @@ namespace brevaro::sync {
 
 // Route /sync-status: the network state, the changes waiting in the outbox,
 // the volumes of the main local tables, and a button that forces a run.
-class SyncStatusScreen final : public QWidget {
+class SyncStatusScreen final : public screens::common::Screen {
     Q_OBJECT
 public:
     // The outbox rows listed at most.
@@ -40,10 +34,9 @@ public:
     explicit SyncStatusScreen(shell::AppContext& context, QWidget* parent = nullptr);
     ~SyncStatusScreen() override;
 
-    // Reads the outbox and the counts again.
-    void reload();
     void forceSync();
 
+    // The message line: a forced run's outcome, or a load failure.
     QString message() const;
     bool isBusy() const { return m_busy; }
     struct TableCount {
@@ -63,20 +56,22 @@ signals:
     // A forced run has ended and its message is shown.
     void forcedRunFinished();
 
+protected:
+    // The outbox and the counts; a failure of the outbox leaves what was shown.
+    QCoro::Task<> load() override;
+    void networkChanged(bool online) override;
+
 private:
     QCoro::Task<void> runForcedSync();
     void setBusy(bool busy);
     void updateNetwork();
     void showData();
 
-    shell::AppContext& m_context;
     kit::RecordsModel<PendingChange>* m_pending = nullptr;
     QList<TableCount> m_counts;
     bool m_busy = false;
-    int m_messageGeneration = 0;
 
     QPushButton* m_force = nullptr;
-    kit::Banner* m_message = nullptr;
     kit::Badge* m_networkBadge = nullptr;
     kit::Counter* m_pendingCard = nullptr;
     kit::Counter* m_tablesCard = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/kit/Button.h"
 #include "ui/shell/AppContext.h"
 #include "ui/kit/PrintablePanel.h"
+#include "ui/kit/Style.h"
 #include "ui/runtime/MemoryKeyValueStore.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
@@ -189,9 +190,7 @@ protected:
     void showPayload(const QJsonValue& payload) override {
         auto* card = new kit::Card(QStringLiteral("Alertes prioritaires"));
         for (const QJsonValue& alert : payload.toObject().value(QStringLiteral("alertes")).toArray()) {
-            auto* line = new QLabel(alert.toString());
-            line->setTextFormat(Qt::PlainText);
-            card->addWidget(line);
+            card->addWidget(kit::plainLabel(alert.toString()));
         }
         m_list->addWidget(card);
         m_list->addStretch(1);
@@ -275,13 +274,13 @@ QWidget* wizardPage() {
 
 QList<kit::gallery::Section> buildSections() {
     return {
-        {QStringLiteral("15-ecran"), QStringLiteral("Écran : page, hors-ligne, échec de lecture"), screenPage()},
-        {QStringLiteral("16-saisie"), QStringLiteral("Famille saisie : formulaire et derniers enregistrements"),
+        {QStringLiteral("16-ecran"), QStringLiteral("Écran : page, hors-ligne, échec de lecture"), screenPage()},
+        {QStringLiteral("17-famille-saisie"), QStringLiteral("Famille saisie : formulaire et derniers enregistrements"),
          recordPage()},
-        {QStringLiteral("17-document"), QStringLiteral("Famille document imprimable"), documentPage()},
-        {QStringLiteral("18-vue-serveur"), QStringLiteral("Famille vue serveur : instantané, erreur, chargement"),
+        {QStringLiteral("18-document"), QStringLiteral("Famille document imprimable"), documentPage()},
+        {QStringLiteral("19-vue-serveur"), QStringLiteral("Famille vue serveur : instantané, erreur, chargement"),
          serverViewPage()},
-        {QStringLiteral("19-assistant"), QStringLiteral("Famille assistant : une étape"), wizardPage()},
+        {QStringLiteral("20-assistant"), QStringLiteral("Famille assistant : une étape"), wizardPage()},
     };
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace brevaro::kit {
+
+// The rows of a student picker: an optional placeholder first, then the
+// students whose folded label holds every word of the filter. Labels and
+// folded search keys are made once per setStudents, so a keystroke only
+// compares prepared text.
+class StudentListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { IdRole = Qt::UserRole + 1 };
+    using LabelFunction = std::function<QString(const QJsonObject& row)>;
+
+    explicit StudentListModel(QObject* parent = nullptr);
+
+    void setStudents(const QList<QJsonObject>& rows, const LabelFunction& label);
+    // A null text means no placeholder row.
+    void setPlaceholder(const QString& text);
+    bool hasPlaceholder() const { return !m_placeholder.isNull(); }
+    // Returns true when the filter has words (a search is under way).
+    bool setFilter(const QString& text);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    int matchCount() const { return int(m_shown.size()); }
+    QString idAt(int row) const;       // "" for the placeholder
+    int rowOf(const QString& id) const; // -1 when not shown
+    int firstStudentRow() const;        // -1 when none is shown
+    const QJsonObject* student(const QString& id) const;
+    QString label(const QString& id) const;
+
+private:
+    struct Entry {
+        QString id;
+        QString label;
+        QString key; // folded label and names
+        QJsonObject row;
+    };
+    int offset() const { return hasPlaceholder() ? 1 : 0; }
+    const Entry* find(const QString& id) const;
+
+    QList<Entry> m_entries;
+    std::vector<int> m_shown; // indices into m_entries, in order
+    QStringList m_words;
+    QString m_placeholder;
+};
+
+} // namespace brevaro::kit

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/store/Sql.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace brevaro::sync {
+class SyncEngine;
+}
+
+namespace brevaro::screens::common {
+
+// The change the server must hear of: one outbox row.
+struct Change {
+    QString entityType;
+    QString action;
+    std::optional<QString> entityId;
+    QJsonObject payload; // exactly the keys the server expects; their order means nothing
+};
+
+// A record as a screen saves it: its own row, the statements that go with it
+// (a balance, a counter, the status of the row it settles), and its change.
+// SQL comes from store::Sql constants only; a statement another module
+// owns (the receipt book's advance) comes as that module's store::Statement.
+struct Record {
+    store::Statement row;
+    QList<store::Statement> alongside;
+    Change change;
+};
+
+// Writes the row, the statements alongside and the outbox row in one
+// transaction: all of them or none, so no record stays without its change and
+// no change without its record. Returns the change's client_mutation_id.
+// Throws host::HostError, with nothing written, when any statement fails.
+// Online, the engine then starts a run without waiting for it.
+QString writeRecord(sync::SyncEngine& engine, const Record& record);
+
+} // namespace brevaro::screens::common
