@@ -1,5 +1,6 @@
 #include "devserver/DemoData.h"
 
+#include "devserver/Dashboards.h"
 #include "devserver/Sql.h"
 
 #include <QDateTime>
@@ -595,6 +596,7 @@ private:
 void generateDemoData(Database& db, const DemoOptions& options, const QString& passwordHash) {
     Transaction tx(db);
     Generator(db, options, passwordHash).run();
+    generateDashboardDemo(db, options);
     tx.commit();
 }
 

@@ -1,5 +1,6 @@
 #include "devserver/DevServer.h"
 
+#include "devserver/Dashboards.h"
 #include "devserver/Schema.h"
 #include "devserver/ServerCore.h"
 
@@ -403,6 +404,13 @@ void ServerCore::addRoutes() {
     route("POST", "/api/v1/desktop/finance/receipt-book/allocate", true,
           bind(&ServerCore::allocateReceiptBook));
     // The host's update check carries no session token.
+    route("GET", "/api/v1/director/dashboard/pilotage", true,
+          [this](Context& c) { return directionDashboard(c, pilotageView); });
+    route("GET", "/api/v1/director/dashboard/strategique", true,
+          [this](Context& c) { return directionDashboard(c, strategiqueView); });
+    route("GET", "/api/v1/director/dashboard/pedagogie-suivi", true,
+          [this](Context& c) { return directionDashboard(c, pedagogieView); });
+    route("GET", "/api/v1/me/today", true, bind(&ServerCore::meToday));
     route("GET", "/api/v1/desktop/updater/{}/{}/{}", false, bind(&ServerCore::updater));
     route("GET", "/releases/{}", false, bind(&ServerCore::releaseFile));
 

@@ -1,5 +1,6 @@
 #include "devserver/Schema.h"
 
+#include "devserver/Dashboards.h"
 #include "devserver/Sql.h"
 
 namespace devserver {
@@ -145,6 +146,7 @@ void createSchema(Database& db) {
     db.exec(kSchema);
     createServicesSchema(db);
     createSchoolLifeSchema(db);
+    createDashboardSchema(db);
 }
 
 } // namespace devserver

@@ -137,6 +137,10 @@ private:
     Response controlRequests(Context& c);
     Response controlReset(Context& c);
     Response controlRecords(Context& c);
+    Response directionDashboard(Context& c, QJsonObject (*view)(Database&, qint64, const QDate&));
+    Response meToday(Context& c);
+    // The demo school's reference day, else the UTC date.
+    QDate today() const;
 
     // Push helpers: each returns an error text, empty on success.
     QString applyMutation(const Caller& caller, const QString& entityType, const QString& action,

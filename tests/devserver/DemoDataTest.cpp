@@ -72,12 +72,19 @@ TEST_F(ServerTest, DemoSchoolHasWhatTheScreensNeed) {
     }
     EXPECT_EQ(classesWithSessions.size(), data.value("classes").toArray().size());
 
-    // A month of roll calls before the reference day.
+    // A month of roll calls up to the reference day, whose own roll call is
+    // taken in half the classes.
     QSet<QString> days;
-    for (const QJsonValue& a : data.value("attendances").toArray())
+    QSet<qint64> classesToday;
+    for (const QJsonValue& a : data.value("attendances").toArray()) {
         days.insert(a.toObject().value("date").toString());
+        if (a.toObject().value("date").toString() == kToday.toString(Qt::ISODate))
+            classesToday.insert(qint64(a.toObject().value("class_id").toDouble()));
+    }
     EXPECT_GE(days.size(), 20);
-    EXPECT_LT(*std::max_element(days.begin(), days.end()), kToday.toString(Qt::ISODate));
+    EXPECT_EQ(*std::max_element(days.begin(), days.end()), kToday.toString(Qt::ISODate));
+    const qsizetype classCount = data.value("classes").toArray().size();
+    EXPECT_EQ(classesToday.size(), (classCount + 1) / 2);
 
     for (const char* name :
          {"events", "supplies", "preinscription_niveaux", "offline_records", "class_seating"})

@@ -33,6 +33,7 @@
 //   IconView, iconFromPath  24 x 24 outline icons in the current text colour
 //   Overlay         dims the window, Escape or a click outside closes it
 //   makeButton      ButtonKind Primary (forest green), Secondary, Gold, Danger, Ghost
+//   BarList, ShareBar   painted bars and shares, described in words; ToneDot
 //
 // A label that needs a role of the sheet takes setProperty("kitRole", ...):
 // "display" (Lora), "sectionTitle", "secondary", "tertiary", "mono" (IBM Plex
@@ -43,6 +44,7 @@
 #include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/Charts.h"
 #include "ui/kit/Delegates.h"
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Fields.h"

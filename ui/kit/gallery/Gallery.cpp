@@ -809,6 +809,37 @@ QWidget* recordCardsPage() {
     return w;
 }
 
+QWidget* chartsPage() {
+    QVBoxLayout* layout;
+    QWidget* w = page(layout);
+    layout->addWidget(caption(QStringLiteral("RÉPARTITION")));
+    auto* split = new ShareBar(QStringLiteral("Répartition de la trésorerie"));
+    split->setShares({{QStringLiteral("Caisse"), 420000, QStringLiteral("420 000 F"), Tone::Gold},
+                      {QStringLiteral("Banque"), 1250000, QStringLiteral("1 250 000 F"), Tone::Green},
+                      {QStringLiteral("Mobile Money"), 310000, QStringLiteral("310 000 F"), Tone::Neutral}});
+    layout->addWidget(split);
+    auto* budget = new ShareBar(QStringLiteral("Consommation du budget"));
+    budget->setShares({{QStringLiteral("Consommé"), 500000, QStringLiteral("112 %"), Tone::Red},
+                       {QStringLiteral("Disponible"), 0, QStringLiteral("0 F"), Tone::Neutral}});
+    layout->addWidget(budget);
+
+    layout->addWidget(caption(QStringLiteral("BARRES")));
+    auto* categories = new BarList(QStringLiteral("Dépenses du mois par catégorie"));
+    categories->setBars({{QStringLiteral("Fournitures"), 85000, QStringLiteral("85 000 F"), Tone::Gold},
+                         {QStringLiteral("Électricité"), 42000, QStringLiteral("42 000 F"), Tone::Gold},
+                         {QStringLiteral("Transport"), 18000, QStringLiteral("18 000 F"), Tone::Gold}});
+    layout->addWidget(categories);
+    auto* marks = new BarList(QStringLiteral("Moyennes par classe"));
+    marks->setMaximum(20);
+    marks->setRule(10);
+    marks->setBars({{QStringLiteral("6ème A"), 13.4, QStringLiteral("13.4/20"), Tone::Green},
+                    {QStringLiteral("5ème B"), 8.75, QStringLiteral("8.75/20"), Tone::Red},
+                    {QStringLiteral("3ème A"), 11.2, QStringLiteral("11.2/20"), Tone::Green}});
+    layout->addWidget(marks);
+    layout->addStretch(1);
+    return w;
+}
+
 } // namespace
 
 QWidget* page(QVBoxLayout*& layout) {
@@ -846,6 +877,7 @@ QList<Section> buildSections() {
         {QStringLiteral("14-saisie"), QStringLiteral("Carte de saisie et derniers enregistrements"),
          recordCardsPage()},
         {QStringLiteral("15-champs"), QStringLiteral("Champs de saisie"), entryFieldsPage()},
+        {QStringLiteral("21-graphiques"), QStringLiteral("Graphiques"), chartsPage()},
     };
 }
 
