@@ -142,6 +142,7 @@ CREATE TABLE IF NOT EXISTS payments (
 
 void createSchema(Database& db) {
     db.exec(kSchema);
+    createTeachingSchema(db);
 }
 
 } // namespace devserver

@@ -194,6 +194,8 @@ QString ServerCore::applyMutation(const Caller& caller, const QString& entityTyp
         return applyAttendance(caller, entityId, payload);
     if (entityType == QLatin1String("payment") && action == QLatin1String("CREATE_PAYMENT"))
         return applyPayment(caller, entityId, payload, cmid);
+    if (const std::optional<QString> why = applyTeaching(caller, entityType, action, entityId, payload))
+        return *why;
     // The other known changes are recorded as received.
     return {};
 }
