@@ -1,0 +1,200 @@
+#include "ui/screens/teaching/TeachingStore.h"
+
+#include "ui/kit/Fields.h"
+#include "ui/runtime/Ids.h"
+#include "ui/screens/common/RecordWrite.h"
+#include "ui/store/DbService.h"
+#include "ui/store/Sql.h"
+
+#include <QRegularExpression>
+
+namespace brevaro::screens::teaching {
+
+namespace sql {
+using store::Sql;
+inline constexpr Sql gradesOfDay{"SELECT student_id, score FROM grades WHERE subject = $1 AND date = $2"};
+inline constexpr Sql gradeRowId{
+    "SELECT id FROM grades WHERE student_id = $1 AND subject = $2 AND date = $3 ORDER BY rowid LIMIT 1"};
+inline constexpr Sql gradeUpsert{
+    "INSERT INTO grades (id, student_id, subject, score, max_score, date, is_synced) "
+    "VALUES ($1, $2, $3, $4, 20.0, $5, 0) ON CONFLICT (id) DO UPDATE SET score = excluded.score, is_synced = 0"};
+inline constexpr Sql lessonInsert{
+    "INSERT INTO offline_cahier_texte (id, class_id, matiere, date_cours, titre_lecon, contenu_seance, "
+    "devoir_a_faire, date_limite_devoir, is_synced) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, 0)"};
+// Rows written within the same second keep their insertion order.
+inline constexpr Sql recentLessons{
+    "SELECT c.name AS class_name, t.date_cours, t.matiere, t.titre_lecon, t.contenu_seance, t.devoir_a_faire, "
+    "t.date_limite_devoir, t.is_synced FROM offline_cahier_texte t JOIN classes c ON c.id = t.class_id "
+    "ORDER BY t.created_at DESC, t.rowid DESC LIMIT 15"};
+inline constexpr Sql councilInsert{
+    "INSERT INTO offline_conseils_classe (id, class_id, date_conseil, lieu, ordre_du_jour, decision_generale, "
+    "statut, is_synced) VALUES ($1, $2, $3, $4, $5, $6, 'tenu', 0)"};
+inline constexpr Sql recentCouncils{
+    "SELECT c.name AS class_name, k.date_conseil, k.lieu, k.statut, k.is_synced FROM offline_conseils_classe k "
+    "JOIN classes c ON c.id = k.class_id ORDER BY k.created_at DESC, k.rowid DESC LIMIT 10"};
+} // namespace sql
+
+const QList<GradeSubject>& gradeSubjects() {
+    static const QList<GradeSubject> subjects{
+        {QStringLiteral("MATHEMATIQUES"), QStringLiteral("Mathématiques")},
+        {QStringLiteral("PHYSIQUE"), QStringLiteral("Physique-Chimie")},
+        {QStringLiteral("FRANCAIS"), QStringLiteral("Français")},
+        {QStringLiteral("ANGLAIS"), QStringLiteral("Anglais")},
+        {QStringLiteral("HISTOIRE_GEO"), QStringLiteral("Histoire-Géo")},
+    };
+    return subjects;
+}
+
+const QStringList& logbookSubjects() {
+    static const QStringList subjects{
+        QStringLiteral("Mathématiques"),
+        QStringLiteral("Français / Littérature"),
+        QStringLiteral("Anglais (LV1)"),
+        QStringLiteral("Histoire-Géographie"),
+        QStringLiteral("Physique-Chimie"),
+        QStringLiteral("Sciences de la Vie et de la Terre (SVT)"),
+        QStringLiteral("Philosophie"),
+        QStringLiteral("Informatique & TIC"),
+        QStringLiteral("Éducation Physique et Sportive (EPS)"),
+        QStringLiteral("Arts Plastiques / Musique"),
+    };
+    return subjects;
+}
+
+bool isWithinScale(double score) {
+    return score >= 0 && score <= kMaxScore;
+}
+
+std::optional<double> readScore(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+([.,][0-9]+)?$"));
+    const QString trimmed = text.trimmed();
+    if (!number.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QString(trimmed).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+QString twoDecimals(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+QJsonObject gradePayload(const Grade& grade) {
+    return QJsonObject{{QStringLiteral("subject"), grade.subject},
+                       {QStringLiteral("score"), grade.score},
+                       {QStringLiteral("max_score"), kMaxScore},
+                       {QStringLiteral("date"), grade.date}};
+}
+
+namespace {
+
+QJsonValue orNull(const QString& text) {
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+QString text(const QJsonObject& row, const char* key) {
+    return kit::idText(row.value(QLatin1String(key)));
+}
+
+bool flag(const QJsonObject& row, const char* key) {
+    return row.value(QLatin1String(key)).toInt() != 0;
+}
+
+} // namespace
+
+QJsonObject lessonPayload(const Lesson& lesson) {
+    const bool withHomework = !lesson.homework.isEmpty();
+    return QJsonObject{{QStringLiteral("class_id"), lesson.classId},
+                       {QStringLiteral("matiere"), lesson.subject},
+                       {QStringLiteral("date_cours"), lesson.lessonDate},
+                       {QStringLiteral("titre_lecon"), lesson.title},
+                       {QStringLiteral("contenu_seance"), lesson.content},
+                       {QStringLiteral("devoir_a_faire"), orNull(lesson.homework)},
+                       {QStringLiteral("date_limite_devoir"),
+                        withHomework ? QJsonValue(lesson.dueDate) : QJsonValue(QJsonValue::Null)}};
+}
+
+QJsonObject councilPayload(const Council& council) {
+    return QJsonObject{{QStringLiteral("class_id"), council.classId},
+                       {QStringLiteral("date_conseil"), council.date},
+                       {QStringLiteral("heure_debut"), council.startTime},
+                       {QStringLiteral("lieu"), council.place},
+                       {QStringLiteral("ordre_du_jour"), council.agenda},
+                       {QStringLiteral("decision_generale"), orNull(council.decisions)},
+                       {QStringLiteral("statut"), QStringLiteral("tenu")}};
+}
+
+QList<SchoolClass> TeachingStore::classes() const {
+    return school::AttendanceStore(m_db).classes();
+}
+
+QList<Student> TeachingStore::students(const QString& classId) const {
+    return school::AttendanceStore(m_db).students(classId);
+}
+
+QHash<QString, double> TeachingStore::gradesOf(const QString& subject, const QString& date) const {
+    QHash<QString, double> scores;
+    for (const QJsonObject& row : m_db.select(sql::gradesOfDay.text(), QJsonArray{subject, date}))
+        scores.insert(text(row, "student_id"), row.value(QStringLiteral("score")).toDouble());
+    return scores;
+}
+
+QString TeachingStore::recordGrade(sync::SyncEngine& engine, const Grade& grade) const {
+    const QList<QJsonObject> existing =
+        m_db.select(sql::gradeRowId.text(), QJsonArray{grade.studentId, grade.subject, grade.date});
+    QString id = existing.isEmpty() ? QString() : text(existing.first(), "id");
+    if (id.isEmpty())
+        id = runtime::uuidV4();
+    common::writeRecord(
+        engine, {.row = {sql::gradeUpsert, QJsonArray{id, grade.studentId, grade.subject, grade.score, grade.date}},
+                 .alongside = {},
+                 .change = {QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), grade.studentId,
+                            gradePayload(grade)}});
+    return id;
+}
+
+QString TeachingStore::recordLesson(sync::SyncEngine& engine, const Lesson& lesson) const {
+    const QString id = runtime::uuidV4();
+    const bool withHomework = !lesson.homework.isEmpty();
+    const QJsonValue homework = orNull(lesson.homework);
+    const QJsonValue dueDate = withHomework ? QJsonValue(lesson.dueDate) : QJsonValue(QJsonValue::Null);
+    common::writeRecord(engine, {.row = {sql::lessonInsert,
+                                         QJsonArray{id, lesson.classId, lesson.subject, lesson.lessonDate,
+                                                    lesson.title, lesson.content, homework, dueDate}},
+                                 .alongside = {},
+                                 .change = {QStringLiteral("cahier_texte"), QStringLiteral("CREATE_CAHIER_TEXTE"), id,
+                                            lessonPayload(lesson)}});
+    return id;
+}
+
+QList<RecentLesson> TeachingStore::recentLessons() const {
+    QList<RecentLesson> lessons;
+    for (const QJsonObject& row : m_db.select(sql::recentLessons.text())) {
+        lessons.append({text(row, "class_name"), text(row, "date_cours"), text(row, "matiere"),
+                        text(row, "titre_lecon"), text(row, "contenu_seance"), text(row, "devoir_a_faire"),
+                        text(row, "date_limite_devoir"), flag(row, "is_synced")});
+    }
+    return lessons;
+}
+
+QString TeachingStore::recordCouncil(sync::SyncEngine& engine, const Council& council) const {
+    const QString id = runtime::uuidV4();
+    common::writeRecord(engine, {.row = {sql::councilInsert,
+                                         QJsonArray{id, council.classId, council.date, council.place, council.agenda,
+                                                    orNull(council.decisions)}},
+                                 .alongside = {},
+                                 .change = {QStringLiteral("conseil_classe"), QStringLiteral("CREATE_CONSEIL_CLASSE"),
+                                            id, councilPayload(council)}});
+    return id;
+}
+
+QList<RecentCouncil> TeachingStore::recentCouncils() const {
+    QList<RecentCouncil> councils;
+    for (const QJsonObject& row : m_db.select(sql::recentCouncils.text())) {
+        councils.append({text(row, "class_name"), text(row, "date_conseil"), text(row, "lieu"),
+                         text(row, "statut"), flag(row, "is_synced")});
+    }
+    return councils;
+}
+
+} // namespace brevaro::screens::teaching

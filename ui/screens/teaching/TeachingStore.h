@@ -1,0 +1,125 @@
+#pragma once
+
+#include "ui/screens/school/AttendanceStore.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace brevaro::store {
+class DbService;
+}
+namespace brevaro::sync {
+class SyncEngine;
+}
+
+namespace brevaro::screens::teaching {
+
+using school::SchoolClass;
+using school::Student;
+
+// The grade grid's subjects, in the order of its drop-down: code stored, label shown.
+struct GradeSubject {
+    QString code;
+    QString label;
+};
+const QList<GradeSubject>& gradeSubjects();
+
+// The logbook's subjects: the label is what is stored.
+const QStringList& logbookSubjects();
+
+// A mark out of 20; the grid and the exam screen refuse anything else.
+inline constexpr double kMaxScore = 20.0;
+bool isWithinScale(double score);
+// A score as typed: "14.5" and "14,5" alike, "-1" too (refused later as off
+// the scale); nothing for an empty or unfinished text ("14,").
+std::optional<double> readScore(const QString& text);
+// "14.80": two decimals with a point.
+QString twoDecimals(double value);
+
+// Today's mark of one student in one subject.
+struct Grade {
+    QString studentId;
+    QString subject; // a grid code
+    double score = 0;
+    QString date; // YYYY-MM-DD
+};
+// Exactly subject, score, max_score (20) and date.
+QJsonObject gradePayload(const Grade& grade);
+
+// A lesson of the logbook as typed, texts already trimmed.
+struct Lesson {
+    QString classId;
+    QString subject;
+    QString lessonDate;
+    QString title;
+    QString content;
+    QString homework; // empty: none
+    QString dueDate;  // kept only with homework; may be empty
+};
+// Every key of the change; homework and due date null when there is no homework.
+QJsonObject lessonPayload(const Lesson& lesson);
+
+struct RecentLesson {
+    QString className;
+    QString lessonDate;
+    QString subject;
+    QString title;
+    QString content;
+    QString homework;
+    QString dueDate;
+    bool delivered = false;
+};
+
+// A class council as typed, texts already trimmed.
+struct Council {
+    QString classId;
+    QString date;
+    QString startTime; // HH:MM, sent but not kept locally
+    QString place;
+    QString agenda;
+    QString decisions; // empty: none
+};
+QJsonObject councilPayload(const Council& council);
+
+struct RecentCouncil {
+    QString className;
+    QString date;
+    QString place;
+    QString status;
+    bool delivered = false;
+};
+
+// The teaching screens' reads and writes of offline.db. Every call throws on a
+// database failure; a write keeps its row and its outbox row together or
+// writes neither.
+class TeachingStore {
+public:
+    explicit TeachingStore(const store::DbService& db)
+        : m_db(db) {}
+
+    QList<SchoolClass> classes() const;
+    QList<Student> students(const QString& classId) const;
+    // Student id → score of the subject's rows of that date.
+    QHash<QString, double> gradesOf(const QString& subject, const QString& date) const;
+    // Writes the student's row of the subject and date (keeping its id) and
+    // queues UPDATE_GRADE. Returns the row's id.
+    QString recordGrade(sync::SyncEngine& engine, const Grade& grade) const;
+
+    // Returns the new row's id.
+    QString recordLesson(sync::SyncEngine& engine, const Lesson& lesson) const;
+    // The 15 latest, newest first.
+    QList<RecentLesson> recentLessons() const;
+
+    QString recordCouncil(sync::SyncEngine& engine, const Council& council) const;
+    // The 10 latest, newest first.
+    QList<RecentCouncil> recentCouncils() const;
+
+private:
+    const store::DbService& m_db;
+};
+
+} // namespace brevaro::screens::teaching
