@@ -1,6 +1,11 @@
 #include "ui/screens/common/RecordWrite.h"
 
+#include "ui/runtime/NetworkFlag.h"
+#include "ui/shell/AppContext.h"
+#include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
+
+#include <QUuid>
 
 namespace brevaro::screens::common {
 
@@ -12,6 +17,29 @@ QString writeRecord(sync::SyncEngine& engine, const Record& record) {
         writes.append(statement.toHost());
     const Change& change = record.change;
     return engine.queueMutationWith(writes, change.entityType, change.action, change.entityId, change.payload);
+}
+
+QStringList writeRecords(shell::AppContext& context, const QList<Record>& records) {
+    QList<host::SqlStatement> writes;
+    QStringList ids;
+    for (const Record& record : records) {
+        writes.append(record.row.toHost());
+        for (const store::Statement& statement : record.alongside)
+            writes.append(statement.toHost());
+        const Change& change = record.change;
+        ids.append(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        writes.append(sync::SyncEngine::outboxInsert(ids.last(), change.entityType, change.action, change.entityId,
+                                                     change.payload));
+    }
+    if (writes.isEmpty())
+        return ids;
+    context.db->executeBatch(writes);
+    if (context.network && context.network->isOnline()) {
+        // The run goes on by itself once its handle is dropped.
+        auto run = context.sync->triggerSync();
+        Q_UNUSED(run);
+    }
+    return ids;
 }
 
 } // namespace brevaro::screens::common

@@ -5,10 +5,14 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace brevaro::sync {
 class SyncEngine;
+}
+namespace brevaro::shell {
+struct AppContext;
 }
 
 namespace brevaro::screens::common {
@@ -37,5 +41,11 @@ struct Record {
 // Throws host::HostError, with nothing written, when any statement fails.
 // Online, the engine then starts a run without waiting for it.
 QString writeRecord(sync::SyncEngine& engine, const Record& record);
+
+// Writes several records, each with its statements and its outbox row, in one
+// transaction: a session of records is kept whole or not at all. Returns the
+// changes' client_mutation_ids in order. Throws host::HostError, with nothing
+// written, when any statement fails. Online, a run is then started.
+QStringList writeRecords(shell::AppContext& context, const QList<Record>& records);
 
 } // namespace brevaro::screens::common

@@ -1,6 +1,7 @@
 #include "ui/screens/teaching/TeachingScreens.h"
 
 #include "ui/screens/teaching/CouncilScreen.h"
+#include "ui/screens/teaching/ExamScreen.h"
 #include "ui/screens/teaching/GradeGridScreen.h"
 #include "ui/screens/teaching/LogbookScreen.h"
 #include "ui/shell/AppContext.h"
@@ -47,7 +48,7 @@ void registerTeachingScreens(shell::ScreenRegistry& registry) {
         {.pattern = QStringLiteral("/plan-classe"), .title = QStringLiteral("Plan de classe")},
         {.pattern = QStringLiteral("/emargement"), .title = QStringLiteral("Feuille d'émargement")},
         // Exams and class councils.
-        {.pattern = QStringLiteral("/examens"), .title = QStringLiteral("Examens")},
+        {.pattern = QStringLiteral("/examens"), .title = QStringLiteral("Examens"), .factory = build<ExamScreen>},
         {.pattern = QStringLiteral("/conseils-classe"),
          .title = QStringLiteral("Conseils de classe"),
          .factory = build<CouncilScreen>},

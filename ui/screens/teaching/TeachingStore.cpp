@@ -26,6 +26,13 @@ inline constexpr Sql recentLessons{
     "SELECT c.name AS class_name, t.date_cours, t.matiere, t.titre_lecon, t.contenu_seance, t.devoir_a_faire, "
     "t.date_limite_devoir, t.is_synced FROM offline_cahier_texte t JOIN classes c ON c.id = t.class_id "
     "ORDER BY t.created_at DESC, t.rowid DESC LIMIT 15"};
+inline constexpr Sql examInsert{
+    "INSERT INTO offline_exam_results (id, student_id, type_examen, score, max_score, mention, date, is_synced) "
+    "VALUES ($1, $2, $3, $4, 20.0, $5, $6, 0)"};
+inline constexpr Sql recentExamResults{
+    "SELECT s.last_name || ' ' || s.first_name AS student_name, e.type_examen, e.score, e.mention, e.is_synced "
+    "FROM offline_exam_results e JOIN students s ON s.id = e.student_id "
+    "ORDER BY e.created_at DESC, e.rowid DESC LIMIT 15"};
 inline constexpr Sql councilInsert{
     "INSERT INTO offline_conseils_classe (id, class_id, date_conseil, lieu, ordre_du_jour, decision_generale, "
     "statut, is_synced) VALUES ($1, $2, $3, $4, $5, $6, 'tenu', 0)"};
@@ -59,6 +66,59 @@ const QStringList& logbookSubjects() {
         QStringLiteral("Arts Plastiques / Musique"),
     };
     return subjects;
+}
+
+const QList<Choice>& examTypes() {
+    static const QList<Choice> types{
+        {QStringLiteral("examen_blanc_1"), QStringLiteral("Examen Blanc N°1")},
+        {QStringLiteral("examen_blanc_2"), QStringLiteral("Examen Blanc N°2")},
+        {QStringLiteral("bepc"), QStringLiteral("BEPC Officiel")},
+        {QStringLiteral("bac"), QStringLiteral("BAC Officiel")},
+    };
+    return types;
+}
+
+const QList<Choice>& mentions() {
+    static const QList<Choice> list{
+        {QStringLiteral("admis"), QStringLiteral("Admis")},
+        {QStringLiteral("ajourne"), QStringLiteral("Ajourné")},
+        {QStringLiteral("refuse"), QStringLiteral("Refusé")},
+        {QStringLiteral("tres_bien"), QStringLiteral("Très Bien")},
+        {QStringLiteral("bien"), QStringLiteral("Bien")},
+        {QStringLiteral("assez_bien"), QStringLiteral("Assez Bien")},
+        {QStringLiteral("passable"), QStringLiteral("Passable")},
+    };
+    return list;
+}
+
+QString labelOf(const QList<Choice>& choices, const QString& code) {
+    for (const Choice& c : choices) {
+        if (c.code == code)
+            return c.label;
+    }
+    return code;
+}
+
+QString mentionFor(std::optional<double> score) {
+    if (!score)
+        return QStringLiteral("admis");
+    if (*score >= 16)
+        return QStringLiteral("tres_bien");
+    if (*score >= 14)
+        return QStringLiteral("bien");
+    if (*score >= 12)
+        return QStringLiteral("assez_bien");
+    if (*score >= 10)
+        return QStringLiteral("passable");
+    return QStringLiteral("ajourne");
+}
+
+QJsonObject examPayload(const ExamResult& result) {
+    return QJsonObject{{QStringLiteral("student_id"), result.studentId},
+                       {QStringLiteral("type_examen"), result.examType},
+                       {QStringLiteral("score"), result.score},
+                       {QStringLiteral("mention"), result.mention},
+                       {QStringLiteral("date"), result.date}};
 }
 
 bool isWithinScale(double score) {
@@ -175,6 +235,27 @@ QList<RecentLesson> TeachingStore::recentLessons() const {
                         text(row, "date_limite_devoir"), flag(row, "is_synced")});
     }
     return lessons;
+}
+
+void TeachingStore::recordExamSession(shell::AppContext& context, const QList<ExamResult>& results) {
+    QList<common::Record> records;
+    for (const ExamResult& r : results) {
+        const QString id = runtime::uuidV4();
+        records.append({.row = {sql::examInsert, QJsonArray{id, r.studentId, r.examType, r.score, r.mention, r.date}},
+                        .alongside = {},
+                        .change = {QStringLiteral("exam_result"), QStringLiteral("CREATE_EXAM_RESULT"), id,
+                                   examPayload(r)}});
+    }
+    common::writeRecords(context, records);
+}
+
+QList<RecentExamResult> TeachingStore::recentExamResults() const {
+    QList<RecentExamResult> results;
+    for (const QJsonObject& row : m_db.select(sql::recentExamResults.text())) {
+        results.append({text(row, "student_name"), text(row, "type_examen"), row.value(QStringLiteral("score")).toDouble(),
+                        text(row, "mention"), flag(row, "is_synced")});
+    }
+    return results;
 }
 
 QString TeachingStore::recordCouncil(sync::SyncEngine& engine, const Council& council) const {

@@ -15,6 +15,9 @@ class DbService;
 namespace brevaro::sync {
 class SyncEngine;
 }
+namespace brevaro::shell {
+struct AppContext;
+}
 
 namespace brevaro::screens::teaching {
 
@@ -93,6 +96,36 @@ struct RecentCouncil {
     bool delivered = false;
 };
 
+// A code and its label, in the order of a drop-down.
+struct Choice {
+    QString code;
+    QString label;
+};
+const QList<Choice>& examTypes();
+const QList<Choice>& mentions();
+// The label of a code, or the code itself when it is none of them.
+QString labelOf(const QList<Choice>& choices, const QString& code);
+// The mention a typed score proposes: tres_bien from 16, bien from 14,
+// assez_bien from 12, passable from 10, ajourne below; admis for no number.
+QString mentionFor(std::optional<double> score);
+
+struct ExamResult {
+    QString studentId;
+    QString examType;
+    double score = 0;
+    QString mention;
+    QString date;
+};
+QJsonObject examPayload(const ExamResult& result);
+
+struct RecentExamResult {
+    QString studentName;
+    QString examType;
+    double score = 0;
+    QString mention;
+    bool delivered = false;
+};
+
 // The teaching screens' reads and writes of offline.db. Every call throws on a
 // database failure; a write keeps its row and its outbox row together or
 // writes neither.
@@ -113,6 +146,11 @@ public:
     QString recordLesson(sync::SyncEngine& engine, const Lesson& lesson) const;
     // The 15 latest, newest first.
     QList<RecentLesson> recentLessons() const;
+
+    // Writes the whole session, each row with its change, or nothing.
+    static void recordExamSession(shell::AppContext& context, const QList<ExamResult>& results);
+    // The 15 latest, newest first.
+    QList<RecentExamResult> recentExamResults() const;
 
     QString recordCouncil(sync::SyncEngine& engine, const Council& council) const;
     // The 10 latest, newest first.
