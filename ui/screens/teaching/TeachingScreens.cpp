@@ -4,6 +4,7 @@
 #include "ui/screens/teaching/ExamScreen.h"
 #include "ui/screens/teaching/GradeGridScreen.h"
 #include "ui/screens/teaching/LogbookScreen.h"
+#include "ui/screens/teaching/SeatingScreen.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/frame/FrameIcons.h"
 #include "ui/shell/frame/ScreenRegistry.h"
@@ -45,7 +46,9 @@ void registerTeachingScreens(shell::ScreenRegistry& registry) {
         // Class documents.
         {.pattern = QStringLiteral("/cartes-scolaires"), .title = QStringLiteral("Cartes scolaires")},
         {.pattern = QStringLiteral("/fiche-classe"), .title = QStringLiteral("Fiche de classe")},
-        {.pattern = QStringLiteral("/plan-classe"), .title = QStringLiteral("Plan de classe")},
+        {.pattern = QStringLiteral("/plan-classe"),
+         .title = QStringLiteral("Plan de classe"),
+         .factory = build<SeatingScreen>},
         {.pattern = QStringLiteral("/emargement"), .title = QStringLiteral("Feuille d'émargement")},
         // Exams and class councils.
         {.pattern = QStringLiteral("/examens"), .title = QStringLiteral("Examens"), .factory = build<ExamScreen>},

@@ -33,6 +33,16 @@ inline constexpr Sql recentExamResults{
     "SELECT s.last_name || ' ' || s.first_name AS student_name, e.type_examen, e.score, e.mention, e.is_synced "
     "FROM offline_exam_results e JOIN students s ON s.id = e.student_id "
     "ORDER BY e.created_at DESC, e.rowid DESC LIMIT 15"};
+inline constexpr Sql seatingPlan{
+    "SELECT p.student_id, p.row_num, p.col_num FROM offline_class_seating p JOIN students s ON s.id = p.student_id "
+    "AND s.class_id = p.class_id WHERE p.class_id = $1 AND p.row_num BETWEEN 0 AND 4 AND p.col_num BETWEEN 0 AND 5"};
+inline constexpr Sql seatingClear{"DELETE FROM offline_class_seating WHERE class_id = $1"};
+// A placement is keyed "class id-student id", as the pull keys it; a student
+// chosen for several seats keeps the last one written.
+inline constexpr Sql seatInsert{
+    "INSERT INTO offline_class_seating (id, class_id, student_id, row_num, col_num, is_synced) "
+    "VALUES ($1 || '-' || $2, $1, $2, $3, $4, 0) ON CONFLICT (id) DO UPDATE SET row_num = excluded.row_num, "
+    "col_num = excluded.col_num"};
 inline constexpr Sql councilInsert{
     "INSERT INTO offline_conseils_classe (id, class_id, date_conseil, lieu, ordre_du_jour, decision_generale, "
     "statut, is_synced) VALUES ($1, $2, $3, $4, $5, $6, 'tenu', 0)"};
@@ -119,6 +129,10 @@ QJsonObject examPayload(const ExamResult& result) {
                        {QStringLiteral("score"), result.score},
                        {QStringLiteral("mention"), result.mention},
                        {QStringLiteral("date"), result.date}};
+}
+
+QString seatKey(int row, int column) {
+    return QStringLiteral("%1-%2").arg(row).arg(column);
 }
 
 bool isWithinScale(double score) {
@@ -256,6 +270,36 @@ QList<RecentExamResult> TeachingStore::recentExamResults() const {
                         text(row, "mention"), flag(row, "is_synced")});
     }
     return results;
+}
+
+QList<Seat> TeachingStore::seatingPlan(const QString& classId) const {
+    QList<Seat> seats;
+    for (const QJsonObject& row : m_db.select(sql::seatingPlan.text(), QJsonArray{classId})) {
+        seats.append({text(row, "student_id"), row.value(QStringLiteral("row_num")).toInt(),
+                      row.value(QStringLiteral("col_num")).toInt()});
+    }
+    return seats;
+}
+
+void TeachingStore::recordSeating(sync::SyncEngine& engine, const QString& classId,
+                                  const QHash<QString, QString>& plan) const {
+    QList<store::Statement> inserts;
+    QJsonObject seating;
+    for (int row = 0; row < kSeatRows; ++row) {
+        for (int column = 0; column < kSeatColumns; ++column) {
+            const QString key = seatKey(row, column);
+            const QString student = plan.value(key);
+            seating.insert(key, student);
+            if (!student.isEmpty())
+                inserts.append({sql::seatInsert, QJsonArray{classId, student, row, column}});
+        }
+    }
+    common::writeRecord(engine, {.row = {sql::seatingClear, QJsonArray{classId}},
+                                 .alongside = inserts,
+                                 .change = {QStringLiteral("class_seating"), QStringLiteral("SAVE_CLASS_SEATING"),
+                                            classId,
+                                            QJsonObject{{QStringLiteral("class_id"), classId},
+                                                        {QStringLiteral("seating"), seating}}}});
 }
 
 QString TeachingStore::recordCouncil(sync::SyncEngine& engine, const Council& council) const {

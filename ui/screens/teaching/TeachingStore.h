@@ -126,6 +126,18 @@ struct RecentExamResult {
     bool delivered = false;
 };
 
+// The classroom: 5 rows of 6 seats, counted from 0 in storage and in the plan's keys.
+inline constexpr int kSeatRows = 5;
+inline constexpr int kSeatColumns = 6;
+// "2-5": row 2, column 5.
+QString seatKey(int row, int column);
+
+struct Seat {
+    QString studentId;
+    int row = 0;
+    int column = 0;
+};
+
 // The teaching screens' reads and writes of offline.db. Every call throws on a
 // database failure; a write keeps its row and its outbox row together or
 // writes neither.
@@ -151,6 +163,12 @@ public:
     static void recordExamSession(shell::AppContext& context, const QList<ExamResult>& results);
     // The 15 latest, newest first.
     QList<RecentExamResult> recentExamResults() const;
+
+    // The class's stored seats inside the grid, of students of the class only.
+    QList<Seat> seatingPlan(const QString& classId) const;
+    // Replaces the class's seats by the plan (seat key → student id, "" for
+    // an empty seat) and queues SAVE_CLASS_SEATING with the whole map.
+    void recordSeating(sync::SyncEngine& engine, const QString& classId, const QHash<QString, QString>& plan) const;
 
     QString recordCouncil(sync::SyncEngine& engine, const Council& council) const;
     // The 10 latest, newest first.
