@@ -4,6 +4,7 @@
 #include "ui/screens/teaching/ExamScreen.h"
 #include "ui/screens/teaching/GradeGridScreen.h"
 #include "ui/screens/teaching/LogbookScreen.h"
+#include "ui/screens/teaching/ReportCardScreen.h"
 #include "ui/screens/teaching/SeatingScreen.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/frame/FrameIcons.h"
@@ -41,7 +42,9 @@ void registerTeachingScreens(shell::ScreenRegistry& registry) {
          .title = QStringLiteral("Grille de notes"),
          .factory = build<GradeGridScreen>,
          .cards = {teacherCard(2, "Grille de notes", "Saisir ou corriger des notes", icons::penLine)}},
-        {.pattern = QStringLiteral("/bulletins"), .title = QStringLiteral("Bulletins")},
+        {.pattern = QStringLiteral("/bulletins"),
+         .title = QStringLiteral("Bulletins"),
+         .factory = build<ReportCardScreen>},
         {.pattern = QStringLiteral("/certificats"), .title = QStringLiteral("Certificats")},
         // Class documents.
         {.pattern = QStringLiteral("/cartes-scolaires"), .title = QStringLiteral("Cartes scolaires")},

@@ -12,6 +12,10 @@ namespace brevaro::screens::teaching {
 
 namespace sql {
 using store::Sql;
+inline constexpr Sql documentClasses{"SELECT id, name, school_year FROM classes ORDER BY name"};
+inline constexpr Sql documentStudents{
+    "SELECT id, first_name, last_name FROM students WHERE class_id = $1 ORDER BY last_name ASC"};
+inline constexpr Sql gradesOfStudent{"SELECT subject, score, max_score, date FROM grades WHERE student_id = $1"};
 inline constexpr Sql gradesOfDay{"SELECT student_id, score FROM grades WHERE subject = $1 AND date = $2"};
 inline constexpr Sql gradeRowId{
     "SELECT id FROM grades WHERE student_id = $1 AND subject = $2 AND date = $3 ORDER BY rowid LIMIT 1"};
@@ -131,6 +135,119 @@ QJsonObject examPayload(const ExamResult& result) {
                        {QStringLiteral("date"), result.date}};
 }
 
+QString documentYear(const QString& schoolYear) {
+    return schoolYear.trimmed().isEmpty() ? QStringLiteral("2025-2026") : schoolYear;
+}
+
+QString studentNumber(const QString& studentId, int length) {
+    return QStringLiteral("MAT-") + studentId.left(length).toUpper();
+}
+
+const QList<TermInfo>& terms() {
+    static const QList<TermInfo> list{
+        {Term::First, QStringLiteral("T1"), QStringLiteral("1er Trimestre"), QStringLiteral("1ER")},
+        {Term::Second, QStringLiteral("T2"), QStringLiteral("2ème Trimestre"), QStringLiteral("2ÈME")},
+        {Term::Third, QStringLiteral("T3"), QStringLiteral("3ème Trimestre"), QStringLiteral("3ÈME")},
+    };
+    return list;
+}
+
+std::optional<double> ReportLine::points() const {
+    if (!mark)
+        return std::nullopt;
+    return *mark * coefficient;
+}
+
+QString ReportLine::remark() const {
+    if (!mark)
+        return QStringLiteral("Non évalué");
+    if (*mark >= 16)
+        return QStringLiteral("Excellent travail");
+    if (*mark >= 12)
+        return QStringLiteral("Bon ensemble");
+    if (*mark >= 10)
+        return QStringLiteral("Passable");
+    return QStringLiteral("Doit redoubler d'efforts");
+}
+
+namespace {
+
+struct ReportSubject {
+    QString name;
+    int coefficient;
+    QString gridCode; // the grade grid's code for it, if any
+};
+
+const QList<ReportSubject>& reportSubjects() {
+    static const QList<ReportSubject> list{
+        {QStringLiteral("Mathématiques"), 4, QStringLiteral("MATHEMATIQUES")},
+        {QStringLiteral("Français / Expression"), 4, QStringLiteral("FRANCAIS")},
+        {QStringLiteral("Anglais"), 2, QStringLiteral("ANGLAIS")},
+        {QStringLiteral("Histoire-Géographie"), 2, QStringLiteral("HISTOIRE_GEO")},
+        {QStringLiteral("Physique-Chimie"), 3, QStringLiteral("PHYSIQUE")},
+        {QStringLiteral("SVT"), 2, {}},
+        {QStringLiteral("Philosophie"), 3, {}},
+        {QStringLiteral("EPS"), 1, {}},
+    };
+    return list;
+}
+
+// The first year of "2025-2026"; nothing for a label without two years.
+std::optional<int> firstYearOf(const QString& label) {
+    static const QRegularExpression years(QStringLiteral("(\\d{4})\\D+(\\d{4})"));
+    const QRegularExpressionMatch m = years.match(label);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toInt();
+}
+
+std::pair<QDate, QDate> termDays(Term term, int firstYear) {
+    switch (term) {
+    case Term::First:
+        return {QDate(firstYear, 9, 1), QDate(firstYear, 12, 31)};
+    case Term::Second:
+        return {QDate(firstYear + 1, 1, 1), QDate(firstYear + 1, 3, 31)};
+    case Term::Third:
+        break;
+    }
+    return {QDate(firstYear + 1, 4, 1), QDate(firstYear + 1, 8, 31)};
+}
+
+bool isOfSubject(const StoredGrade& grade, const ReportSubject& subject) {
+    if (!subject.gridCode.isEmpty() && grade.subject == subject.gridCode)
+        return true;
+    return grade.subject.compare(subject.name, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+ReportCard computeReport(const QList<StoredGrade>& grades, Term term, const QString& yearLabel, const QDate& today) {
+    const int firstYear = firstYearOf(yearLabel).value_or(today.month() >= 9 ? today.year() : today.year() - 1);
+    const auto [first, last] = termDays(term, firstYear);
+    ReportCard card;
+    for (const ReportSubject& subject : reportSubjects()) {
+        double sum = 0;
+        int count = 0;
+        for (const StoredGrade& g : grades) {
+            const QDate day = QDate::fromString(g.date, Qt::ISODate);
+            if (g.maxScore <= 0 || !day.isValid() || day < first || day > last || !isOfSubject(g, subject))
+                continue;
+            sum += g.score / g.maxScore * 20.0;
+            ++count;
+        }
+        ReportLine line{subject.name, subject.coefficient, std::nullopt};
+        if (count > 0) {
+            line.mark = sum / count;
+            card.totalCoefficients += subject.coefficient;
+            card.totalPoints += *line.points();
+        }
+        card.lines.append(line);
+    }
+    if (card.totalCoefficients > 0)
+        card.average = card.totalPoints / card.totalCoefficients;
+    return card;
+}
+
 QString seatKey(int row, int column) {
     return QStringLiteral("%1-%2").arg(row).arg(column);
 }
@@ -204,6 +321,29 @@ QList<SchoolClass> TeachingStore::classes() const {
 
 QList<Student> TeachingStore::students(const QString& classId) const {
     return school::AttendanceStore(m_db).students(classId);
+}
+
+QList<DocumentClass> TeachingStore::documentClasses() const {
+    QList<DocumentClass> classes;
+    for (const QJsonObject& row : m_db.select(sql::documentClasses.text()))
+        classes.append({text(row, "id"), text(row, "name"), text(row, "school_year")});
+    return classes;
+}
+
+QList<Student> TeachingStore::documentStudents(const QString& classId) const {
+    QList<Student> students;
+    for (const QJsonObject& row : m_db.select(sql::documentStudents.text(), QJsonArray{classId}))
+        students.append({text(row, "id"), text(row, "first_name"), text(row, "last_name"), classId});
+    return students;
+}
+
+QList<StoredGrade> TeachingStore::gradesOfStudent(const QString& studentId) const {
+    QList<StoredGrade> grades;
+    for (const QJsonObject& row : m_db.select(sql::gradesOfStudent.text(), QJsonArray{studentId})) {
+        grades.append({text(row, "subject"), row.value(QStringLiteral("score")).toDouble(),
+                       row.value(QStringLiteral("max_score")).toDouble(), text(row, "date")});
+    }
+    return grades;
 }
 
 QHash<QString, double> TeachingStore::gradesOf(const QString& subject, const QString& date) const {

@@ -2,6 +2,7 @@
 
 #include "ui/screens/school/AttendanceStore.h"
 
+#include <QDate>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -138,6 +139,57 @@ struct Seat {
     int column = 0;
 };
 
+// The school year printed on documents: the class's, or "2025-2026" when empty.
+QString documentYear(const QString& schoolYear);
+// "MAT-" and the first `length` characters of the id in capitals.
+QString studentNumber(const QString& studentId, int length);
+
+// A class with the school year its documents print.
+struct DocumentClass {
+    QString id;
+    QString name;
+    QString schoolYear; // as stored, may be empty
+};
+
+// One stored grade as the report card reads it.
+struct StoredGrade {
+    QString subject;
+    double score = 0;
+    double maxScore = 0;
+    QString date;
+};
+
+// The three terms of the report card.
+enum class Term { First, Second, Third };
+struct TermInfo {
+    Term term;
+    QString code;      // "T1"
+    QString label;     // "1er Trimestre"
+    QString printWord; // "1ER"
+};
+const QList<TermInfo>& terms();
+
+// One row of the report card, in the report's subject order.
+struct ReportLine {
+    QString subject;
+    int coefficient = 0;
+    std::optional<double> mark; // out of 20
+    std::optional<double> points() const;
+    QString remark() const;
+};
+struct ReportCard {
+    QList<ReportLine> lines;
+    int totalCoefficients = 0;
+    double totalPoints = 0;
+    std::optional<double> average;
+};
+// The term's marks of one student from their stored grades: a grade's term is
+// read from its date within the school year of the printed label (its first
+// year; a label without two years gives the school year holding `today`,
+// which starts on 1 September). A subject's mark is the mean, out of 20, of
+// its term rows; rows without a positive maximum are left out.
+ReportCard computeReport(const QList<StoredGrade>& grades, Term term, const QString& yearLabel, const QDate& today);
+
 // The teaching screens' reads and writes of offline.db. Every call throws on a
 // database failure; a write keeps its row and its outbox row together or
 // writes neither.
@@ -148,6 +200,10 @@ public:
 
     QList<SchoolClass> classes() const;
     QList<Student> students(const QString& classId) const;
+    QList<DocumentClass> documentClasses() const;
+    // Sorted by last name only, as the documents list them.
+    QList<Student> documentStudents(const QString& classId) const;
+    QList<StoredGrade> gradesOfStudent(const QString& studentId) const;
     // Student id → score of the subject's rows of that date.
     QHash<QString, double> gradesOf(const QString& subject, const QString& date) const;
     // Writes the student's row of the subject and date (keeping its id) and
