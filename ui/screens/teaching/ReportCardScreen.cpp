@@ -48,74 +48,22 @@ QWidget* signatureBox(const QString& title) {
 } // namespace
 
 ReportCardScreen::ReportCardScreen(shell::AppContext& context, QWidget* parent)
-    : DocumentScreen(context,
-                     {.title = QStringLiteral("📜 Bulletins de Notes & Livrets Scolaires"),
-                      .subtitle = QStringLiteral(
-                          "Génération instantanée et impression des bulletins officiels en mode autonome."),
-                      .loadFailureLine = QStringLiteral("Erreur chargement classes:")},
-                     {.printText = QStringLiteral("🖨️ Imprimer le Bulletin"), .placeholderText = kNoStudent},
-                     parent) {
-    auto* choice = new kit::Card;
-    auto* form = new kit::Form;
-    m_classes = new kit::ClassPicker;
-    m_classes->setAccessibleName(QStringLiteral("Classe"));
-    m_students = new kit::Selector(QStringLiteral("Élève"));
+    : StudentDocumentScreen(context,
+                            {.title = QStringLiteral("📜 Bulletins de Notes & Livrets Scolaires"),
+                             .subtitle = QStringLiteral(
+                                 "Génération instantanée et impression des bulletins officiels en mode autonome."),
+                             .loadFailureLine = QStringLiteral("Erreur chargement classes:")},
+                            {.printText = QStringLiteral("🖨️ Imprimer le Bulletin"), .placeholderText = kNoStudent},
+                            QStringLiteral("Élève :"), parent) {
     m_terms = new kit::Selector(QStringLiteral("Période / Trimestre"));
     for (const TermInfo& t : terms())
         m_terms->addOption(t.label, t.code);
-    form->addRow(QStringLiteral("Classe :"), m_classes);
-    form->addRow(QStringLiteral("Élève :"), m_students);
-    form->addRow(QStringLiteral("Période / Trimestre :"), m_terms);
-    choice->addWidget(form);
-    runtime::markNotPrinted(choice);
-    body()->addWidget(choice);
-    body()->addWidget(documentArea(), 1);
-
-    connect(m_classes, &kit::Selector::valueChanged, this, &ReportCardScreen::loadStudents);
-    connect(m_students, &kit::Selector::valueChanged, this, &ReportCardScreen::computeReport);
-    connect(m_terms, &kit::Selector::valueChanged, this, &ReportCardScreen::computeReport);
+    choices()->addRow(QStringLiteral("Période / Trimestre :"), m_terms);
+    connect(m_terms, &kit::Selector::valueChanged, this, &ReportCardScreen::studentChanged);
     reload();
 }
 
-QCoro::Task<> ReportCardScreen::load() {
-    m_classList = TeachingStore(*context().db).documentClasses();
-    QList<QPair<QString, QString>> options;
-    for (const DocumentClass& c : m_classList)
-        options.append({c.name, c.id});
-    {
-        const QSignalBlocker quiet(m_classes);
-        m_classes->setOptions(options);
-        if (m_classes->value().isEmpty())
-            m_classes->selectFirstClass();
-    }
-    loadStudents();
-    co_return;
-}
-
-void ReportCardScreen::loadStudents() {
-    m_studentList.clear();
-    const QString classId = m_classes->value();
-    if (!classId.isEmpty()) {
-        try {
-            m_studentList = TeachingStore(*context().db).documentStudents(classId);
-        } catch (const std::exception& error) {
-            showLoadFailure(QStringLiteral("Erreur chargement élèves:"), error);
-        }
-    }
-    QList<QPair<QString, QString>> options;
-    for (const Student& s : m_studentList)
-        options.append({s.displayName(), s.id});
-    {
-        const QSignalBlocker quiet(m_students);
-        m_students->setOptions(options);
-        // The first student is chosen unless the one shown is still in the class.
-        if (!m_studentList.isEmpty() && !currentStudent())
-            m_students->setValue(m_studentList.first().id);
-    }
-    computeReport();
-}
-
-void ReportCardScreen::computeReport() {
+void ReportCardScreen::studentChanged() {
     m_report.reset();
     banner()->clear();
     if (const Student* student = currentStudent()) {
@@ -126,7 +74,7 @@ void ReportCardScreen::computeReport() {
         }
         try {
             const QList<StoredGrade> grades = TeachingStore(*context().db).gradesOfStudent(student->id);
-            m_report = teaching::computeReport(grades, term, yearLabel(), context().clock->now().toUTC().date());
+            m_report = computeReport(grades, term, yearLabel(), context().clock->now().toUTC().date());
         } catch (const std::exception& error) {
             // An empty report must not go to paper as if the student had no mark.
             qWarning().noquote() << "Erreur chargement notes bulletin:" << QString::fromUtf8(error.what());
@@ -134,27 +82,6 @@ void ReportCardScreen::computeReport() {
         }
     }
     refreshDocument();
-}
-
-const DocumentClass* ReportCardScreen::currentClass() const {
-    for (const DocumentClass& c : m_classList) {
-        if (c.id == m_classes->value())
-            return &c;
-    }
-    return nullptr;
-}
-
-const Student* ReportCardScreen::currentStudent() const {
-    for (const Student& s : m_studentList) {
-        if (s.id == m_students->value())
-            return &s;
-    }
-    return nullptr;
-}
-
-QString ReportCardScreen::yearLabel() const {
-    const DocumentClass* c = currentClass();
-    return documentYear(c ? c->schoolYear : QString());
 }
 
 bool ReportCardScreen::hasDocument() const {

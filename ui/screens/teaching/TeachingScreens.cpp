@@ -1,5 +1,7 @@
 #include "ui/screens/teaching/TeachingScreens.h"
 
+#include "ui/screens/teaching/CertificateScreen.h"
+#include "ui/screens/teaching/ClassSheetScreen.h"
 #include "ui/screens/teaching/CouncilScreen.h"
 #include "ui/screens/teaching/ExamScreen.h"
 #include "ui/screens/teaching/GradeGridScreen.h"
@@ -45,10 +47,14 @@ void registerTeachingScreens(shell::ScreenRegistry& registry) {
         {.pattern = QStringLiteral("/bulletins"),
          .title = QStringLiteral("Bulletins"),
          .factory = build<ReportCardScreen>},
-        {.pattern = QStringLiteral("/certificats"), .title = QStringLiteral("Certificats")},
+        {.pattern = QStringLiteral("/certificats"),
+         .title = QStringLiteral("Certificats"),
+         .factory = build<CertificateScreen>},
         // Class documents.
         {.pattern = QStringLiteral("/cartes-scolaires"), .title = QStringLiteral("Cartes scolaires")},
-        {.pattern = QStringLiteral("/fiche-classe"), .title = QStringLiteral("Fiche de classe")},
+        {.pattern = QStringLiteral("/fiche-classe"),
+         .title = QStringLiteral("Fiche de classe"),
+         .factory = build<ClassSheetScreen>},
         {.pattern = QStringLiteral("/plan-classe"),
          .title = QStringLiteral("Plan de classe"),
          .factory = build<SeatingScreen>},

@@ -16,6 +16,18 @@ inline constexpr Sql documentClasses{"SELECT id, name, school_year FROM classes 
 inline constexpr Sql documentStudents{
     "SELECT id, first_name, last_name FROM students WHERE class_id = $1 ORDER BY last_name ASC"};
 inline constexpr Sql gradesOfStudent{"SELECT subject, score, max_score, date FROM grades WHERE student_id = $1"};
+// Each figure comes from its own subquery: a join over grades and roll calls
+// together would count every grade once per absence and the reverse.
+inline constexpr Sql sheetStudents{
+    "SELECT s.id, s.first_name, s.last_name, "
+    "(SELECT AVG(g.score) FROM grades g WHERE g.student_id = s.id) AS avg_grade, "
+    "(SELECT COUNT(*) FROM attendances a WHERE a.student_id = s.id AND lower(a.status) = 'absent') AS absence_count "
+    "FROM students s WHERE s.class_id = $1 ORDER BY s.last_name ASC"};
+inline constexpr Sql classFigures{
+    "SELECT (SELECT AVG(g.score) FROM grades g JOIN students s ON s.id = g.student_id WHERE s.class_id = c.id) "
+    "AS average, (SELECT COUNT(*) FROM attendances a JOIN students s ON s.id = a.student_id WHERE s.class_id = c.id "
+    "AND lower(a.status) = 'absent') AS absences, c.frais_inscription, c.scolarite_annuelle "
+    "FROM classes c WHERE c.id = $1"};
 inline constexpr Sql gradesOfDay{"SELECT student_id, score FROM grades WHERE subject = $1 AND date = $2"};
 inline constexpr Sql gradeRowId{
     "SELECT id FROM grades WHERE student_id = $1 AND subject = $2 AND date = $3 ORDER BY rowid LIMIT 1"};
@@ -335,6 +347,32 @@ QList<Student> TeachingStore::documentStudents(const QString& classId) const {
     for (const QJsonObject& row : m_db.select(sql::documentStudents.text(), QJsonArray{classId}))
         students.append({text(row, "id"), text(row, "first_name"), text(row, "last_name"), classId});
     return students;
+}
+
+namespace {
+std::optional<double> optionalNumber(const QJsonValue& value) {
+    return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
+}
+} // namespace
+
+QList<SheetStudent> TeachingStore::sheetStudents(const QString& classId) const {
+    QList<SheetStudent> students;
+    for (const QJsonObject& row : m_db.select(sql::sheetStudents.text(), QJsonArray{classId})) {
+        students.append({int(students.size()) + 1, text(row, "id"), text(row, "first_name"), text(row, "last_name"),
+                         optionalNumber(row.value(QStringLiteral("avg_grade"))),
+                         qint64(row.value(QStringLiteral("absence_count")).toDouble())});
+    }
+    return students;
+}
+
+ClassFigures TeachingStore::classFigures(const QString& classId) const {
+    const QList<QJsonObject> rows = m_db.select(sql::classFigures.text(), QJsonArray{classId});
+    if (rows.isEmpty())
+        return {};
+    const QJsonObject& row = rows.first();
+    return {optionalNumber(row.value(QStringLiteral("average"))), qint64(row.value(QStringLiteral("absences")).toDouble()),
+            qint64(row.value(QStringLiteral("frais_inscription")).toDouble()),
+            qint64(row.value(QStringLiteral("scolarite_annuelle")).toDouble())};
 }
 
 QList<StoredGrade> TeachingStore::gradesOfStudent(const QString& studentId) const {

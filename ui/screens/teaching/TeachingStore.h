@@ -190,6 +190,23 @@ struct ReportCard {
 // its term rows; rows without a positive maximum are left out.
 ReportCard computeReport(const QList<StoredGrade>& grades, Term term, const QString& yearLabel, const QDate& today);
 
+// One student of the class sheet with its own figures.
+struct SheetStudent {
+    int rank = 0; // from 1, in the sheet's order
+    QString id;
+    QString firstName;
+    QString lastName;
+    std::optional<double> average; // of its raw scores; none without a grade
+    qint64 absences = 0;
+};
+// The class sheet's figures, each from its own aggregate.
+struct ClassFigures {
+    std::optional<double> average; // over every grade of the class's students
+    qint64 absences = 0;
+    qint64 registrationFee = 0;
+    qint64 annualFee = 0;
+};
+
 // The teaching screens' reads and writes of offline.db. Every call throws on a
 // database failure; a write keeps its row and its outbox row together or
 // writes neither.
@@ -203,6 +220,8 @@ public:
     QList<DocumentClass> documentClasses() const;
     // Sorted by last name only, as the documents list them.
     QList<Student> documentStudents(const QString& classId) const;
+    QList<SheetStudent> sheetStudents(const QString& classId) const;
+    ClassFigures classFigures(const QString& classId) const;
     QList<StoredGrade> gradesOfStudent(const QString& studentId) const;
     // Student id → score of the subject's rows of that date.
     QHash<QString, double> gradesOf(const QString& subject, const QString& date) const;
