@@ -5,9 +5,11 @@
 #include "ui/screens/teaching/CouncilScreen.h"
 #include "ui/screens/teaching/ExamScreen.h"
 #include "ui/screens/teaching/GradeGridScreen.h"
+#include "ui/screens/teaching/IdentityCardScreen.h"
 #include "ui/screens/teaching/LogbookScreen.h"
 #include "ui/screens/teaching/ReportCardScreen.h"
 #include "ui/screens/teaching/SeatingScreen.h"
+#include "ui/screens/teaching/SignInSheetScreen.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/frame/FrameIcons.h"
 #include "ui/shell/frame/ScreenRegistry.h"
@@ -51,14 +53,18 @@ void registerTeachingScreens(shell::ScreenRegistry& registry) {
          .title = QStringLiteral("Certificats"),
          .factory = build<CertificateScreen>},
         // Class documents.
-        {.pattern = QStringLiteral("/cartes-scolaires"), .title = QStringLiteral("Cartes scolaires")},
+        {.pattern = QStringLiteral("/cartes-scolaires"),
+         .title = QStringLiteral("Cartes scolaires"),
+         .factory = build<IdentityCardScreen>},
         {.pattern = QStringLiteral("/fiche-classe"),
          .title = QStringLiteral("Fiche de classe"),
          .factory = build<ClassSheetScreen>},
         {.pattern = QStringLiteral("/plan-classe"),
          .title = QStringLiteral("Plan de classe"),
          .factory = build<SeatingScreen>},
-        {.pattern = QStringLiteral("/emargement"), .title = QStringLiteral("Feuille d'émargement")},
+        {.pattern = QStringLiteral("/emargement"),
+         .title = QStringLiteral("Feuille d'émargement"),
+         .factory = build<SignInSheetScreen>},
         // Exams and class councils.
         {.pattern = QStringLiteral("/examens"), .title = QStringLiteral("Examens"), .factory = build<ExamScreen>},
         {.pattern = QStringLiteral("/conseils-classe"),
