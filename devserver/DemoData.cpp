@@ -537,8 +537,10 @@ private:
                     const qint64 sid = cls.students[k];
                     for (const QDate& d : schoolDays) {
                         const int r = m_rng.below(100);
+                        // Some absences come in capitals, as older terminals sent them.
                         const char* statut = r < 90   ? "present"
-                                             : r < 95 ? "absent"
+                                             : r < 94 ? "absent"
+                                             : r < 95 ? "ABSENT"
                                              : r < 98 ? "retard"
                                                       : "excuse";
                         insAtt.reset();

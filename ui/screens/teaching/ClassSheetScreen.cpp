@@ -1,3 +1,4 @@
+#include "ui/screens/teaching/ClassChoice.h"
 #include "ui/screens/teaching/ClassSheetScreen.h"
 
 #include "ui/kit/Card.h"
@@ -101,15 +102,7 @@ ClassSheetScreen::ClassSheetScreen(shell::AppContext& context, QWidget* parent)
 QCoro::Task<> ClassSheetScreen::load() {
     const TeachingStore store(*context().db);
     m_classList = store.classes();
-    QList<QPair<QString, QString>> options;
-    for (const SchoolClass& c : m_classList)
-        options.append({c.name, c.id});
-    {
-        const QSignalBlocker quiet(m_classes);
-        m_classes->setOptions(options);
-        if (m_classes->value().isEmpty())
-            m_classes->selectFirstClass();
-    }
+    offerClasses(*m_classes, m_classList);
     const QString classId = m_classes->value();
     QString name = QStringLiteral("Classe");
     for (const SchoolClass& c : m_classList) {

@@ -1,3 +1,4 @@
+#include "ui/screens/teaching/ClassChoice.h"
 #include "ui/screens/teaching/CouncilScreen.h"
 
 #include "ui/kit/Fields.h"
@@ -75,12 +76,7 @@ CouncilScreen::CouncilScreen(shell::AppContext& context, QWidget* parent)
 
 QCoro::Task<> CouncilScreen::load() {
     const TeachingStore store(*context().db);
-    QList<QPair<QString, QString>> options;
-    for (const SchoolClass& c : store.classes())
-        options.append({c.name, c.id});
-    m_classes->setOptions(options);
-    if (m_classes->value().isEmpty())
-        m_classes->selectFirstClass();
+    offerClasses(*m_classes, store.classes());
     QList<kit::RecentRecord> records;
     for (const RecentCouncil& council : store.recentCouncils())
         records.append(recentRecord(council));

@@ -1,3 +1,4 @@
+#include "ui/screens/teaching/ClassChoice.h"
 #include "ui/screens/teaching/ExamScreen.h"
 
 #include "ui/kit/Banner.h"
@@ -96,15 +97,7 @@ ExamScreen::ExamScreen(shell::AppContext& context, QWidget* parent)
 
 QCoro::Task<> ExamScreen::load() {
     const TeachingStore store(*context().db);
-    QList<QPair<QString, QString>> options;
-    for (const SchoolClass& c : store.classes())
-        options.append({c.name, c.id});
-    {
-        const QSignalBlocker quiet(m_classes);
-        m_classes->setOptions(options);
-        if (m_classes->value().isEmpty())
-            m_classes->selectFirstClass();
-    }
+    offerClasses(*m_classes, store.classes());
     loadStudents();
     loadRecent();
     co_return;

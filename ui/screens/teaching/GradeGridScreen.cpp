@@ -1,3 +1,4 @@
+#include "ui/screens/teaching/ClassChoice.h"
 #include "ui/screens/teaching/GradeGridScreen.h"
 
 #include "ui/kit/Badge.h"
@@ -85,15 +86,7 @@ void GradeGridScreen::showOffline(bool offline) {
 }
 
 QCoro::Task<> GradeGridScreen::load() {
-    QList<QPair<QString, QString>> options;
-    for (const SchoolClass& c : TeachingStore(*context().db).classes())
-        options.append({c.name, c.id});
-    {
-        const QSignalBlocker quiet(m_classes);
-        m_classes->setOptions(options);
-        if (m_classes->value().isEmpty())
-            m_classes->selectFirstClass();
-    }
+    offerClasses(*m_classes, TeachingStore(*context().db).classes());
     loadStudents();
     co_return;
 }

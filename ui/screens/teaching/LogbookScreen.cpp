@@ -1,3 +1,4 @@
+#include "ui/screens/teaching/ClassChoice.h"
 #include "ui/screens/teaching/LogbookScreen.h"
 
 #include "ui/kit/Card.h"
@@ -89,12 +90,7 @@ LogbookScreen::LogbookScreen(shell::AppContext& context, QWidget* parent)
 
 QCoro::Task<> LogbookScreen::load() {
     const TeachingStore store(*context().db);
-    QList<QPair<QString, QString>> options;
-    for (const SchoolClass& c : store.classes())
-        options.append({c.name, c.id});
-    m_classes->setOptions(options);
-    if (m_classes->value().isEmpty())
-        m_classes->selectFirstClass();
+    offerClasses(*m_classes, store.classes());
     QList<kit::RecentRecord> records;
     for (const RecentLesson& lesson : store.recentLessons())
         records.append(recentRecord(lesson));

@@ -1,3 +1,4 @@
+#include "ui/screens/teaching/ClassChoice.h"
 #include "ui/screens/teaching/SeatingScreen.h"
 
 #include "ui/kit/Banner.h"
@@ -91,15 +92,7 @@ kit::Selector* SeatingScreen::seat(int row, int column) const {
 }
 
 QCoro::Task<> SeatingScreen::load() {
-    QList<QPair<QString, QString>> options;
-    for (const SchoolClass& c : TeachingStore(*context().db).classes())
-        options.append({c.name, c.id});
-    {
-        const QSignalBlocker quiet(m_classes);
-        m_classes->setOptions(options);
-        if (m_classes->value().isEmpty())
-            m_classes->selectFirstClass();
-    }
+    offerClasses(*m_classes, TeachingStore(*context().db).classes());
     loadPlan();
     co_return;
 }

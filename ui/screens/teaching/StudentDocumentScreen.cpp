@@ -1,3 +1,4 @@
+#include "ui/screens/teaching/ClassChoice.h"
 #include "ui/screens/teaching/StudentDocumentScreen.h"
 
 #include "ui/kit/Card.h"
@@ -29,15 +30,7 @@ StudentDocumentScreen::StudentDocumentScreen(shell::AppContext& context, Page pa
 
 QCoro::Task<> StudentDocumentScreen::load() {
     m_classList = TeachingStore(*context().db).documentClasses();
-    QList<QPair<QString, QString>> options;
-    for (const DocumentClass& c : m_classList)
-        options.append({c.name, c.id});
-    {
-        const QSignalBlocker quiet(m_classes);
-        m_classes->setOptions(options);
-        if (m_classes->value().isEmpty())
-            m_classes->selectFirstClass();
-    }
+    offerClasses(*m_classes, m_classList);
     loadStudents();
     co_return;
 }

@@ -4,68 +4,10 @@
 #include "ui/runtime/Ids.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/store/DbService.h"
-#include "ui/store/Sql.h"
 
 #include <QRegularExpression>
 
 namespace brevaro::screens::teaching {
-
-namespace sql {
-using store::Sql;
-inline constexpr Sql documentClasses{"SELECT id, name, school_year FROM classes ORDER BY name"};
-inline constexpr Sql documentStudents{
-    "SELECT id, first_name, last_name FROM students WHERE class_id = $1 ORDER BY last_name ASC"};
-inline constexpr Sql gradesOfStudent{"SELECT subject, score, max_score, date FROM grades WHERE student_id = $1"};
-// Each figure comes from its own subquery: a join over grades and roll calls
-// together would count every grade once per absence and the reverse.
-inline constexpr Sql sheetStudents{
-    "SELECT s.id, s.first_name, s.last_name, "
-    "(SELECT AVG(g.score) FROM grades g WHERE g.student_id = s.id) AS avg_grade, "
-    "(SELECT COUNT(*) FROM attendances a WHERE a.student_id = s.id AND lower(a.status) = 'absent') AS absence_count "
-    "FROM students s WHERE s.class_id = $1 ORDER BY s.last_name ASC"};
-inline constexpr Sql classFigures{
-    "SELECT (SELECT AVG(g.score) FROM grades g JOIN students s ON s.id = g.student_id WHERE s.class_id = c.id) "
-    "AS average, (SELECT COUNT(*) FROM attendances a JOIN students s ON s.id = a.student_id WHERE s.class_id = c.id "
-    "AND lower(a.status) = 'absent') AS absences, c.frais_inscription, c.scolarite_annuelle "
-    "FROM classes c WHERE c.id = $1"};
-inline constexpr Sql gradesOfDay{"SELECT student_id, score FROM grades WHERE subject = $1 AND date = $2"};
-inline constexpr Sql gradeRowId{
-    "SELECT id FROM grades WHERE student_id = $1 AND subject = $2 AND date = $3 ORDER BY rowid LIMIT 1"};
-inline constexpr Sql gradeUpsert{
-    "INSERT INTO grades (id, student_id, subject, score, max_score, date, is_synced) "
-    "VALUES ($1, $2, $3, $4, 20.0, $5, 0) ON CONFLICT (id) DO UPDATE SET score = excluded.score, is_synced = 0"};
-inline constexpr Sql lessonInsert{
-    "INSERT INTO offline_cahier_texte (id, class_id, matiere, date_cours, titre_lecon, contenu_seance, "
-    "devoir_a_faire, date_limite_devoir, is_synced) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, 0)"};
-// Rows written within the same second keep their insertion order.
-inline constexpr Sql recentLessons{
-    "SELECT c.name AS class_name, t.date_cours, t.matiere, t.titre_lecon, t.contenu_seance, t.devoir_a_faire, "
-    "t.date_limite_devoir, t.is_synced FROM offline_cahier_texte t JOIN classes c ON c.id = t.class_id "
-    "ORDER BY t.created_at DESC, t.rowid DESC LIMIT 15"};
-inline constexpr Sql examInsert{
-    "INSERT INTO offline_exam_results (id, student_id, type_examen, score, max_score, mention, date, is_synced) "
-    "VALUES ($1, $2, $3, $4, 20.0, $5, $6, 0)"};
-inline constexpr Sql recentExamResults{
-    "SELECT s.last_name || ' ' || s.first_name AS student_name, e.type_examen, e.score, e.mention, e.is_synced "
-    "FROM offline_exam_results e JOIN students s ON s.id = e.student_id "
-    "ORDER BY e.created_at DESC, e.rowid DESC LIMIT 15"};
-inline constexpr Sql seatingPlan{
-    "SELECT p.student_id, p.row_num, p.col_num FROM offline_class_seating p JOIN students s ON s.id = p.student_id "
-    "AND s.class_id = p.class_id WHERE p.class_id = $1 AND p.row_num BETWEEN 0 AND 4 AND p.col_num BETWEEN 0 AND 5"};
-inline constexpr Sql seatingClear{"DELETE FROM offline_class_seating WHERE class_id = $1"};
-// A placement is keyed "class id-student id", as the pull keys it; a student
-// chosen for several seats keeps the last one written.
-inline constexpr Sql seatInsert{
-    "INSERT INTO offline_class_seating (id, class_id, student_id, row_num, col_num, is_synced) "
-    "VALUES ($1 || '-' || $2, $1, $2, $3, $4, 0) ON CONFLICT (id) DO UPDATE SET row_num = excluded.row_num, "
-    "col_num = excluded.col_num"};
-inline constexpr Sql councilInsert{
-    "INSERT INTO offline_conseils_classe (id, class_id, date_conseil, lieu, ordre_du_jour, decision_generale, "
-    "statut, is_synced) VALUES ($1, $2, $3, $4, $5, $6, 'tenu', 0)"};
-inline constexpr Sql recentCouncils{
-    "SELECT c.name AS class_name, k.date_conseil, k.lieu, k.statut, k.is_synced FROM offline_conseils_classe k "
-    "JOIN classes c ON c.id = k.class_id ORDER BY k.created_at DESC, k.rowid DESC LIMIT 10"};
-} // namespace sql
 
 const QList<GradeSubject>& gradeSubjects() {
     static const QList<GradeSubject> subjects{
