@@ -36,15 +36,17 @@ inline constexpr Sql gradesOfStudent{"SELECT subject, score, max_score, date FRO
 // Each figure comes from its own subquery: a join over grades and roll calls
 // together would count every grade once per absence and the reverse.
 inline constexpr Sql sheetStudents{
-    "SELECT s.id, s.first_name, s.last_name, "
-    "(SELECT AVG(g.score) FROM grades g WHERE g.student_id = s.id) AS avg_grade, "
-    "(SELECT COUNT(*) FROM attendances a WHERE a.student_id = s.id AND lower(a.status) = 'absent') AS absence_count "
-    "FROM students s WHERE s.class_id = $1 ORDER BY s.last_name ASC"};
+    "WITH pupils AS (SELECT id, first_name, last_name FROM students WHERE class_id = $1), "
+    "marks AS (SELECT student_id, AVG(score) AS avg_grade FROM grades WHERE student_id IN (SELECT id FROM pupils) "
+    "GROUP BY student_id), "
+    "absences AS (SELECT student_id, COUNT(*) AS n FROM attendances WHERE student_id IN (SELECT id FROM pupils) "
+    "AND lower(status) = 'absent' GROUP BY student_id) "
+    "SELECT p.id, p.first_name, p.last_name, m.avg_grade, COALESCE(a.n, 0) AS absence_count FROM pupils p "
+    "LEFT JOIN marks m ON m.student_id = p.id LEFT JOIN absences a ON a.student_id = p.id ORDER BY p.last_name ASC"};
 inline constexpr Sql classFigures{
-    "SELECT (SELECT AVG(g.score) FROM grades g JOIN students s ON s.id = g.student_id WHERE s.class_id = c.id) "
-    "AS average, (SELECT COUNT(*) FROM attendances a JOIN students s ON s.id = a.student_id WHERE s.class_id = c.id "
-    "AND lower(a.status) = 'absent') AS absences, c.frais_inscription, c.scolarite_annuelle "
-    "FROM classes c WHERE c.id = $1"};
+    "SELECT (SELECT AVG(score) FROM grades WHERE student_id IN (SELECT id FROM students WHERE class_id = $1)) "
+    "AS average, (SELECT COUNT(*) FROM attendances WHERE student_id IN (SELECT id FROM students WHERE class_id = $1) "
+    "AND lower(status) = 'absent') AS absences, frais_inscription, scolarite_annuelle FROM classes WHERE id = $1"};
 inline constexpr Sql gradesOfDay{"SELECT student_id, score FROM grades WHERE subject = $1 AND date = $2"};
 inline constexpr Sql gradeRowId{
     "SELECT id FROM grades WHERE student_id = $1 AND subject = $2 AND date = $3 ORDER BY rowid LIMIT 1"};
