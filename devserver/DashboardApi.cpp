@@ -156,7 +156,7 @@ struct Pupils {
 Pupils strugglingPupils(Database& db, qint64 school) {
     Pupils p;
     Statement st = db.prepare((QByteArray("SELECT g.student_id, AVG(") + kScaled +
-                               ") AS m FROM grades g WHERE g.school_id = ?1 GROUP BY g.student_id "
+                               ") AS m FROM term_grades g WHERE g.school_id = ?1 GROUP BY g.student_id "
                                "HAVING m < 10 ORDER BY m, g.student_id")
                                   .constData());
     st.bind(1, school);
@@ -176,7 +176,7 @@ Pupils strugglingPupils(Database& db, qint64 school) {
 
 QJsonValue schoolAverage(Database& db, qint64 school) {
     Statement st =
-        db.prepare((QByteArray("SELECT AVG(") + kScaled + ") FROM grades g WHERE g.school_id = ?1").constData());
+        db.prepare((QByteArray("SELECT AVG(") + kScaled + ") FROM term_grades g WHERE g.school_id = ?1").constData());
     st.bind(1, school);
     st.next();
     return averageOr(st, 0);
@@ -187,7 +187,7 @@ QJsonArray classResults(Database& db, qint64 school, bool examOnly = false) {
         (QByteArray("SELECT c.name, l.libelle, (SELECT COUNT(*) FROM students s WHERE s.class_id = c.id), "
                     "(SELECT AVG(") +
          kScaled +
-         ") FROM grades g JOIN students s ON s.id = g.student_id WHERE s.class_id = c.id) "
+         ") FROM term_grades g JOIN students s ON s.id = g.student_id WHERE s.class_id = c.id) "
          "FROM classes c JOIN levels l ON l.id = c.level_id WHERE c.school_id = ?1 "
          "AND (?2 = 0 OR l.code IN ('3E', 'TLE')) ORDER BY l.ordre, c.name")
             .constData());
@@ -206,7 +206,7 @@ QJsonArray classResults(Database& db, qint64 school, bool examOnly = false) {
 
 QJsonArray subjectResults(Database& db, qint64 school) {
     Statement st = db.prepare((QByteArray("SELECT m.nom, AVG(") + kScaled +
-                               ") FROM matieres m JOIN grades g ON g.matiere_id = m.id "
+                               ") FROM matieres m JOIN term_grades g ON g.matiere_id = m.id "
                                "WHERE m.school_id = ?1 GROUP BY m.id ORDER BY m.nom")
                                   .constData());
     st.bind(1, school);
@@ -453,7 +453,7 @@ QJsonObject pedagogieView(Database& db, qint64 school, const QDate& today) {
         examPupils += e.toObject().value("classe").toObject().value("effectif").toInteger();
     Statement examAverage = db.prepare(
         (QByteArray("SELECT AVG(") + kScaled +
-         ") FROM grades g JOIN students s ON s.id = g.student_id JOIN classes c ON c.id = s.class_id "
+         ") FROM term_grades g JOIN students s ON s.id = g.student_id JOIN classes c ON c.id = s.class_id "
          "JOIN levels l ON l.id = c.level_id WHERE g.school_id = ?1 AND l.code IN ('3E', 'TLE')")
             .constData());
     examAverage.bind(1, school);

@@ -39,12 +39,13 @@ CREATE TABLE IF NOT EXISTS payslips (
   mois TEXT NOT NULL, net INTEGER NOT NULL, primes INTEGER NOT NULL, avances INTEGER NOT NULL,
   retenues INTEGER NOT NULL, statut TEXT NOT NULL);
 
--- A mark of `note` out of `sur`.
-CREATE TABLE IF NOT EXISTS grades (
+-- A term mark of `note` out of `sur`, as the direction dashboards count them (the marks
+-- terminals push are in `grades`).
+CREATE TABLE IF NOT EXISTS term_grades (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, student_id INTEGER NOT NULL REFERENCES students(id),
   matiere_id INTEGER NOT NULL, note REAL NOT NULL, sur REAL NOT NULL, trimestre INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS idx_grades_school ON grades(school_id);
-CREATE INDEX IF NOT EXISTS idx_grades_student ON grades(student_id);
+CREATE INDEX IF NOT EXISTS idx_term_grades_school ON term_grades(school_id);
+CREATE INDEX IF NOT EXISTS idx_term_grades_student ON term_grades(student_id);
 
 CREATE TABLE IF NOT EXISTS evaluations (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, class_id INTEGER NOT NULL, matiere_id INTEGER NOT NULL,
@@ -197,7 +198,7 @@ private:
             subjects << subj.integer(0);
         Statement pupils = m_db.prepare("SELECT id, class_id FROM students WHERE school_id = ?1 ORDER BY id");
         pupils.bind(1, school);
-        Statement ins = m_db.prepare("INSERT INTO grades (school_id, student_id, matiere_id, note, sur, trimestre) "
+        Statement ins = m_db.prepare("INSERT INTO term_grades (school_id, student_id, matiere_id, note, sur, trimestre) "
                                      "VALUES (?1, ?2, ?3, ?4, ?5, 1)");
         while (pupils.next()) {
             const int centre = pupils.integer(1) == weakClass ? 7 : 12;

@@ -576,8 +576,11 @@ private:
                                 .run();
                         }
                     }
-                    insSeat.reset();
-                    insSeat.bindAll({cls.id, sid, schoolId, k / 6 + 1, k % 6 + 1}).run();
+                    // Seats count from 0 on the 5 x 6 grid: the first 30 students are seated.
+                    if (k < 30) {
+                        insSeat.reset();
+                        insSeat.bindAll({cls.id, sid, schoolId, k / 6, k % 6}).run();
+                    }
                 }
             }
         }

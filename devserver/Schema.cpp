@@ -147,6 +147,7 @@ void createSchema(Database& db) {
     createServicesSchema(db);
     createSchoolLifeSchema(db);
     createDashboardSchema(db);
+    createTeachingSchema(db);
 }
 
 } // namespace devserver

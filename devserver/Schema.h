@@ -10,5 +10,7 @@ void createSchema(Database& db);
 void createServicesSchema(Database& db);
 // The tables of the staff and school-life records (SchoolLifeApi.cpp).
 void createSchoolLifeSchema(Database& db);
+// The tables of the teaching changes (grades, logbook, exams, councils).
+void createTeachingSchema(Database& db);
 
 } // namespace devserver

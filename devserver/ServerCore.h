@@ -156,6 +156,14 @@ private:
     std::optional<QString> applyServiceChange(const Caller& caller, const QString& entityType,
                                               const QString& action, const QString& entityId,
                                               const QJsonObject& p);
+    // The teaching changes; nullopt when the pair is not one of them.
+    std::optional<QString> applyTeaching(const Caller& caller, const QString& entityType, const QString& action,
+                                         const QString& entityId, const QJsonObject& p);
+    QString applyGrade(const Caller& caller, const QString& entityId, const QJsonObject& p);
+    QString applyLogbookEntry(const Caller& caller, const QString& entityId, const QJsonObject& p);
+    QString applyExamResult(const Caller& caller, const QString& entityId, const QJsonObject& p);
+    QString applyClassCouncil(const Caller& caller, const QString& entityId, const QJsonObject& p);
+    QString applySeating(const Caller& caller, const QString& entityId, const QJsonObject& p);
     std::optional<qint64> resolveStudent(qint64 schoolId, const QString& id);
     std::optional<qint64> resolveEmployee(qint64 schoolId, const QJsonValue& id);
     // Staff and school-life records (SchoolLifeApi.cpp).

@@ -198,6 +198,8 @@ QString ServerCore::applyMutation(const Caller& caller, const QString& entityTyp
         return *why;
     if (isSchoolLifeChange(entityType))
         return applySchoolLife(caller, entityType, entityId, payload, cmid);
+    if (const std::optional<QString> why = applyTeaching(caller, entityType, action, entityId, payload))
+        return *why;
     // The other known changes are recorded as received.
     return {};
 }

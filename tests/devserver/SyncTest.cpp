@@ -150,8 +150,8 @@ TEST_F(SyncTest, SameBatchSentThreeTimesIsAppliedOnce) {
                {{"date", "2026-11-20"}, {"classe_id", QString::number(cls)}, {"statut", "retard"}}, 2),
         change("m-mark-old", "attendance", "MARK_ATTENDANCE", QString::number(student),
                {{"date", "2026-11-20"}, {"classe_id", QString::number(cls)}, {"statut", "absent"}}, 3),
-        change("m-grade", "grade", "UPDATE_GRADE", "g-1",
-               {{"student_id", QString::number(student)}, {"score", 14}}, 4),
+        change("m-grade", "grade", "UPDATE_GRADE", QString::number(student),
+               {{"subject", "MATHEMATIQUES"}, {"score", 14}, {"max_score", 20}, {"date", "2026-11-20"}}, 4),
     };
 
     QJsonValue serverId;

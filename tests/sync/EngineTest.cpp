@@ -432,6 +432,65 @@ const DeliveredCase kDeliveredCases[] = {
         "('r-1', 's-1', $1, '2031-03-02', 'present') ON CONFLICT (id) DO UPDATE SET numero_chambre = "
         "excluded.numero_chambre, is_synced = 0",
         "SELECT is_synced = 1 FROM offline_internat_pointages WHERE id = 'r-1'"),
+    {"grade",
+     [](SyncEngine& engine, int version) {
+         engine.queueMutationWith(
+             {{QStringLiteral("INSERT INTO grades (id, student_id, subject, score, max_score, date, is_synced) "
+                              "VALUES ('g-1', 's-1', 'ANGLAIS', $1, 20.0, '2031-03-02', 0) ON CONFLICT (id) DO "
+                              "UPDATE SET score = excluded.score, is_synced = 0"),
+               QJsonArray{10 + version}}},
+             QStringLiteral("grade"), QStringLiteral("UPDATE_GRADE"), QStringLiteral("s-1"),
+             QJsonObject{{QStringLiteral("subject"), QStringLiteral("ANGLAIS")},
+                         {QStringLiteral("score"), 10 + version},
+                         {QStringLiteral("max_score"), 20},
+                         {QStringLiteral("date"), QStringLiteral("2031-03-02")}});
+     },
+     "SELECT is_synced = 1 FROM grades WHERE id = 'g-1'"},
+    {"cahier_texte",
+     [](SyncEngine& engine, int version) {
+         const QString id = QStringLiteral("ct-%1").arg(version);
+         engine.queueMutationWith(
+             {{QStringLiteral("INSERT OR IGNORE INTO classes (id, name, school_year) VALUES ('c-1', '6ème A', '2030-2031')"), {}},
+              {QStringLiteral("INSERT INTO offline_cahier_texte (id, class_id, matiere, date_cours, titre_lecon, "
+                              "contenu_seance, is_synced) VALUES ($1, 'c-1', 'Anglais (LV1)', '2031-03-02', "
+                              "'Leçon', 'Contenu', 0)"),
+               QJsonArray{id}}},
+             QStringLiteral("cahier_texte"), QStringLiteral("CREATE_CAHIER_TEXTE"), id, QJsonObject{});
+     },
+     "SELECT COUNT(*) = SUM(is_synced = 1) FROM offline_cahier_texte"},
+    {"exam_result",
+     [](SyncEngine& engine, int version) {
+         const QString id = QStringLiteral("ex-%1").arg(version);
+         engine.queueMutationWith(
+             {{QStringLiteral("INSERT INTO offline_exam_results (id, student_id, type_examen, score, mention, date, "
+                              "is_synced) VALUES ($1, 's-1', 'bepc', 12, 'assez_bien', '2031-03-02', 0)"),
+               QJsonArray{id}}},
+             QStringLiteral("exam_result"), QStringLiteral("CREATE_EXAM_RESULT"), id, QJsonObject{});
+     },
+     "SELECT COUNT(*) = SUM(is_synced = 1) FROM offline_exam_results"},
+    {"conseil_classe",
+     [](SyncEngine& engine, int version) {
+         const QString id = QStringLiteral("cc-%1").arg(version);
+         engine.queueMutationWith(
+             {{QStringLiteral("INSERT OR IGNORE INTO classes (id, name, school_year) VALUES ('c-1', '6ème A', '2030-2031')"), {}},
+              {QStringLiteral("INSERT INTO offline_conseils_classe (id, class_id, date_conseil, lieu, ordre_du_jour, "
+                              "is_synced) VALUES ($1, 'c-1', '2031-03-02', 'Salle', 'Bilan', 0)"),
+               QJsonArray{id}}},
+             QStringLiteral("conseil_classe"), QStringLiteral("CREATE_CONSEIL_CLASSE"), id, QJsonObject{});
+     },
+     "SELECT COUNT(*) = SUM(is_synced = 1) FROM offline_conseils_classe"},
+    {"class_seating",
+     [](SyncEngine& engine, int version) {
+         engine.queueMutationWith(
+             {{QStringLiteral("INSERT OR IGNORE INTO classes (id, name, school_year) VALUES ('c-1', '6ème A', '2030-2031')"), {}},
+              {QStringLiteral("DELETE FROM offline_class_seating WHERE class_id = 'c-1'"), {}},
+              {QStringLiteral("INSERT INTO offline_class_seating (id, class_id, student_id, row_num, col_num, "
+                              "is_synced) VALUES ('c-1-s-1', 'c-1', 's-1', $1, 0, 0)"),
+               QJsonArray{version % 5}}},
+             QStringLiteral("class_seating"), QStringLiteral("SAVE_CLASS_SEATING"), QStringLiteral("c-1"),
+             QJsonObject{});
+     },
+     "SELECT COUNT(*) = 1 AND SUM(is_synced = 1) = 1 FROM offline_class_seating"},
 };
 
 TEST_F(EngineTest, EveryDeliveredEntityTypeHasACase) {

@@ -8,6 +8,7 @@
 #include "ui/screens/school/SchoolScreens.h"
 #include "ui/screens/services/ServicesScreens.h"
 #include "ui/screens/schoollife/SchoolLifeScreens.h"
+#include "ui/screens/teaching/TeachingScreens.h"
 #include "ui/shell/frame/ShellScreens.h"
 #include "ui/sync/screens/SyncScreens.h"
 
@@ -21,6 +22,7 @@ void registerProductScreens(shell::ScreenRegistry& registry) {
     screens::school::registerSchoolScreens(registry);
     screens::services::registerServicesScreens(registry);
     screens::schoollife::registerSchoolLifeScreens(registry);
+    screens::teaching::registerTeachingScreens(registry);
     screens::finance::registerFinanceScreens(registry);
     screens::homes::registerHomeScreens(registry);
     screens::enrolment::registerEnrolmentScreens(registry);

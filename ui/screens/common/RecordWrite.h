@@ -5,10 +5,14 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace brevaro::sync {
 class SyncEngine;
+}
+namespace brevaro::shell {
+struct AppContext;
 }
 
 namespace brevaro::screens::common {
@@ -53,5 +57,10 @@ QString writeNewRecord(sync::SyncEngine& engine, const NewRecord& record);
 // both absent, so the user may simply try again.
 inline const QString kWriteFailedMessage =
     QStringLiteral("L'enregistrement local a échoué : rien n'a été écrit. Veuillez réessayer.");
+// Writes several records, each with its statements and its outbox row, in one
+// transaction: a session of records is kept whole or not at all. Returns the
+// changes' client_mutation_ids in order. Throws host::HostError, with nothing
+// written, when any statement fails. Online, a run is then started.
+QStringList writeRecords(shell::AppContext& context, const QList<Record>& records);
 
 } // namespace brevaro::screens::common

@@ -79,15 +79,6 @@ void registerSchoolScreens(shell::ScreenRegistry& registry) {
         {.pattern = QStringLiteral("/appel-creneau/feuille"),
          .title = QStringLiteral("Feuille d'appel de la séance"),
          .access = teacherWithProfile},
-        // Grades and teaching records.
-        {.pattern = QStringLiteral("/cahier-texte"),
-         .title = QStringLiteral("Cahier de textes"),
-         .cards = {teacherCard(4, "Cahier de textes", "Publier devoirs et leçons", icons::bookmarkBook)}},
-        {.pattern = QStringLiteral("/pedagogie"),
-         .title = QStringLiteral("Grille de notes"),
-         .cards = {teacherCard(2, "Grille de notes", "Saisir ou corriger des notes", icons::penLine)}},
-        {.pattern = QStringLiteral("/bulletins"), .title = QStringLiteral("Bulletins")},
-        {.pattern = QStringLiteral("/certificats"), .title = QStringLiteral("Certificats")},
         // Timetable.
         {.pattern = QStringLiteral("/emploi-du-temps"),
          .title = QStringLiteral("Emploi du temps"),
@@ -108,14 +99,6 @@ void registerSchoolScreens(shell::ScreenRegistry& registry) {
         {.pattern = QStringLiteral("/emploi-du-temps/plages"),
          .title = QStringLiteral("Plages par classe"),
          .access = direction},
-        // Class documents.
-        {.pattern = QStringLiteral("/cartes-scolaires"), .title = QStringLiteral("Cartes scolaires")},
-        {.pattern = QStringLiteral("/fiche-classe"), .title = QStringLiteral("Fiche de classe")},
-        {.pattern = QStringLiteral("/plan-classe"), .title = QStringLiteral("Plan de classe")},
-        {.pattern = QStringLiteral("/emargement"), .title = QStringLiteral("Feuille d'émargement")},
-        // Exams and class councils.
-        {.pattern = QStringLiteral("/examens"), .title = QStringLiteral("Examens")},
-        {.pattern = QStringLiteral("/conseils-classe"), .title = QStringLiteral("Conseils de classe")},
     });
 }
 
