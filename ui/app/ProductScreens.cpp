@@ -4,6 +4,7 @@
 #include "ui/screens/enrolment/EnrolmentScreens.h"
 #include "ui/screens/finance/FinanceScreens.h"
 #include "ui/screens/school/SchoolScreens.h"
+#include "ui/screens/timetable/TimetableScreens.h"
 #include "ui/shell/frame/ShellScreens.h"
 #include "ui/sync/screens/SyncScreens.h"
 
@@ -14,6 +15,7 @@ void registerProductScreens(shell::ScreenRegistry& registry) {
     sync::registerSyncScreens(registry);
     screens::dashboards::registerDashboardScreens(registry);
     screens::school::registerSchoolScreens(registry);
+    screens::timetable::registerTimetableScreens(registry);
     screens::finance::registerFinanceScreens(registry);
     screens::enrolment::registerEnrolmentScreens(registry);
 }

@@ -22,8 +22,6 @@ namespace {
 
 const Access schoolStaff{RoleGroup::SchoolStaff, QStringLiteral("/")};
 const Access teacherWithProfile{RoleGroup::TeacherWithProfile, QStringLiteral("/")};
-// The timetable's editing screens: anyone outside the direction lands on the grid.
-const Access direction{RoleGroup::Direction, QStringLiteral("/emploi-du-temps/grille")};
 
 QWidget* rollCallChooser(shell::AppContext& context, const Route&) {
     return new RollCallChooser(context);
@@ -125,26 +123,6 @@ void registerSchoolScreens(shell::ScreenRegistry& registry) {
          .cards = {teacherCard(2, "Grille de notes", "Saisir ou corriger des notes", icons::penLine)}},
         {.pattern = QStringLiteral("/bulletins"), .title = QStringLiteral("Bulletins")},
         {.pattern = QStringLiteral("/certificats"), .title = QStringLiteral("Certificats")},
-        // Timetable.
-        {.pattern = QStringLiteral("/emploi-du-temps"),
-         .title = QStringLiteral("Emploi du temps"),
-         .cards = {teacherCard(3, "Emploi du temps", "Consulter votre EDT", icons::calendarDays)}},
-        {.pattern = QStringLiteral("/emploi-du-temps/grille"), .title = QStringLiteral("Grille par classe")},
-        {.pattern = QStringLiteral("/emploi-du-temps/seance/nouvelle"),
-         .title = QStringLiteral("Nouvelle séance"),
-         .access = direction},
-        {.pattern = QStringLiteral("/emploi-du-temps/seance/:id"),
-         .title = QStringLiteral("Modifier la séance"),
-         .access = direction},
-        {.pattern = QStringLiteral("/emploi-du-temps/creneaux"),
-         .title = QStringLiteral("Créneaux horaires"),
-         .access = direction},
-        {.pattern = QStringLiteral("/emploi-du-temps/salles"),
-         .title = QStringLiteral("Salles"),
-         .access = direction},
-        {.pattern = QStringLiteral("/emploi-du-temps/plages"),
-         .title = QStringLiteral("Plages par classe"),
-         .access = direction},
         // Staff clock-in, leave and substitutions.
         {.pattern = QStringLiteral("/pointage"), .title = QStringLiteral("Pointage du personnel")},
         {.pattern = QStringLiteral("/conges"), .title = QStringLiteral("Congés")},
