@@ -105,7 +105,8 @@ struct RawSide {
     }
     sqlite3_stmt* prepare(const QString& sql) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
         return st;
     }
     // Steps a statement with text values, reading every column; the row count.
@@ -173,7 +174,7 @@ void BM_RecordSessionRaw(benchmark::State& state) {
     sqlite3_stmt* outbox = raw.prepare(QStringLiteral(
         "INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, action, payload, status) "
         "VALUES ($1, 'schedule_seance', $2, 'CREATE_SEANCE', $3, 'PENDING')"));
-    int n = 0;
+    static int n = 0; // the file outlives a run: ids stay unique across repetitions
     for (auto _ : state) {
         const QString id = QStringLiteral("raw-%1").arg(n++);
         raw.run(overlaps, {"mardi", "09:00", "10:00", "", "3", "8", ""});
@@ -187,8 +188,10 @@ void BM_RecordSessionRaw(benchmark::State& state) {
                                          "09:00", "10:00"}) == 0 &&
                         raw.run(outbox, {QStringLiteral("m-") + id, id, payload}) == 0;
         sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
-        if (!ok)
+        if (!ok) {
             state.SkipWithError(sqlite3_errmsg(raw.db));
+            break;
+        }
     }
     for (sqlite3_stmt* st : {overlaps, insert, outbox})
         sqlite3_finalize(st);

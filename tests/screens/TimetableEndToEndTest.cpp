@@ -93,7 +93,7 @@ TEST_F(TimetableEndToEndTest, OfflineEditsArriveOnceAndTheGridShowsOneCopy) {
         form.saveButton()->click();
         ASSERT_TRUE(form.banner()->isEmpty()) << form.banner()->text().toStdString();
         RoomsScreen rooms(rig->ctx);
-        for (QPushButton* b : rooms.toggleButtons())
+        for (QPushButton* b : rooms.rowButtons())
             if (b->accessibleName() == QStringLiteral("Désactiver la salle ") + roomName)
                 b->click();
         LayoutsScreen layouts(rig->ctx);

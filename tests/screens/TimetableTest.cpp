@@ -374,7 +374,7 @@ TEST_F(TimetableTest, SlotsAreAddedInOrderRefusedWhenIncompleteAndDeletedOnConfi
               (QJsonObject{{"libelle", "Étude du soir"}, {"heure_debut", "17:00"}, {"heure_fin", "18:00"}, {"type", "etude"}}));
 
     rig.t.dialogs.queueConfirm(true);
-    screen.deleteButtons().first()->click();
+    screen.rowButtons().first()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.t.dialogs.shown().last().message, QStringLiteral("Supprimer le créneau « M1 » ?"));
     EXPECT_EQ(lastChange().value("action").toString(), QStringLiteral("DELETE_CRENEAU"));
@@ -391,10 +391,10 @@ TEST_F(TimetableTest, SlotsAreAddedInOrderRefusedWhenIncompleteAndDeletedOnConfi
 TEST_F(TimetableTest, RoomsSwitchWithTheirNewStateAndABlankNameIsRefused) {
     RoomsScreen screen(rig.ctx);
     EXPECT_EQ(screen.lines(), (QStringList{"Labo\nLaboratoire · Inactive", "Salle 1\nClasse · Active"}));
-    ASSERT_EQ(screen.toggleButtons().size(), 2);
-    EXPECT_EQ(screen.toggleButtons().at(1)->text(), QStringLiteral("Désactiver"));
-    EXPECT_EQ(screen.toggleButtons().at(1)->accessibleName(), QStringLiteral("Désactiver la salle Salle 1"));
-    screen.toggleButtons().at(1)->click();
+    ASSERT_EQ(screen.rowButtons().size(), 2);
+    EXPECT_EQ(screen.rowButtons().at(1)->text(), QStringLiteral("Désactiver"));
+    EXPECT_EQ(screen.rowButtons().at(1)->accessibleName(), QStringLiteral("Désactiver la salle Salle 1"));
+    screen.rowButtons().at(1)->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(lastChange().value("action").toString(), QStringLiteral("TOGGLE_SALLE"));
     EXPECT_EQ(payloadOf(lastChange()), (QJsonObject{{"active", false}}));
@@ -471,10 +471,10 @@ TEST_F(TimetableTest, WithTheOutboxFailingNoWriteLeavesARowOrAChange) {
     slotScreen.save();
     EXPECT_EQ(slotScreen.labelField()->text(), QStringLiteral("Soir")); // values kept
     rig.t.dialogs.queueConfirm(true);
-    slotScreen.deleteButtons().first()->click();
+    slotScreen.rowButtons().first()->click();
     unchanged("slots");
     RoomsScreen rooms(rig.ctx);
-    rooms.toggleButtons().at(1)->click();
+    rooms.rowButtons().at(1)->click();
     rooms.nameField()->setText("Amphi");
     rooms.save();
     unchanged("rooms");

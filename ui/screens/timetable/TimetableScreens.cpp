@@ -499,21 +499,70 @@ void SessionForm::remove() {
         goTo(gridOf(classId));
 }
 
-// ---- time slots -----------------------------------------------------------
+// ---- lists with a form ---------------------------------------------------
 
-TimeSlotsScreen::TimeSlotsScreen(shell::AppContext& context, QWidget* parent)
-    : TimetableScreen(context, {.title = QStringLiteral("Créneaux horaires"),
-                                .subtitle = {},
-                                .loadFailureLine = QStringLiteral("Erreur chargement créneaux EDT:")}, parent) {
+ListFormScreen::ListFormScreen(shell::AppContext& context, Page page, const QString& addText,
+                               const QString& cardTitle, QWidget* parent)
+    : TimetableScreen(context, std::move(page), parent) {
     addBackLink(QStringLiteral("← Hub EDT"), kHub);
     m_list = listBox();
     body()->addWidget(m_list);
-    m_add = kit::makeButton(QStringLiteral("Ajouter un créneau"), kit::ButtonKind::Primary);
+    m_add = kit::makeButton(addText, kit::ButtonKind::Primary);
     body()->addWidget(m_add, 0, Qt::AlignLeft);
-
-    auto* card = new kit::Card(QStringLiteral("Nouveau créneau"));
+    auto* card = new kit::Card(cardTitle);
     m_card = card;
-    auto* form = new kit::Form;
+    m_form = new kit::Form;
+    m_save = kit::makeButton(QStringLiteral("Enregistrer"), kit::ButtonKind::Primary);
+    m_form->setSubmitButton(m_save);
+    QPushButton* cancel = kit::makeButton(QStringLiteral("Annuler"), kit::ButtonKind::Ghost);
+    m_form->addUnderSubmit(cancel);
+    card->addWidget(m_form);
+    card->hide();
+    body()->addWidget(card);
+    body()->addStretch(1);
+    connect(m_add, &QPushButton::clicked, this, [this] {
+        m_card->show();
+        if (!m_form->rows().isEmpty())
+            m_form->rows().first()->field()->setFocus();
+    });
+    connect(cancel, &QPushButton::clicked, m_card, &QWidget::hide);
+    connect(m_form, &kit::Form::submitted, this, [this] { save(); });
+}
+
+QStringList ListFormScreen::lines() const {
+    return texts(m_list);
+}
+
+QList<QPushButton*> ListFormScreen::rowButtons() const {
+    return buttons(m_list);
+}
+
+void ListFormScreen::clearRows() {
+    clearLayout(m_list);
+}
+
+QPushButton* ListFormScreen::addRow(const QStringList& lines, const QString& action, const QString& accessibleName) {
+    QWidget* row = listRow(lines, action, accessibleName);
+    m_list->layout()->addWidget(row);
+    return row->findChild<QPushButton*>();
+}
+
+void ListFormScreen::addEmptyText(const QString& text) {
+    m_list->layout()->addWidget(line(text, "tertiary"));
+}
+
+void ListFormScreen::closeForm() {
+    m_card->hide();
+}
+
+// ---- time slots -----------------------------------------------------------
+
+TimeSlotsScreen::TimeSlotsScreen(shell::AppContext& context, QWidget* parent)
+    : ListFormScreen(context,
+                     {.title = QStringLiteral("Créneaux horaires"),
+                      .subtitle = {},
+                      .loadFailureLine = QStringLiteral("Erreur chargement créneaux EDT:")},
+                     QStringLiteral("Ajouter un créneau"), QStringLiteral("Nouveau créneau"), parent) {
     m_label = new QLineEdit;
     m_label->setPlaceholderText(QStringLiteral("Libellé"));
     m_label->setAccessibleName(QStringLiteral("Libellé"));
@@ -524,61 +573,38 @@ TimeSlotsScreen::TimeSlotsScreen(shell::AppContext& context, QWidget* parent)
     m_kind = new kit::Selector(QStringLiteral("Type"));
     fill(m_kind, slotKinds());
     m_kind->setValue(QStringLiteral("cours"));
-    form->addRow(QStringLiteral("Libellé"), m_label, true);
-    form->addRowPair(QStringLiteral("Début"), m_start, true, QStringLiteral("Fin"), m_end, true);
-    form->addRow(QStringLiteral("Type"), m_kind);
-    m_save = kit::makeButton(QStringLiteral("Enregistrer"), kit::ButtonKind::Primary);
-    form->setSubmitButton(m_save);
-    QPushButton* cancel = kit::makeButton(QStringLiteral("Annuler"), kit::ButtonKind::Ghost);
-    form->addUnderSubmit(cancel);
-    card->addWidget(form);
-    card->hide();
-    body()->addWidget(card);
-    body()->addStretch(1);
-    connect(m_add, &QPushButton::clicked, this, [this] {
-        m_card->show();
-        m_label->setFocus();
-    });
-    connect(cancel, &QPushButton::clicked, m_card, &QWidget::hide);
-    connect(form, &kit::Form::submitted, this, &TimeSlotsScreen::save);
+    form()->addRow(QStringLiteral("Libellé"), m_label, true);
+    form()->addRowPair(QStringLiteral("Début"), m_start, true, QStringLiteral("Fin"), m_end, true);
+    form()->addRow(QStringLiteral("Type"), m_kind);
     reload();
 }
 
 QCoro::Task<> TimeSlotsScreen::load() {
-    clearLayout(m_list);
+    clearRows();
     const QList<TimeSlot> all = store().timeSlots();
     for (const TimeSlot& s : all) {
-        QWidget* row = listRow({s.label, s.start + QStringLiteral(" – ") + s.end + QStringLiteral(" · ") +
-                                             labelOf(slotKinds(), s.kind)},
-                               QStringLiteral("Supprimer"), QStringLiteral("Supprimer le créneau ") + s.label);
-        const TimeSlot slot = s;
-        connect(row->findChild<QPushButton*>(), &QPushButton::clicked, this, [this, slot] {
-            if (!context().dialogs ||
-                !context().dialogs->confirm(QStringLiteral("Supprimer le créneau « ") + slot.label + QStringLiteral(" » ?")))
+        QPushButton* remove = addRow(
+            {s.label, s.start + QStringLiteral(" – ") + s.end + QStringLiteral(" · ") + labelOf(slotKinds(), s.kind)},
+            QStringLiteral("Supprimer"), QStringLiteral("Supprimer le créneau ") + s.label);
+        connect(remove, &QPushButton::clicked, this, [this, slot = s] {
+            if (!context().dialogs || !context().dialogs->confirm(QStringLiteral("Supprimer le créneau « ") +
+                                                                  slot.label + QStringLiteral(" » ?")))
                 return;
             if (write([&](sync::SyncEngine& engine) { store().deleteSlot(engine, slot.id); }))
                 reload();
         });
-        m_list->layout()->addWidget(row);
     }
     if (all.isEmpty())
-        m_list->layout()->addWidget(line(kEmptyText, "tertiary"));
+        addEmptyText(kEmptyText);
     co_return;
-}
-
-QStringList TimeSlotsScreen::lines() const {
-    return texts(m_list);
-}
-
-QList<QPushButton*> TimeSlotsScreen::deleteButtons() const {
-    return buttons(m_list);
 }
 
 void TimeSlotsScreen::save() {
     if (write([&](sync::SyncEngine& engine) {
             store().createSlot(engine, m_label->text(), m_start->timeText(), m_end->timeText(), m_kind->value());
         })) {
-        m_card->hide();
+        // Times and kind stay for the next slot, which often follows this one.
+        closeForm();
         m_label->clear();
         reload();
     }
@@ -587,70 +613,40 @@ void TimeSlotsScreen::save() {
 // ---- rooms ----------------------------------------------------------------
 
 RoomsScreen::RoomsScreen(shell::AppContext& context, QWidget* parent)
-    : TimetableScreen(context, {.title = QStringLiteral("Salles"),
-                                .subtitle = {},
-                                .loadFailureLine = QStringLiteral("Erreur chargement salles:")}, parent) {
-    addBackLink(QStringLiteral("← Hub EDT"), kHub);
-    m_list = listBox();
-    body()->addWidget(m_list);
-    m_add = kit::makeButton(QStringLiteral("Ajouter une salle"), kit::ButtonKind::Primary);
-    body()->addWidget(m_add, 0, Qt::AlignLeft);
-    auto* card = new kit::Card(QStringLiteral("Nouvelle salle"));
-    m_card = card;
-    auto* form = new kit::Form;
+    : ListFormScreen(context,
+                     {.title = QStringLiteral("Salles"),
+                      .subtitle = {},
+                      .loadFailureLine = QStringLiteral("Erreur chargement salles:")},
+                     QStringLiteral("Ajouter une salle"), QStringLiteral("Nouvelle salle"), parent) {
     m_name = new QLineEdit;
     m_name->setPlaceholderText(QStringLiteral("Nom de la salle"));
     m_name->setAccessibleName(QStringLiteral("Nom de la salle"));
     m_kind = new kit::Selector(QStringLiteral("Type"));
     fill(m_kind, roomKinds());
     m_kind->setValue(QStringLiteral("classe"));
-    form->addRow(QStringLiteral("Nom"), m_name, true);
-    form->addRow(QStringLiteral("Type"), m_kind);
-    m_save = kit::makeButton(QStringLiteral("Enregistrer"), kit::ButtonKind::Primary);
-    form->setSubmitButton(m_save);
-    QPushButton* cancel = kit::makeButton(QStringLiteral("Annuler"), kit::ButtonKind::Ghost);
-    form->addUnderSubmit(cancel);
-    card->addWidget(form);
-    card->hide();
-    body()->addWidget(card);
-    body()->addStretch(1);
-    connect(m_add, &QPushButton::clicked, this, [this] {
-        m_card->show();
-        m_name->setFocus();
-    });
-    connect(cancel, &QPushButton::clicked, m_card, &QWidget::hide);
-    connect(form, &kit::Form::submitted, this, &RoomsScreen::save);
+    form()->addRow(QStringLiteral("Nom"), m_name, true);
+    form()->addRow(QStringLiteral("Type"), m_kind);
     reload();
 }
 
 QCoro::Task<> RoomsScreen::load() {
-    clearLayout(m_list);
+    clearRows();
     for (const Room& r : store().rooms()) {
         const QString action = r.active ? QStringLiteral("Désactiver") : QStringLiteral("Activer");
-        QWidget* row = listRow({r.name, labelOf(roomKinds(), r.kind) + QStringLiteral(" · ") +
-                                            (r.active ? QStringLiteral("Active") : QStringLiteral("Inactive"))},
-                               action, action + QStringLiteral(" la salle ") + r.name);
-        const Room room = r;
-        connect(row->findChild<QPushButton*>(), &QPushButton::clicked, this, [this, room] {
+        QPushButton* toggle = addRow({r.name, labelOf(roomKinds(), r.kind) + QStringLiteral(" · ") +
+                                                  (r.active ? QStringLiteral("Active") : QStringLiteral("Inactive"))},
+                                     action, action + QStringLiteral(" la salle ") + r.name);
+        connect(toggle, &QPushButton::clicked, this, [this, room = r] {
             if (write([&](sync::SyncEngine& engine) { store().toggleRoom(engine, room); }))
                 reload();
         });
-        m_list->layout()->addWidget(row);
     }
     co_return;
 }
 
-QStringList RoomsScreen::lines() const {
-    return texts(m_list);
-}
-
-QList<QPushButton*> RoomsScreen::toggleButtons() const {
-    return buttons(m_list);
-}
-
 void RoomsScreen::save() {
     if (write([&](sync::SyncEngine& engine) { store().createRoom(engine, m_name->text(), m_kind->value()); })) {
-        m_card->hide();
+        closeForm();
         m_name->clear();
         reload();
     }

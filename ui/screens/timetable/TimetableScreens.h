@@ -13,7 +13,7 @@ namespace brevaro::kit {
 class Badge;
 class Banner;
 class Counter;
-
+class Form;
 class Selector;
 class TimeField;
 } // namespace brevaro::kit
@@ -154,8 +154,43 @@ private:
     QPushButton* m_delete = nullptr;
 };
 
+// A list with a button that opens a form card under it, for a new entry.
+class ListFormScreen : public TimetableScreen {
+    Q_OBJECT
+public:
+    QPushButton* addButton() const { return m_add; }
+    QWidget* formCard() const { return m_card; }
+    QPushButton* saveButton() const { return m_save; }
+    // Each row's texts, its lines joined by a line break.
+    QStringList lines() const;
+    // The action button of each row, in order.
+    QList<QPushButton*> rowButtons() const;
+
+protected:
+    // The fields go into form() after this; the first one added takes the
+    // focus when the card opens.
+    ListFormScreen(shell::AppContext& context, Page page, const QString& addText, const QString& cardTitle,
+                   QWidget* parent);
+    kit::Form* form() const { return m_form; }
+    // Empties the list for load() to fill again.
+    void clearRows();
+    // A row with its lines and an action button named for the row.
+    QPushButton* addRow(const QStringList& lines, const QString& action, const QString& accessibleName);
+    void addEmptyText(const QString& text);
+    // After a save: the card closes.
+    void closeForm();
+    virtual void save() = 0;
+
+private:
+    QWidget* m_list = nullptr;
+    QPushButton* m_add = nullptr;
+    QWidget* m_card = nullptr;
+    kit::Form* m_form = nullptr;
+    QPushButton* m_save = nullptr;
+};
+
 // "/emploi-du-temps/creneaux".
-class TimeSlotsScreen : public TimetableScreen {
+class TimeSlotsScreen : public ListFormScreen {
     Q_OBJECT
 public:
     inline static const QString kEmptyText =
@@ -163,56 +198,38 @@ public:
 
     explicit TimeSlotsScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
-    QStringList lines() const; // "M1\n08:00 – 09:00 · Cours" per slot, or the empty text
-    QList<QPushButton*> deleteButtons() const;
-    QPushButton* addButton() const { return m_add; }
-    QWidget* formCard() const { return m_card; }
     QLineEdit* labelField() const { return m_label; }
     kit::TimeField* startField() const { return m_start; }
     kit::TimeField* endField() const { return m_end; }
     kit::Selector* kindField() const { return m_kind; }
-    QPushButton* saveButton() const { return m_save; }
-    void save();
+    void save() override;
 
 protected:
     QCoro::Task<> load() override;
 
 private:
-    QWidget* m_list = nullptr;
-    QPushButton* m_add = nullptr;
-    QWidget* m_card = nullptr;
     QLineEdit* m_label = nullptr;
     kit::TimeField* m_start = nullptr;
     kit::TimeField* m_end = nullptr;
     kit::Selector* m_kind = nullptr;
-    QPushButton* m_save = nullptr;
 };
 
 // "/emploi-du-temps/salles".
-class RoomsScreen : public TimetableScreen {
+class RoomsScreen : public ListFormScreen {
     Q_OBJECT
 public:
     explicit RoomsScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
-    QStringList lines() const; // "Salle 1\nClasse · Active" per room
-    QList<QPushButton*> toggleButtons() const;
-    QPushButton* addButton() const { return m_add; }
-    QWidget* formCard() const { return m_card; }
     QLineEdit* nameField() const { return m_name; }
     kit::Selector* kindField() const { return m_kind; }
-    QPushButton* saveButton() const { return m_save; }
-    void save();
+    void save() override;
 
 protected:
     QCoro::Task<> load() override;
 
 private:
-    QWidget* m_list = nullptr;
-    QPushButton* m_add = nullptr;
-    QWidget* m_card = nullptr;
     QLineEdit* m_name = nullptr;
     kit::Selector* m_kind = nullptr;
-    QPushButton* m_save = nullptr;
 };
 
 // "/emploi-du-temps/plages".
