@@ -320,6 +320,8 @@ RecordsView::~RecordsView() {
 }
 
 void RecordsView::setModel(QAbstractItemModel* model) {
+    if (model == this->model())
+        return;
     if (QAbstractItemModel* old = this->model())
         disconnect(old, nullptr, this, nullptr);
     dropAccessibleItems();
