@@ -1,8 +1,7 @@
-#include "devserver/DevServer.h"
-#include "tests/devserver/Http.h"
-#include "tests/screens/RollCallActions.h"
-#include "tests/screens/ScreenFixture.h"
+#include "tests/screens/ReferenceSchool.h"
+#include "tests/support/RollCallActions.h"
 #include "ui/kit/Fields.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/school/RollCallScreens.h"
 
@@ -25,33 +24,16 @@ QJsonArray section(const QJsonObject& pull, const char* name) {
 // local, unconfirmed mark as the device showed it.
 TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
     QTemporaryDir serverDir;
-    devserver::ServerOptions options;
-    options.dataDir = serverDir.path();
-    options.studentsPerSchool = 20;
-    options.seed = 7;
-    options.demoPassword = QStringLiteral("Demo-Passe-2026");
-    options.testControls = true;
-    options.minimalPasswordCost = true;
-    options.today = QDate(2025, 9, 15);
+    const devserver::ServerOptions options = screens::testing::referenceSchool(serverDir.path());
     devserver::DevServer server(options);
     QString error;
     ASSERT_TRUE(server.start(&error)) << error.toStdString();
 
     ScreenRig rig(true, server.rootUrl().toString());
     devserver::test::Http http(server.rootUrl());
-    const QString device = rig.api->deviceId();
-    const devserver::test::HttpResult login = http.post("/api/v1/auth/login",
-                                                        QJsonObject{{"login", "secretaire@demo.brevaro.test"},
-                                                                    {"password", options.demoPassword},
-                                                                    {"device_name", "Oska Desktop Client"}},
-                                                        {{}, device});
-    ASSERT_EQ(login.status, 200) << login.body.toStdString();
-    const QJsonObject data = login.json().value("data").toObject();
-    const devserver::test::Headers headers{data.value("token").toString(), device};
-    rig.t.storage.write(shell::keys::authToken, headers.token);
-    rig.t.storage.write(
-        shell::keys::user,
-        QString::fromUtf8(QJsonDocument(data.value("user").toObject()).toJson(QJsonDocument::Compact)));
+    const devserver::test::Headers headers =
+        screens::testing::signIn(rig, http, "secretaire@demo.brevaro.test", options.demoPassword);
+    ASSERT_FALSE(headers.token.isEmpty());
 
     // First run online: the school's classes, students and balances.
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
@@ -61,8 +43,8 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
                   "b.student_id = s.id WHERE b.balance < 0 ORDER BY s.id LIMIT 1")
             .value(0);
     ASSERT_FALSE(debtor.isEmpty());
-    const QString studentId = kit::idText(debtor.value("id"));
-    const QString classId = kit::idText(debtor.value("class_id"));
+    const QString studentId = runtime::idText(debtor.value("id")).value_or(QString());
+    const QString classId = runtime::idText(debtor.value("class_id")).value_or(QString());
     const double balanceBefore = debtor.value("balance").toDouble();
 
     // The cash desk takes its book while online.
@@ -117,7 +99,8 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
     bool markFound = false;
     for (const QJsonValue& v : section(pulled.json(), "attendances")) {
         const QJsonObject a = v.toObject();
-        if (kit::idText(a.value("student_id")) == studentId && a.value("date").toString() == date) {
+        if (runtime::idText(a.value("student_id")).value_or(QString()) == studentId &&
+            a.value("date").toString() == date) {
             markFound = true;
             EXPECT_EQ(a.value("statut").toString(), QStringLiteral("retard"));
         }
@@ -126,7 +109,7 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
     bool balanceFound = false;
     for (const QJsonValue& v : section(pulled.json(), "balances")) {
         const QJsonObject b = v.toObject();
-        if (kit::idText(b.value("student_id")) == studentId) {
+        if (runtime::idText(b.value("student_id")).value_or(QString()) == studentId) {
             balanceFound = true;
             EXPECT_DOUBLE_EQ(b.value("balance").toDouble(), balanceBefore + 12500);
         }

@@ -145,7 +145,6 @@ TEST(ProductRoutes, RegisteredTableIsTheProductsTable) {
                                 "/fournitures",
                                 "/agenda",
                                 "/annonces",
-                                "/gouvernance",
                                 "/annuaire",
                                 "/suppleances",
                                 "/finances",
@@ -203,6 +202,8 @@ TEST(ProductRoutes, RegisteredTableIsTheProductsTable) {
         "/appel/feuille"};
     const QStringList teacherWithProfile = {"/appel-creneau", "/appel-creneau/liste",
                                             "/appel-creneau/feuille"};
+    // Granting cash-desk rights is the direction's own, refused to the home.
+    const QStringList directionAtHome = {"/gouvernance"};
     const QStringList direction = {"/emploi-du-temps/seance/nouvelle", "/emploi-du-temps/seance/:id",
                                    "/emploi-du-temps/creneaux", "/emploi-du-temps/salles",
                                    "/emploi-du-temps/plages"};
@@ -214,6 +215,7 @@ TEST(ProductRoutes, RegisteredTableIsTheProductsTable) {
     const Rule rules[] = {{&anyone, RoleGroup::Anyone, "/"},
                           {&schoolStaff, RoleGroup::SchoolStaff, "/"},
                           {&teacherWithProfile, RoleGroup::TeacherWithProfile, "/"},
+                          {&directionAtHome, RoleGroup::Direction, "/"},
                           {&direction, RoleGroup::Direction, "/emploi-du-temps/grille"}};
 
     ScreenRegistry registry;

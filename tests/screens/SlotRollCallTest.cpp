@@ -1,4 +1,4 @@
-#include "tests/screens/RollCallActions.h"
+#include "tests/support/RollCallActions.h"
 #include "tests/screens/ScreenFixture.h"
 #include "tests/support/FrameDoubles.h"
 #include "ui/app/ProductScreens.h"

@@ -1,9 +1,10 @@
 #include "devserver/DevServer.h"
 #include "tests/devserver/Http.h"
-#include "tests/screens/RollCallActions.h"
+#include "tests/support/RollCallActions.h"
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/screens/school/SlotRollCallScreens.h"
 #include "ui/screens/timetable/TimetableScreens.h"
 
@@ -18,6 +19,10 @@ using brevaro::screens::testing::ScreenRig;
 using brevaro::sync::testing::awaitTask;
 
 namespace {
+
+QString idOf(const QJsonValue& value) {
+    return runtime::idText(value).value_or(QString());
+}
 
 QJsonArray section(const QJsonObject& pull, const char* name) {
     return pull.value("data").toObject().value(name).toArray();
@@ -69,7 +74,7 @@ struct TimetableEndToEndTest : ::testing::Test {
 };
 
 TEST_F(TimetableEndToEndTest, OfflineEditsArriveOnceAndTheGridShowsOneCopy) {
-    const QString classId = kit::idText(rig->local.rows("SELECT id FROM classes ORDER BY name LIMIT 1").first().value("id"));
+    const QString classId = idOf(rig->local.rows("SELECT id FROM classes ORDER BY name LIMIT 1").first().value("id"));
     const QString roomName =
         rig->local.rows("SELECT nom FROM schedule_salles WHERE active = 1 ORDER BY nom LIMIT 1").first().value("nom").toString();
     rig->t.network.setOnline(false);
@@ -83,8 +88,8 @@ TEST_F(TimetableEndToEndTest, OfflineEditsArriveOnceAndTheGridShowsOneCopy) {
         rooms.nameField()->setText("Préau");
         rooms.save();
     }
-    const QString slotId = kit::idText(rig->local.rows("SELECT id FROM schedule_creneaux WHERE libelle = 'Soir'").first().value("id"));
-    const QString newRoom = kit::idText(rig->local.rows("SELECT id FROM schedule_salles WHERE nom = 'Préau'").first().value("id"));
+    const QString slotId = idOf(rig->local.rows("SELECT id FROM schedule_creneaux WHERE libelle = 'Soir'").first().value("id"));
+    const QString newRoom = idOf(rig->local.rows("SELECT id FROM schedule_salles WHERE nom = 'Préau'").first().value("id"));
     {
         SessionForm form(rig->ctx, {}, classId);
         form.dayField()->setValue("samedi");
@@ -102,7 +107,7 @@ TEST_F(TimetableEndToEndTest, OfflineEditsArriveOnceAndTheGridShowsOneCopy) {
     }
     // A lesson's mark on the slot made here, beside the day's mark.
     const QString student =
-        kit::idText(rig->local.rows("SELECT id FROM students WHERE class_id = $1 ORDER BY id LIMIT 1", {classId})
+        idOf(rig->local.rows("SELECT id FROM students WHERE class_id = $1 ORDER BY id LIMIT 1", {classId})
                         .first()
                         .value("id"));
     {
@@ -132,7 +137,7 @@ TEST_F(TimetableEndToEndTest, OfflineEditsArriveOnceAndTheGridShowsOneCopy) {
     QStringList marks;
     for (const QJsonValue& v : section(p, "attendances")) {
         const QJsonObject a = v.toObject();
-        if (a.value("date") == QJsonValue("2025-09-20") && kit::idText(a.value("student_id")) == student)
+        if (a.value("date") == QJsonValue("2025-09-20") && idOf(a.value("student_id")) == student)
             marks << a.value("creneau_id").toString(QStringLiteral("journee")) + ":" + a.value("statut").toString();
     }
     marks.sort();
@@ -143,7 +148,7 @@ TEST_F(TimetableEndToEndTest, OfflineEditsArriveOnceAndTheGridShowsOneCopy) {
 
 TEST_F(TimetableEndToEndTest, ADeletionQueuedDuringADelayedPushStaysDeleted) {
     const QJsonObject session = rig->local.rows("SELECT id, class_id FROM schedules ORDER BY id LIMIT 1").first();
-    const QString sessionId = kit::idText(session.value("id"));
+    const QString sessionId = idOf(session.value("id"));
     {
         SessionForm form(rig->ctx, sessionId, {});
         form.dayField()->setValue("samedi");

@@ -1,7 +1,7 @@
 #include "ui/screens/timetable/TimetableStore.h"
 
-#include "ui/kit/Fields.h"
 #include "ui/runtime/Ids.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/store/DbService.h"
 
@@ -97,7 +97,7 @@ QString labelOf(const QList<Choice>& choices, const QString& code) {
 namespace {
 
 QString text(const QJsonObject& row, const char* key) {
-    return kit::idText(row.value(QLatin1String(key)));
+    return runtime::idText(row.value(QLatin1String(key))).value_or(QString());
 }
 
 bool offers(const QList<Choice>& choices, const QString& code) {

@@ -9,7 +9,6 @@
 #include "ui/shell/frame/FrameHeader.h"
 #include "ui/shell/frame/MouseHistoryButtons.h"
 #include "ui/shell/frame/Sidebar.h"
-#include "ui/shell/frame/StaffHome.h"
 #include "ui/shell/frame/UnknownPathScreen.h"
 #include "ui/shell/portal/PortalBridge.h"
 #include "ui/shell/portal/PortalScreen.h"
@@ -19,7 +18,6 @@
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace brevaro::shell {
@@ -97,8 +95,10 @@ void Frame::render() {
     const Route& route = m_router->current();
     const std::optional<QJsonObject> user = m_services.currentUser ? m_services.currentUser() : std::nullopt;
     const bool online = isOnline();
+    // Without a portal to go to, the home is the role's own, as offline.
+    const bool portalHome = online && !m_portalUnavailable;
     const HomeKind kind =
-        m_services.homeKind ? m_services.homeKind(user, online, !online) : HomeKind::Dossiers;
+        m_services.homeKind ? m_services.homeKind(user, portalHome, !portalHome) : HomeKind::Dossiers;
 
     if (const std::optional<PortalRequest> portal =
             portalRequestFor(route, route.path == QLatin1String("/") && kind == HomeKind::WebPortal)) {
@@ -163,7 +163,7 @@ void Frame::showNativeView() {
     body->addWidget(main, 1);
 
     auto* assistant = new AssistantButton(main);
-    connect(assistant, &QToolButton::clicked, this, &Frame::assistantRequested);
+    connect(assistant, &AssistantButton::clicked, this, &Frame::assistantRequested);
 
     m_nativeView = view;
     m_screenKey.clear();
@@ -187,8 +187,15 @@ void Frame::showPortal(const std::optional<QString>& target, const QString& retu
             new PortalScreen(m_services, m_context.network, m_context.host.opener,
                              m_context.host.appInfo ? m_context.host.appInfo->userAgent() : QString(), this);
         connect(m_portal, &PortalScreen::nativeAddressRequested, m_router, &Router::navigate);
-        connect(m_portal, &PortalScreen::homeRequested, this,
-                [this] { m_router->navigate(QStringLiteral("/")); });
+        connect(m_portal, &PortalScreen::homeRequested, this, [this] {
+            // Leaving a portal that cannot be shown: the native home stands behind it.
+            if (m_portal && m_portal->state() == PortalScreen::State::Unavailable)
+                m_portalUnavailable = true;
+            if (m_router->currentPath() == QLatin1String("/"))
+                render(); // the portal was the home: the same path now shows the native one
+            else
+                m_router->navigate(QStringLiteral("/"));
+        });
         m_modes->addWidget(m_portal);
     }
     m_modes->setCurrentWidget(m_portal);
