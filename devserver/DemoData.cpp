@@ -584,6 +584,53 @@ private:
                 }
             }
         }
+
+        // The timetable's loose ends the screens must show: sessions without
+        // a room, a subject without a code, the four class layouts; and the
+        // demo teacher's lesson roll calls over the last two weeks, a few
+        // lessons left unmarked.
+        m_db.prepare("UPDATE schedules SET salle_id = NULL WHERE school_id = ?1 AND id % 7 = 0")
+            .bindAll({schoolId})
+            .run();
+        m_db.prepare("UPDATE matieres SET code = '' WHERE id = ?1").bindAll({subjectIds.last()}).run();
+        {
+            static const char* const modes[] = {"libre", "matin", "apres_midi", "aucun"};
+            for (int c = 0; c < nClasses; ++c)
+                m_db.prepare("UPDATE plages SET mode = ?2 WHERE classe_id = ?1")
+                    .bindAll({classes[c].id, modes[c % 4]})
+                    .run();
+        }
+        {
+            Statement lessons = m_db.prepare(
+                "SELECT class_id, creneau_id FROM schedules WHERE school_id = ?1 AND enseignant_id = ?2 AND "
+                "day_of_week = ?3 ORDER BY class_id, creneau_id");
+            Statement insMark =
+                m_db.prepare("INSERT INTO attendances (school_id, student_id, class_id, creneau_id, date, statut) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+            for (QDate d = m_today.addDays(-14); d < m_today; d = d.addDays(1)) {
+                if (d.dayOfWeek() > 6)
+                    continue;
+                lessons.reset();
+                lessons.bindAll({schoolId, teacherIds[0], kDays[size_t(d.dayOfWeek() - 1)]});
+                while (lessons.next()) {
+                    if (m_rng.below(5) == 0)
+                        continue; // a lesson nobody marked
+                    const qint64 classId = lessons.integer(0);
+                    for (const ClassInfo& cls : classes) {
+                        if (cls.id != classId)
+                            continue;
+                        for (const qint64 sid : cls.students) {
+                            const int r = m_rng.below(100);
+                            insMark.reset();
+                            insMark
+                                .bindAll({schoolId, sid, classId, lessons.integer(1), iso(d),
+                                          r < 88 ? "present" : r < 95 ? "absent" : r < 98 ? "retard" : "excuse"})
+                                .run();
+                        }
+                    }
+                }
+            }
+        }
     }
 
     Database& m_db;

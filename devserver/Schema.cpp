@@ -68,13 +68,17 @@ CREATE TABLE IF NOT EXISTS tokens (
 CREATE TABLE IF NOT EXISTS devices (
   device_id TEXT PRIMARY KEY, revoked INTEGER NOT NULL DEFAULT 0, first_seen TEXT NOT NULL, revoked_at TEXT);
 
+-- public_id: the id a terminal gave a record it created, which the record
+-- keeps; deleted: a slot deleted from the timetable stays known to the
+-- sessions and marks that name it.
 CREATE TABLE IF NOT EXISTS creneaux (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, libelle TEXT NOT NULL, heure_debut TEXT NOT NULL,
-  heure_fin TEXT NOT NULL, type TEXT NOT NULL, ordre INTEGER NOT NULL, revision_id INTEGER NOT NULL DEFAULT 1);
+  heure_fin TEXT NOT NULL, type TEXT NOT NULL, ordre INTEGER NOT NULL, revision_id INTEGER NOT NULL DEFAULT 1,
+  public_id TEXT, deleted INTEGER NOT NULL DEFAULT 0);
 
 CREATE TABLE IF NOT EXISTS salles (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, nom TEXT NOT NULL, type TEXT NOT NULL,
-  active INTEGER NOT NULL DEFAULT 1, revision_id INTEGER NOT NULL DEFAULT 1);
+  active INTEGER NOT NULL DEFAULT 1, revision_id INTEGER NOT NULL DEFAULT 1, public_id TEXT);
 
 CREATE TABLE IF NOT EXISTS matieres (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, nom TEXT NOT NULL, code TEXT NOT NULL,
@@ -88,7 +92,7 @@ CREATE TABLE IF NOT EXISTS schedules (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, class_id INTEGER NOT NULL REFERENCES classes(id),
   matiere_id INTEGER NOT NULL, enseignant_id INTEGER NOT NULL, creneau_id INTEGER NOT NULL,
   salle_id INTEGER, annee_scolaire_id INTEGER NOT NULL, day_of_week TEXT NOT NULL,
-  revision_id INTEGER NOT NULL DEFAULT 1);
+  revision_id INTEGER NOT NULL DEFAULT 1, public_id TEXT);
 CREATE INDEX IF NOT EXISTS idx_schedules_school ON schedules(school_id);
 
 CREATE TABLE IF NOT EXISTS plages (

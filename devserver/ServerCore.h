@@ -171,6 +171,12 @@ private:
     QString applySchoolLife(const Caller& caller, const QString& entityType, const QString& entityId,
                             const QJsonObject& p, const QString& clientMutationId);
     std::optional<qint64> resolveClass(qint64 schoolId, const QJsonValue& id);
+    // Timetable changes (TimetableApi.cpp).
+    QString applyTimetable(const Caller& caller, const QString& entityType, const QString& action,
+                           const QString& entityId, const QJsonObject& p);
+    enum class TimetableRecord { Session, Slot, Room };
+    // A session, slot or room of the school named by its server id or its public id.
+    std::optional<qint64> resolveTimetableRecord(TimetableRecord kind, qint64 schoolId, const QString& id);
 
     QString receiptSignature(const QString& deviceId, qint64 start, qint64 end) const;
 

@@ -194,6 +194,8 @@ QString ServerCore::applyMutation(const Caller& caller, const QString& entityTyp
         return applyAttendance(caller, entityId, payload);
     if (entityType == QLatin1String("payment") && action == QLatin1String("CREATE_PAYMENT"))
         return applyPayment(caller, entityId, payload, cmid);
+    if (entityType.startsWith(QLatin1String("schedule_")))
+        return applyTimetable(caller, entityType, action, entityId, payload);
     if (std::optional<QString> why = applyServiceChange(caller, entityType, action, entityId, payload))
         return *why;
     if (isSchoolLifeChange(entityType))
@@ -311,9 +313,11 @@ QString ServerCore::applyAttendance(const Caller& caller, const QString& entityI
     qint64 creneau = 0;
     const QJsonValue sv = p.value("creneau_id");
     if (!sv.isUndefined() && !sv.isNull()) {
-        const std::optional<qint64> n = idFromJson(sv);
-        if (!n || m_db.scalar("SELECT COUNT(*) FROM creneaux WHERE id = ?1 AND school_id = ?2",
-                              {*n, caller.schoolId}) == 0)
+        // A slot made on a terminal is named by its public id (text).
+        const std::optional<qint64> n = resolveTimetableRecord(
+            TimetableRecord::Slot, caller.schoolId,
+            sv.isString() ? sv.toString().trimmed() : idFromJson(sv) ? QString::number(*idFromJson(sv)) : QString());
+        if (!n)
             return QStringLiteral("créneau inconnu dans cet établissement");
         creneau = *n;
     }
@@ -491,12 +495,16 @@ Response ServerCore::pull(Context& c) {
                "matricule_desps"});
     // A whole-day mark has no slot: the key is left out.
     w.section("attendances",
-              "SELECT id, student_id, class_id, date, statut, revision_id, creneau_id FROM attendances "
-              "WHERE school_id = ?1 ORDER BY date, student_id, creneau_id",
-              {"id", "student_id", "class_id", "date", "statut", "revision_id", nullptr},
+              "SELECT a.id, a.student_id, a.class_id, a.date, a.statut, a.revision_id, a.creneau_id, "
+              "coalesce(k.public_id, k.id) FROM attendances a LEFT JOIN creneaux k ON k.id = a.creneau_id "
+              "WHERE a.school_id = ?1 ORDER BY a.date, a.student_id, a.creneau_id",
+              {"id", "student_id", "class_id", "date", "statut", "revision_id", nullptr, nullptr},
               [](QByteArray& o, Statement& st) {
-                  if (st.integer(6) != 0)
-                      o += ",\"creneau_id\":" + QByteArray::number(st.integer(6));
+                  // The slot under the id its terminal gave it, when it was made on one.
+                  if (st.integer(6) != 0) {
+                      o += ",\"creneau_id\":";
+                      st.appendJson(7, o);
+                  }
               });
     w.section("employees",
               "SELECT id, first_name, last_name, role, kind, revision_id FROM employees WHERE school_id = ?1 "
@@ -506,7 +514,8 @@ Response ServerCore::pull(Context& c) {
               {"student_id", "balance"});
     w.section(
         "schedules",
-        "SELECT s.id, s.class_id, s.matiere_id, s.enseignant_id, s.creneau_id, s.salle_id, "
+        "SELECT coalesce(s.public_id, s.id), s.class_id, s.matiere_id, s.enseignant_id, "
+        "coalesce(k.public_id, k.id), coalesce(r.public_id, r.id), "
         "s.annee_scolaire_id, "
         "e.prenom || ' ' || e.nom, m.nom, r.nom, s.day_of_week, k.heure_debut, k.heure_fin, s.revision_id "
         "FROM schedules s JOIN enseignants e ON e.id = s.enseignant_id JOIN matieres m ON m.id = "
@@ -517,12 +526,13 @@ Response ServerCore::pull(Context& c) {
          "teacher_name", "subject_name", "room_name", "day_of_week", "start_time", "end_time",
          "revision_id"});
     w.section("schedule_creneaux",
-              "SELECT id, libelle, heure_debut, heure_fin, type, ordre, revision_id FROM creneaux WHERE "
-              "school_id = ?1 "
+              "SELECT coalesce(public_id, id), libelle, heure_debut, heure_fin, type, ordre, revision_id "
+              "FROM creneaux WHERE school_id = ?1 AND deleted = 0 "
               "ORDER BY ordre",
               {"id", "libelle", "heure_debut", "heure_fin", "type", "ordre", "revision_id"});
     w.section("schedule_salles",
-              "SELECT id, nom, type, revision_id, active FROM salles WHERE school_id = ?1 ORDER BY id",
+              "SELECT coalesce(public_id, id), nom, type, revision_id, active FROM salles WHERE school_id = ?1 "
+              "ORDER BY id",
               {"id", "nom", "type", "revision_id", nullptr},
               [](QByteArray& o, Statement& st) { appendBool(o, "active", st.integer(4) != 0); });
     w.section("schedule_matieres",

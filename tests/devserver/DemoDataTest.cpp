@@ -86,6 +86,52 @@ TEST_F(ServerTest, DemoSchoolHasWhatTheScreensNeed) {
     const qsizetype classCount = data.value("classes").toArray().size();
     EXPECT_EQ(classesToday.size(), (classCount + 1) / 2);
 
+    // The demo teacher's week: two classes most days, lesson roll calls with
+    // some lessons unmarked; sessions without a room, a subject without a
+    // code and the four class layouts.
+    {
+        const HttpResult login = m_http->post(
+            "/api/v1/auth/login",
+            QJsonObject{{"login", "enseignant@demo.brevaro.test"}, {"password", kPassword}, {"device_name", "Poste"}},
+            {{}, "device-T"});
+        const QJsonValue teacher = login.json()
+                                       .value("data").toObject()
+                                       .value("profiles").toObject()
+                                       .value("enseignant").toObject()
+                                       .value("id");
+        ASSERT_TRUE(teacher.isDouble()) << login.body.toStdString();
+        QMap<QString, QSet<qint64>> classesByDay;
+        QSet<QString> lessons;
+        int withoutRoom = 0;
+        for (const QJsonValue& v : data.value("schedules").toArray()) {
+            const QJsonObject s = v.toObject();
+            withoutRoom += s.value("salle_id").isNull();
+            if (s.value("enseignant_id") != teacher)
+                continue;
+            classesByDay[s.value("day_of_week").toString()].insert(qint64(s.value("class_id").toDouble()));
+            lessons.insert(QStringLiteral("%1/%2").arg(s.value("class_id").toInt()).arg(s.value("creneau_id").toInt()));
+        }
+        int busyDays = 0;
+        for (const QSet<qint64>& c : classesByDay)
+            busyDays += c.size() >= 2;
+        EXPECT_GE(busyDays, 4);
+        EXPECT_GT(withoutRoom, 0);
+        QSet<QString> markedLessons;
+        for (const QJsonValue& a : data.value("attendances").toArray())
+            if (a.toObject().contains("creneau_id"))
+                markedLessons.insert(a.toObject().value("date").toString() + '/' +
+                                     QString::number(a.toObject().value("creneau_id").toInt()));
+        EXPECT_GT(markedLessons.size(), 10);
+        bool subjectWithoutCode = false;
+        for (const QJsonValue& m : data.value("schedule_matieres").toArray())
+            subjectWithoutCode = subjectWithoutCode || m.toObject().value("code").toString().isEmpty();
+        EXPECT_TRUE(subjectWithoutCode);
+        QSet<QString> modes;
+        for (const QJsonValue& p : data.value("schedule_plages").toArray())
+            modes.insert(p.toObject().value("mode").toString());
+        EXPECT_EQ(modes, (QSet<QString>{"libre", "matin", "apres_midi", "aucun"}));
+    }
+
     for (const char* name :
          {"events", "supplies", "preinscription_niveaux", "offline_records", "class_seating"})
         EXPECT_FALSE(data.value(name).toArray().isEmpty()) << name;

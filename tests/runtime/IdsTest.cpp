@@ -34,4 +34,26 @@ TEST(Ids, Sha256OfKnownTexts) {
         EXPECT_EQ(sha256Hex(text), QString::fromLatin1(hex)) << text.toStdString();
 }
 
+TEST(Ids, PayloadIdsAreNumbersForServerIdsTextForLocalOnesAndNothingForNoId) {
+    const QString uuid = QStringLiteral("123e4567-e89b-42d3-a456-426614174000");
+    const QString letterUuid = QStringLiteral("a23e4567-e89b-42d3-a456-426614174000");
+    const QList<std::pair<QString, std::optional<QJsonValue>>> cases{
+        {"12", QJsonValue(12)},
+        {"12.0", QJsonValue(12)},
+        {" 7 ", QJsonValue(7)},
+        // Only its leading digits are numeric: read as 123 it would name another slot.
+        {uuid, QJsonValue(uuid)},
+        {letterUuid, QJsonValue(letterUuid)},
+        {"12.5", QJsonValue("12.5")},
+        {"99999999999999999999", QJsonValue("99999999999999999999")},
+        {"journee", std::nullopt},
+        {"", std::nullopt},
+        {"0", std::nullopt},
+        {"0.0", std::nullopt},
+        {"-4", std::nullopt},
+    };
+    for (const auto& [id, expected] : cases)
+        EXPECT_EQ(payloadId(id), expected) << id.toStdString();
+}
+
 } // namespace

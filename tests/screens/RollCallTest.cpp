@@ -1,6 +1,7 @@
 #include "tests/support/RollCallActions.h"
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Badge.h"
+#include "ui/kit/Banner.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
@@ -328,15 +329,17 @@ TEST_F(RollCallTest, EmptyOrUnknownClassShowsTheEmptyRowAndNoCounters) {
     EXPECT_EQ(unknown.header()->title(), QStringLiteral("Feuille d'appel — Classe"));
 }
 
-TEST_F(RollCallTest, AFailedWriteIsLoggedKeepsTheHighlightAndLeavesNoHalfMark) {
+TEST_F(RollCallTest, AFailedWriteIsLoggedTakesTheMarkBackSaysSoAndLeavesNoHalfMark) {
     RollCallSheet sheet(rig.ctx, "c1", kDate);
     rig.breakOutbox();
     ConsoleCapture console;
     pressMark(sheet, "s1", "retard");
     EXPECT_TRUE(console.containsPrefix("Erreur sauvegarde appel:"))
         << console.lines().join('\n').toStdString();
-    EXPECT_EQ(checked(sheet, "s1"), QStringList{"retard"});
-    EXPECT_EQ(counts(sheet), (QList<qint64>{0, 0, 1, 0}));
+    // Nothing was kept, so nothing stays highlighted as if it were.
+    EXPECT_TRUE(checked(sheet, "s1").isEmpty());
+    EXPECT_EQ(counts(sheet), (QList<qint64>{0, 0, 0, 0}));
+    EXPECT_EQ(sheet.banner()->text(), RollCallSheet::kMarkFailedMessage);
     // The row and its outbox entry are one transaction: neither was kept.
     EXPECT_TRUE(rows("s1").isEmpty());
     EXPECT_TRUE(rig.outbox().isEmpty());

@@ -526,6 +526,45 @@ TEST_F(EngineTest, OnlyAnAcknowledgedPushMarksLocalRowsDelivered) {
     }
 }
 
+TEST_F(EngineTest, DeliveringAMarkMarksOnlyItsOwnSlotsRow) {
+    addStudent(QStringLiteral("s-1"));
+    const QString uuidSlot = QStringLiteral("123e4567-e89b-42d3-a456-426614174000");
+    for (const QString& slot : {QStringLiteral("journee"), QStringLiteral("12"), uuidSlot})
+        local.exec(QStringLiteral("INSERT INTO attendances (id, student_id, creneau_id, date, status, is_synced) "
+                                  "VALUES ($1, 's-1', $1, '2031-03-02', 'absent', 0)"),
+                   {slot});
+    const auto synced = [&] {
+        QStringList marked;
+        for (const QJsonObject& row : local.rows(QStringLiteral(
+                 "SELECT creneau_id FROM attendances WHERE is_synced = 1 ORDER BY creneau_id")))
+            marked << row.value(QStringLiteral("creneau_id")).toString();
+        return marked;
+    };
+    pushReply = Reply::json(200, R"({"mutation_results":{}})");
+    // Each mark as its sheet sends it: a server slot as a number, a slot made
+    // here as text, the whole day without creneau_id.
+    const QList<std::pair<QString, QJsonObject>> marks{
+        {QStringLiteral("12"), {{QStringLiteral("creneau_id"), 12}}},
+        {uuidSlot, {{QStringLiteral("creneau_id"), uuidSlot}}},
+        {QStringLiteral("journee"), {}},
+    };
+    QStringList expected;
+    for (const auto& [slot, extra] : marks) {
+        QJsonObject payload{{QStringLiteral("date"), QStringLiteral("2031-03-02")},
+                            {QStringLiteral("statut"), QStringLiteral("present")}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            payload.insert(it.key(), it.value());
+        rig->engine->queueMutationWith(
+            {{QStringLiteral("UPDATE attendances SET status = 'present', is_synced = 0 WHERE creneau_id = $1"),
+              QJsonArray{slot}}},
+            QStringLiteral("attendance"), QStringLiteral("MARK_ATTENDANCE"), QStringLiteral("s-1"), payload);
+        ASSERT_EQ(runOnce().statusText(), QStringLiteral("synced"));
+        expected << slot;
+        expected.sort();
+        EXPECT_EQ(synced(), expected) << slot.toStdString();
+    }
+}
+
 TEST_F(EngineTest, ARecordChangedWhileItsPushIsInFlightStaysUndelivered) {
     addStudent(QStringLiteral("s-1"));
     for (const DeliveredCase& c : kDeliveredCases) {

@@ -201,6 +201,43 @@ TEST(PullApplyTest, UnconfirmedLocalMarksAndCanteenMarksStayAsTheyAre) {
         QStringLiteral("Local"));
 }
 
+TEST(PullApplyTest, TimetableRowsThatAPendingChangeNamesStayAsThisTerminalHasThem) {
+    sync::testing::LocalStore local;
+    ASSERT_EQ(applyPullAnswer(local.db, fullAnswer()).kind, PullOutcome::Kind::Applied);
+    const auto pending = [&](const char* type, const char* id, const char* status = "PENDING") {
+        local.exec(QStringLiteral("INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, "
+                                  "action, payload, status) VALUES ($1, $2, $3, 'X', '{}', $4)"),
+                   {QStringLiteral("m-") + type + id, type, id, status});
+    };
+    // Queued while a run was under way: a deleted session, an edited slot, a
+    // switched room, saved layouts; the other room's change is already sent.
+    local.exec(QStringLiteral("DELETE FROM schedules WHERE id = '40'"));
+    pending("schedule_seance", "40");
+    local.exec(QStringLiteral("UPDATE schedule_creneaux SET libelle = 'Local' WHERE id = '3'"));
+    pending("schedule_creneau", "3");
+    local.exec(QStringLiteral("UPDATE schedule_salles SET active = 0, nom = 'Local' WHERE id IN ('1', '2')"));
+    pending("schedule_salle", "1");
+    pending("schedule_salle", "2", "SYNCED");
+    local.exec(QStringLiteral("UPDATE schedule_plages SET mode = 'matin'"));
+    pending("schedule_plage", "plages-batch");
+    ASSERT_EQ(applyPullAnswer(local.db, fullAnswer()).kind, PullOutcome::Kind::Applied);
+
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT COUNT(*) FROM schedules")).toInt(), 0);
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT libelle FROM schedule_creneaux")).toString(), QStringLiteral("Local"));
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT active || nom FROM schedule_salles WHERE id = '1'")).toString(),
+              QStringLiteral("0Local"));
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT nom FROM schedule_salles WHERE id = '2'")).toString(),
+              QStringLiteral("Labo"));
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT mode FROM schedule_plages")).toString(), QStringLiteral("matin"));
+
+    // Once sent, the server's copy is applied again.
+    local.exec(QStringLiteral("UPDATE offline_mutations SET status = 'SYNCED'"));
+    ASSERT_EQ(applyPullAnswer(local.db, fullAnswer()).kind, PullOutcome::Kind::Applied);
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT COUNT(*) FROM schedules")).toInt(), 1);
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT libelle FROM schedule_creneaux")).toString(), QStringLiteral("M1"));
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT mode FROM schedule_plages")).toString(), QStringLiteral("libre"));
+}
+
 TEST(PullApplyTest, RevokedAnswersApplyNothing) {
     for (const QByteArray& answer :
          {QByteArray(R"({"terminal_status":"revoked","data":{"classes":[{"id":1,"name":"A","school_year":"Y",

@@ -6,6 +6,7 @@
 #include "ui/screens/homes/HomeScreens.h"
 #include "ui/screens/organisation/OrganisationScreens.h"
 #include "ui/screens/school/SchoolScreens.h"
+#include "ui/screens/timetable/TimetableScreens.h"
 #include "ui/screens/services/ServicesScreens.h"
 #include "ui/screens/schoollife/SchoolLifeScreens.h"
 #include "ui/screens/teaching/TeachingScreens.h"
@@ -20,6 +21,7 @@ void registerProductScreens(shell::ScreenRegistry& registry) {
     screens::dashboards::registerDashboardScreens(registry);
     screens::organisation::registerOrganisationScreens(registry);
     screens::school::registerSchoolScreens(registry);
+    screens::timetable::registerTimetableScreens(registry);
     screens::services::registerServicesScreens(registry);
     screens::schoollife::registerSchoolLifeScreens(registry);
     screens::teaching::registerTeachingScreens(registry);

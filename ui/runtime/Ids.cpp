@@ -1,6 +1,7 @@
 #include "ui/runtime/Ids.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace brevaro::runtime {
@@ -13,6 +14,24 @@ QString uuidV4() {
 
 QString sha256Hex(const QString& text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<QJsonValue> payloadId(const QString& id) {
+    static const QRegularExpression integer(QStringLiteral("^(-?)0*(\\d+)(?:\\.0+)?$"));
+    const QString trimmed = id.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("journee"))
+        return std::nullopt;
+    const QRegularExpressionMatch m = integer.match(trimmed);
+    if (!m.hasMatch())
+        return QJsonValue(trimmed);
+    bool ok = false;
+    const qint64 value = m.captured(2).toLongLong(&ok);
+    if ((ok && value == 0) || !m.captured(1).isEmpty())
+        return std::nullopt;
+    // Beyond 2^53 a JSON number would lose digits: such an id stays text.
+    if (!ok || value > (qint64(1) << 53))
+        return QJsonValue(trimmed);
+    return QJsonValue(value);
 }
 
 } // namespace brevaro::runtime

@@ -82,7 +82,9 @@ const QList<DeliveredMark>& deliveredMarks() {
          QStringLiteral("is_synced = 1"),
          {QStringLiteral("student_id"), QStringLiteral("date"), QStringLiteral("creneau_id")},
          {QStringLiteral("m.entity_id"), QStringLiteral("json_extract(m.payload, '$.date')"),
-          QStringLiteral("coalesce(nullif(json_extract(m.payload, '$.creneau_id'), ''), 'journee')")}},
+          // A slot mark's creneau_id is a number or text; the row keeps it as text.
+          QStringLiteral("coalesce(nullif(CAST(json_extract(m.payload, '$.creneau_id') AS TEXT), ''), "
+                         "'journee')")}},
         {QStringLiteral("payment"),
          QStringLiteral("offline_payments"),
          QStringLiteral("status = 'SYNCED'"),

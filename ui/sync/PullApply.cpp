@@ -239,6 +239,10 @@ std::vector<Section> makeSectionsBeforeMetadata() {
          QStringLiteral("INSERT INTO student_balances (student_id, balance, revision_id) VALUES ($1, $2, "
                         "0) ON CONFLICT(student_id) DO UPDATE SET balance = excluded.balance"),
          QStringLiteral(" soldes élèves (impayés) synchronisés.")});
+    // A timetable row that a PENDING change names (an edit or a deletion
+    // queued while the run was under way) is left as this terminal has it,
+    // in the upsert itself: the server's older copy must not revert the edit
+    // or bring the deleted row back. The change's own push settles it.
     s.push_back(
         {QStringLiteral("schedules"),
          {requiredId(), requiredId(QStringLiteral("class_id")), optionalId("matiere_id"), optionalId("enseignant_id"),
@@ -247,8 +251,10 @@ std::vector<Section> makeSectionsBeforeMetadata() {
           revision()},
          QStringLiteral("INSERT INTO schedules (id, class_id, matiere_id, enseignant_id, creneau_id, "
                         "salle_id, annee_scolaire_id, teacher_name, subject_name, room_name, day_of_week, "
-                        "start_time, end_time, revision_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
-                        "$10, $11, $12, $13, $14) ON CONFLICT(id) DO UPDATE SET class_id = "
+                        "start_time, end_time, revision_id) SELECT $1, $2, $3, $4, $5, $6, $7, $8, $9, "
+                        "$10, $11, $12, $13, $14 WHERE NOT EXISTS (SELECT 1 FROM offline_mutations WHERE "
+                        "status = 'PENDING' AND entity_type = 'schedule_seance' AND entity_id = $1) "
+                        "ON CONFLICT(id) DO UPDATE SET class_id = "
                         "excluded.class_id, matiere_id = excluded.matiere_id, enseignant_id = "
                         "excluded.enseignant_id, creneau_id = excluded.creneau_id, salle_id = "
                         "excluded.salle_id, annee_scolaire_id = excluded.annee_scolaire_id, "
@@ -262,16 +268,19 @@ std::vector<Section> makeSectionsBeforeMetadata() {
          {requiredId(), requiredText("libelle"), requiredText("heure_debut"), requiredText("heure_fin"), requiredText("type"),
           integer(QStringLiteral("ordre")), revision()},
          QStringLiteral("INSERT INTO schedule_creneaux (id, libelle, heure_debut, heure_fin, type, ordre, "
-                        "revision_id) VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT(id) DO UPDATE SET "
-                        "libelle = excluded.libelle, heure_debut = excluded.heure_debut, heure_fin = "
+                        "revision_id) SELECT $1, $2, $3, $4, $5, $6, $7 WHERE NOT EXISTS (SELECT 1 FROM "
+                        "offline_mutations WHERE status = 'PENDING' AND entity_type = 'schedule_creneau' "
+                        "AND entity_id = $1) ON CONFLICT(id) DO UPDATE SET libelle = excluded.libelle, heure_debut = excluded.heure_debut, heure_fin = "
                         "excluded.heure_fin, type = excluded.type, ordre = excluded.ordre, revision_id = "
                         "excluded.revision_id"),
          {}});
     s.push_back(
         {QStringLiteral("schedule_salles"),
          {requiredId(), requiredText("nom"), optionalText("type"), {QStringLiteral("active"), Kind::Flag}, revision()},
-         QStringLiteral("INSERT INTO schedule_salles (id, nom, type, active, revision_id) VALUES ($1, $2, "
-                        "$3, $4, $5) ON CONFLICT(id) DO UPDATE SET nom = excluded.nom, type = "
+         QStringLiteral("INSERT INTO schedule_salles (id, nom, type, active, revision_id) SELECT $1, $2, "
+                        "$3, $4, $5 WHERE NOT EXISTS (SELECT 1 FROM offline_mutations WHERE status = "
+                        "'PENDING' AND entity_type = 'schedule_salle' AND entity_id = $1) "
+                        "ON CONFLICT(id) DO UPDATE SET nom = excluded.nom, type = "
                         "excluded.type, active = excluded.active, revision_id = excluded.revision_id"),
          {}});
     s.push_back(
@@ -291,8 +300,10 @@ std::vector<Section> makeSectionsBeforeMetadata() {
     s.push_back(
         {QStringLiteral("schedule_plages"),
          {requiredId(QStringLiteral("classe_id")), requiredText("classe"), requiredText("mode"), revision()},
-         QStringLiteral("INSERT INTO schedule_plages (classe_id, classe, mode, revision_id) VALUES ($1, "
-                        "$2, $3, $4) ON CONFLICT(classe_id) DO UPDATE SET classe = excluded.classe, mode "
+         QStringLiteral("INSERT INTO schedule_plages (classe_id, classe, mode, revision_id) SELECT $1, "
+                        "$2, $3, $4 WHERE NOT EXISTS (SELECT 1 FROM offline_mutations WHERE status = "
+                        "'PENDING' AND entity_type = 'schedule_plage' AND entity_id = 'plages-batch') "
+                        "ON CONFLICT(classe_id) DO UPDATE SET classe = excluded.classe, mode "
                         "= excluded.mode, revision_id = excluded.revision_id"),
          {}});
     return s;

@@ -1,10 +1,13 @@
 #include "ui/screens/school/AttendanceStore.h"
 
 #include "ui/kit/Fields.h"
+#include "ui/runtime/French.h"
 #include "ui/runtime/Ids.h"
 #include "ui/runtime/JsonText.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
+
+#include <QDate>
 
 namespace brevaro::screens::school {
 
@@ -30,10 +33,27 @@ kit::Tone statusTone(const QString& lowerCaseStatus) {
     return kit::Tone::Neutral;
 }
 
+QHash<QString, qint64> countByCode(const QList<QString>& statuses) {
+    QHash<QString, qint64> counts;
+    for (const QString& status : statuses)
+        ++counts[status.toLower()];
+    return counts;
+}
+
+QString weekdayOf(const QString& isoDate) {
+    const QDate date = QDate::fromString(isoDate, Qt::ISODate);
+    return date.isValid() ? runtime::weekdayName(date.dayOfWeek()) : QString();
+}
+
 QJsonObject markPayload(const Mark& mark) {
-    return QJsonObject{{QStringLiteral("date"), mark.date},
-                       {QStringLiteral("classe_id"), mark.classId},
-                       {QStringLiteral("statut"), mark.status}};
+    QJsonObject payload{{QStringLiteral("date"), mark.date},
+                        {QStringLiteral("classe_id"), mark.classId},
+                        {QStringLiteral("statut"), mark.status}};
+    // A slot the server does not know yet (made on this terminal) goes as
+    // text: left out, the server would take the mark for the whole day's.
+    if (const std::optional<QJsonValue> slot = runtime::payloadId(mark.slot))
+        payload.insert(QStringLiteral("creneau_id"), *slot);
+    return payload;
 }
 
 namespace {
@@ -64,11 +84,49 @@ QList<Student> AttendanceStore::students(const QString& classId) const {
     return students;
 }
 
-QList<Mark> AttendanceStore::wholeDayMarks(const QString& classId, const QString& date) const {
+QList<Mark> AttendanceStore::marks(const QString& classId, const QString& date, const QString& slot) const {
     QList<Mark> marks;
-    for (const QJsonObject& row : m_db.select(sql::marks, QJsonArray{date, classId, kWholeDay}))
-        marks.append({text(row, "student_id"), classId, date, text(row, "status").toLower()});
+    for (const QJsonObject& row : m_db.select(sql::marks, QJsonArray{date, classId, slot}))
+        marks.append({text(row, "student_id"), classId, date, text(row, "status").toLower(), slot});
     return marks;
+}
+
+QList<SchoolClass> AttendanceStore::teacherClasses(const QString& teacherId, const QString& weekday) const {
+    QList<SchoolClass> classes;
+    for (const QJsonObject& row : m_db.select(sql::teacherClasses, QJsonArray{teacherId, weekday}))
+        classes.append({text(row, "id"), text(row, "name")});
+    return classes;
+}
+
+QList<Lesson> AttendanceStore::lessons(const QString& classId, const QString& teacherId,
+                                       const QString& date) const {
+    QList<Lesson> lessons;
+    for (const QJsonObject& row :
+         m_db.select(sql::teacherLessons, QJsonArray{classId, teacherId, weekdayOf(date)})) {
+        Lesson lesson{.slotId = text(row, "creneau_id"),
+                      .label = text(row, "libelle"),
+                      .subject = text(row, "subject_name"),
+                      .startTime = text(row, "start_time"),
+                      .endTime = text(row, "end_time")};
+        if (lesson.slotId.isEmpty())
+            continue;
+        if (lesson.label.isEmpty())
+            lesson.label = lesson.startTime + QStringLiteral("–") + lesson.endTime;
+        QList<QString> statuses;
+        for (const QJsonObject& mark : m_db.select(sql::slotStatuses, QJsonArray{classId, date, lesson.slotId}))
+            statuses.append(text(mark, "status"));
+        lesson.rows = statuses.size();
+        lesson.counts = countByCode(statuses);
+        lessons.append(lesson);
+    }
+    return lessons;
+}
+
+std::optional<QString> AttendanceStore::slotLabel(const QString& slotId) const {
+    const QList<QJsonObject> rows = m_db.select(sql::slotLabel, QJsonArray{slotId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return text(rows.first(), "libelle");
 }
 
 QString AttendanceStore::record(sync::SyncEngine& engine, const Mark& mark) const {

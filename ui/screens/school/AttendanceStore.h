@@ -3,6 +3,7 @@
 #include "host/api/LocalDatabase.h"
 #include "ui/kit/Style.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -32,6 +33,9 @@ const QList<AttendanceStatus>& attendanceStatuses();
 // The pill tone of a stored status read in lower case; grey for anything
 // that is not one of the four (a server status, "justified" …).
 kit::Tone statusTone(const QString& lowerCaseStatus);
+// How many of the statuses carry each code, read in lower case: what the
+// sheet's tiles and a slot's progress both show.
+QHash<QString, qint64> countByCode(const QList<QString>& statuses);
 
 // The statements of the roll call, in the order the screens run them.
 namespace sql {
@@ -49,7 +53,25 @@ inline const QString upsert = QStringLiteral(
     "INSERT INTO attendances (id, student_id, class_id, creneau_id, date, status, is_synced) "
     "VALUES ($1, $2, $3, $4, $5, $6, 0) ON CONFLICT (student_id, date, creneau_id) DO UPDATE SET "
     "status = excluded.status, class_id = excluded.class_id, is_synced = 0");
+
+// The roll call by time slot reads the local timetable. Days are compared in
+// lower case: a pulled "Lundi" line is a Monday lesson, as the grid shows it.
+inline const QString teacherClasses = QStringLiteral(
+    "SELECT DISTINCT c.id, c.name FROM classes c JOIN schedules s ON s.class_id = c.id "
+    "WHERE s.enseignant_id = $1 AND lower(s.day_of_week) = $2 ORDER BY c.name");
+// A line whose slot is unknown here has no `ordre` and comes first.
+inline const QString teacherLessons = QStringLiteral(
+    "SELECT s.creneau_id, s.subject_name, s.start_time, s.end_time, k.libelle "
+    "FROM schedules s LEFT JOIN schedule_creneaux k ON k.id = s.creneau_id "
+    "WHERE s.class_id = $1 AND s.enseignant_id = $2 AND lower(s.day_of_week) = $3 "
+    "ORDER BY k.ordre, s.start_time");
+inline const QString slotStatuses =
+    QStringLiteral("SELECT status FROM attendances WHERE class_id = $1 AND date = $2 AND creneau_id = $3");
+inline const QString slotLabel = QStringLiteral("SELECT libelle FROM schedule_creneaux WHERE id = $1");
 } // namespace sql
+
+// The French lower-case weekday of a YYYY-MM-DD date, as the timetable stores it.
+QString weekdayOf(const QString& isoDate);
 
 struct SchoolClass {
     QString id;
@@ -73,8 +95,22 @@ struct Mark {
     QString slot = kWholeDay;
 };
 
-// The outbox payload of a whole-day mark: exactly date, classe_id and statut.
+// The outbox payload of a mark: exactly date, classe_id and statut, and
+// creneau_id for a slot mark (see runtime::payloadId); a whole-day mark has
+// no creneau_id.
 QJsonObject markPayload(const Mark& mark);
+
+// One lesson of a teacher's day in a class, with what was marked for it.
+struct Lesson {
+    QString slotId;
+    QString label; // the slot's libelle, else "start–end"
+    QString subject;
+    QString startTime;
+    QString endTime;
+    qint64 rows = 0; // stored marks of the class, date and slot
+    QHash<QString, qint64> counts; // per status code, lower case
+    bool done() const { return rows > 0; }
+};
 
 // The roll call's reads and writes of offline.db. Every call throws on a
 // database failure.
@@ -88,9 +124,16 @@ public:
     std::optional<QString> className(const QString& classId) const;
     // Sorted by last name, then first name.
     QList<Student> students(const QString& classId) const;
-    // Every whole-day mark of the class on that date, its status in lower
+    // Every mark of the class on that date and slot, its status in lower
     // case whatever case it was stored in.
-    QList<Mark> wholeDayMarks(const QString& classId, const QString& date) const;
+    QList<Mark> marks(const QString& classId, const QString& date, const QString& slot = kWholeDay) const;
+
+    // The classes the teacher has a lesson in on that weekday ("lundi" …).
+    QList<SchoolClass> teacherClasses(const QString& teacherId, const QString& weekday) const;
+    // The teacher's lessons in the class on the date's weekday, each with its
+    // progress on that date; lines without a slot are left out.
+    QList<Lesson> lessons(const QString& classId, const QString& teacherId, const QString& date) const;
+    std::optional<QString> slotLabel(const QString& slotId) const;
 
     // Writes the mark's row and queues its MARK_ATTENDANCE change in one
     // transaction, so a crash never keeps a mark the server will not hear of.

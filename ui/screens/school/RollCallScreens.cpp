@@ -1,6 +1,7 @@
 #include "ui/screens/school/RollCallScreens.h"
 
 #include "ui/kit/Badge.h"
+#include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/Delegates.h"
@@ -46,6 +47,13 @@ kit::StatusChoiceDelegate* statusChoice(QObject* parent) {
 
 } // namespace
 
+QString sheetAddress(const QString& path, const QList<QPair<QString, QString>>& items) {
+    QUrlQuery query;
+    for (const auto& [key, value] : items)
+        query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    return path + QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
+}
+
 // ---- step 1 ---------------------------------------------------------------
 
 RollCallChooser::RollCallChooser(shell::AppContext& context, QWidget* parent)
@@ -86,12 +94,9 @@ QCoro::Task<> RollCallChooser::load() {
 }
 
 QString RollCallChooser::sheetAddress() const {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("classe"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(m_classes->value())));
-    query.addQueryItem(QStringLiteral("date"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(m_date->isoValue())));
-    return QStringLiteral("/appel/feuille?") + query.toString(QUrl::FullyEncoded);
+    return school::sheetAddress(QStringLiteral("/appel/feuille"),
+                                {{QStringLiteral("classe"), m_classes->value()},
+                                 {QStringLiteral("date"), m_date->isoValue()}});
 }
 
 void RollCallChooser::updateOpenButton() {
@@ -108,17 +113,38 @@ void RollCallChooser::open() {
 
 RollCallSheet::RollCallSheet(shell::AppContext& context, const QString& classId, const QString& date,
                              QWidget* parent)
+    : RollCallSheet(context, classId, date,
+                    {.slot = kWholeDay,
+                     .stepNumber = 2,
+                     .stepCount = 2,
+                     .firstStepAddress = kChooserAddress,
+                     .titlePrefix = QStringLiteral("Feuille d'appel — "),
+                     .backText = QStringLiteral("← Changer classe ou date"),
+                     .backAddress = kChooserAddress,
+                     .loadFailureLine = QStringLiteral("Erreur chargement feuille:"),
+                     .saveFailureLine = QStringLiteral("Erreur sauvegarde appel:")},
+                    parent) {}
+
+RollCallSheet::RollCallSheet(shell::AppContext& context, const QString& classId, const QString& date,
+                             Sheet sheet, QWidget* parent)
     : WizardStep(context,
                  // The table scrolls its own rows; the counters stay in view.
-                 {.title = QStringLiteral("Feuille d'appel — Classe"),
-                  .subtitle = date,
-                  .loadFailureLine = QStringLiteral("Erreur chargement feuille:"),
+                 {.title = sheet.titlePrefix + QStringLiteral("Classe"),
+                  .subtitle = sheet.slot == kWholeDay ? date : QStringLiteral("Créneau · ") + date,
+                  .loadFailureLine = sheet.loadFailureLine,
                   .scrolls = false},
-                 rollCallStep(2, QStringLiteral(" · ")), parent)
+                 {.number = sheet.stepNumber,
+                  .count = sheet.stepCount,
+                  .stateKey = {},
+                  .firstStepAddress = sheet.firstStepAddress,
+                  .requiredFields = {},
+                  .separator = QStringLiteral(" · ")},
+                 parent)
+    , m_sheet(std::move(sheet))
     , m_classId(classId)
     , m_date(date) {
-    m_back = kit::makeButton(QStringLiteral("← Changer classe ou date"), kit::ButtonKind::Ghost);
-    connect(m_back, &QPushButton::clicked, this, [this] { goTo(kChooserAddress); });
+    m_back = kit::makeButton(m_sheet.backText, kit::ButtonKind::Ghost);
+    connect(m_back, &QPushButton::clicked, this, [this] { goTo(m_sheet.backAddress); });
     body()->addWidget(m_back, 0, Qt::AlignLeft);
 
     m_counterBar = new QWidget;
@@ -169,13 +195,18 @@ QCoro::Task<> RollCallSheet::load() {
     // leaves on screen what was read before it.
     const AttendanceStore store(*context().db);
     if (const std::optional<QString> name = store.className(m_classId))
-        header()->setTitle(QStringLiteral("Feuille d'appel — ") + *name);
+        header()->setTitle(m_sheet.titlePrefix + *name);
+    if (m_sheet.slot != kWholeDay) {
+        const std::optional<QString> label = store.slotLabel(m_sheet.slot);
+        header()->setSubtitle(stepText(m_sheet.stepNumber, m_sheet.stepCount) + QStringLiteral(" · ") +
+                              label.value_or(QStringLiteral("Créneau")) + QStringLiteral(" · ") + m_date);
+    }
 
     const QList<Student> students = store.students(m_classId);
     m_students->setRows(students);
     m_counterBar->setVisible(!students.isEmpty());
 
-    const QList<Mark> marks = store.wholeDayMarks(m_classId, m_date);
+    const QList<Mark> marks = store.marks(m_classId, m_date, m_sheet.slot);
     m_marks.clear();
     for (const Mark& m : marks)
         m_marks.insert(m.studentId, m.status);
@@ -186,12 +217,9 @@ QCoro::Task<> RollCallSheet::load() {
 
 void RollCallSheet::updateCounters() {
     const QList<AttendanceStatus>& statuses = attendanceStatuses();
-    for (int i = 0; i < statuses.size(); ++i) {
-        qint64 n = 0;
-        for (const QString& status : std::as_const(m_marks))
-            n += status == statuses.at(i).code;
-        m_counters.at(i)->setCount(n);
-    }
+    const QHash<QString, qint64> counts = countByCode(m_marks.values());
+    for (int i = 0; i < statuses.size(); ++i)
+        m_counters.at(i)->setCount(counts.value(statuses.at(i).code));
 }
 
 bool RollCallSheet::countersShown() const {
@@ -208,16 +236,26 @@ int RollCallSheet::rowOf(const QString& studentId) const {
 
 void RollCallSheet::mark(const QString& studentId, const QString& code) {
     // The screen answers the click before anything is stored; a failed write
-    // is logged and the highlight stays.
+    // takes the mark back and says so, since nothing was kept.
+    const std::optional<QString> before =
+        m_marks.contains(studentId) ? std::optional(m_marks.value(studentId)) : std::nullopt;
     m_marks.insert(studentId, code);
     m_students->rowChanged(rowOf(studentId));
     updateCounters();
     try {
         if (!context().sync)
             throw std::runtime_error("moteur de synchronisation indisponible");
-        AttendanceStore(*context().db).record(*context().sync, Mark{studentId, m_classId, m_date, code});
+        AttendanceStore(*context().db)
+            .record(*context().sync, Mark{studentId, m_classId, m_date, code, m_sheet.slot});
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Erreur sauvegarde appel:" << e.what();
+        qWarning().noquote() << m_sheet.saveFailureLine << e.what();
+        if (before)
+            m_marks.insert(studentId, *before);
+        else
+            m_marks.remove(studentId);
+        m_students->rowChanged(rowOf(studentId));
+        updateCounters();
+        banner()->showError(kMarkFailedMessage);
     }
 }
 

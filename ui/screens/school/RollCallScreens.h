@@ -19,6 +19,10 @@ class RecordsView;
 
 namespace brevaro::screens::school {
 
+// An address of the roll call with its query items URL-encoded, in order:
+// sheetAddress("/appel/feuille", {{"classe", id}, {"date", date}}).
+QString sheetAddress(const QString& path, const QList<QPair<QString, QString>>& items);
+
 // The daily roll call is a wizard of two steps. Its answers, the class and
 // the date, travel in the sheet's address, so the steps keep no state of
 // their own in the session.
@@ -47,24 +51,44 @@ private:
     QPushButton* m_open = nullptr;
 };
 
-// "/appel/feuille?classe=…&date=…": step 2, one row per student of the class
-// with the four marks to choose from, the stored mark and the counters. The
-// marks are actions of each row: a click, the keyboard (P, A, R, E on the
-// focused row) or an assistive technology takes them.
+// The roll-call sheet: one row per student of the class with the four marks
+// to choose from, the stored mark and the counters, for one date and slot
+// (the whole day, or one lesson). The marks are actions of each row: a click,
+// the keyboard (P, A, R, E on the focused row) or an assistive technology
+// takes them. The daily sheet and a lesson's sheet differ only by their page.
 class RollCallSheet : public common::WizardStep {
     Q_OBJECT
 public:
+    struct Sheet {
+        QString slot = kWholeDay;
+        int stepNumber = 2;
+        int stepCount = 2;
+        QString firstStepAddress;
+        QString titlePrefix; // followed by the class name, "Classe" when unknown
+        QString backText;
+        QString backAddress;
+        QString loadFailureLine;
+        QString saveFailureLine;
+    };
+    // The text a failed mark shows in the banner; the mark is taken back.
+    inline static const QString kMarkFailedMessage =
+        QStringLiteral("Le pointage n'a pas pu être enregistré. Réessayez.");
+
+    // "/appel/feuille?classe=…&date=…": step 2 of the daily roll call.
     RollCallSheet(shell::AppContext& context, const QString& classId, const QString& date,
+                  QWidget* parent = nullptr);
+    RollCallSheet(shell::AppContext& context, const QString& classId, const QString& date, Sheet sheet,
                   QWidget* parent = nullptr);
 
     const QString& classId() const { return m_classId; }
     const QString& date() const { return m_date; }
+    const QString& slot() const { return m_sheet.slot; }
     kit::RecordsView* table() const { return m_table; }
     QPushButton* backLink() const { return m_back; }
     // The counter tiles, in status order; hidden while the class has no student.
     const QList<kit::Counter*>& counters() const { return m_counters; }
     bool countersShown() const;
-    // Student id → status in lower case, for every whole-day row of the class and date.
+    // Student id → status in lower case, for every row of the class, date and slot.
     const QHash<QString, QString>& marks() const { return m_marks; }
     // The table row of a student, or -1.
     int rowOf(const QString& studentId) const;
@@ -78,6 +102,7 @@ protected:
 private:
     void updateCounters();
 
+    Sheet m_sheet;
     QString m_classId;
     QString m_date;
     kit::RecordsModel<Student>* m_students = nullptr;

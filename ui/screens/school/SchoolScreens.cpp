@@ -2,6 +2,7 @@
 
 #include "ui/runtime/Clock.h"
 #include "ui/screens/school/RollCallScreens.h"
+#include "ui/screens/school/SlotRollCallScreens.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/frame/FrameIcons.h"
 #include "ui/shell/frame/ScreenRegistry.h"
@@ -21,25 +22,54 @@ namespace {
 
 const Access schoolStaff{RoleGroup::SchoolStaff, QStringLiteral("/")};
 const Access teacherWithProfile{RoleGroup::TeacherWithProfile, QStringLiteral("/")};
-// The timetable's editing screens: anyone outside the direction lands on the grid.
-const Access direction{RoleGroup::Direction, QStringLiteral("/emploi-du-temps/grille")};
 
 QWidget* rollCallChooser(shell::AppContext& context, const Route&) {
     return new RollCallChooser(context);
 }
 
-QWidget* rollCallSheet(shell::AppContext& context, const Route& route) {
-    const QString classe = route.queryValue(QStringLiteral("classe")).value_or(QString());
-    QString date = route.queryValue(QStringLiteral("date")).value_or(QString());
-    if (date.isEmpty())
-        date = context.clock ? context.clock->today() : QDate::currentDate().toString(Qt::ISODate);
-    return new RollCallSheet(context, classe, date);
+QString query(const Route& route, const char* key) {
+    return route.queryValue(QString::fromLatin1(key)).value_or(QString());
 }
 
-// A sheet without a class has nothing to call: back to the choice.
+// A missing date is today's roll call.
+QString dateOf(shell::AppContext& context, const Route& route) {
+    const QString date = query(route, "date");
+    if (!date.isEmpty())
+        return date;
+    return context.clock ? context.clock->today() : QDate::currentDate().toString(Qt::ISODate);
+}
+
+QWidget* rollCallSheet(shell::AppContext& context, const Route& route) {
+    return new RollCallSheet(context, query(route, "classe"), dateOf(context, route));
+}
+
+QWidget* slotRollCallChooser(shell::AppContext& context, const Route&) {
+    return new SlotRollCallChooser(context);
+}
+
+QWidget* slotRollCallList(shell::AppContext& context, const Route& route) {
+    return new SlotRollCallList(context, query(route, "classe"), dateOf(context, route));
+}
+
+QWidget* slotRollCallSheet(shell::AppContext& context, const Route& route) {
+    return makeSlotRollCallSheet(context, query(route, "classe"), dateOf(context, route),
+                                 query(route, "creneau"));
+}
+
+// A later step without what it needs has nothing to show: back to the choice.
 std::optional<QString> sheetNeedsClass(const Route& route) {
-    if (route.queryValue(QStringLiteral("classe")).value_or(QString()).isEmpty())
+    if (query(route, "classe").isEmpty())
         return QStringLiteral("/appel");
+    return std::nullopt;
+}
+std::optional<QString> slotListNeedsClass(const Route& route) {
+    if (query(route, "classe").isEmpty())
+        return QStringLiteral("/appel-creneau");
+    return std::nullopt;
+}
+std::optional<QString> slotSheetNeedsClassAndSlot(const Route& route) {
+    if (query(route, "classe").isEmpty() || query(route, "creneau").isEmpty())
+        return QStringLiteral("/appel-creneau");
     return std::nullopt;
 }
 
@@ -71,34 +101,19 @@ void registerSchoolScreens(shell::ScreenRegistry& registry) {
         {.pattern = QStringLiteral("/appel-creneau"),
          .title = QStringLiteral("Appel par créneau"),
          .access = teacherWithProfile,
+         .factory = slotRollCallChooser,
          .cards = {teacherCard(1, "Appel par créneau", "Faire l’appel de votre séance",
                                icons::clipboardCheck)}},
         {.pattern = QStringLiteral("/appel-creneau/liste"),
          .title = QStringLiteral("Séances du jour"),
-         .access = teacherWithProfile},
+         .access = teacherWithProfile,
+         .factory = slotRollCallList,
+         .redirect = slotListNeedsClass},
         {.pattern = QStringLiteral("/appel-creneau/feuille"),
          .title = QStringLiteral("Feuille d'appel de la séance"),
-         .access = teacherWithProfile},
-        // Timetable.
-        {.pattern = QStringLiteral("/emploi-du-temps"),
-         .title = QStringLiteral("Emploi du temps"),
-         .cards = {teacherCard(3, "Emploi du temps", "Consulter votre EDT", icons::calendarDays)}},
-        {.pattern = QStringLiteral("/emploi-du-temps/grille"), .title = QStringLiteral("Grille par classe")},
-        {.pattern = QStringLiteral("/emploi-du-temps/seance/nouvelle"),
-         .title = QStringLiteral("Nouvelle séance"),
-         .access = direction},
-        {.pattern = QStringLiteral("/emploi-du-temps/seance/:id"),
-         .title = QStringLiteral("Modifier la séance"),
-         .access = direction},
-        {.pattern = QStringLiteral("/emploi-du-temps/creneaux"),
-         .title = QStringLiteral("Créneaux horaires"),
-         .access = direction},
-        {.pattern = QStringLiteral("/emploi-du-temps/salles"),
-         .title = QStringLiteral("Salles"),
-         .access = direction},
-        {.pattern = QStringLiteral("/emploi-du-temps/plages"),
-         .title = QStringLiteral("Plages par classe"),
-         .access = direction},
+         .access = teacherWithProfile,
+         .factory = slotRollCallSheet,
+         .redirect = slotSheetNeedsClassAndSlot},
     });
 }
 
