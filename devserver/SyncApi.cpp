@@ -61,11 +61,6 @@ const QSet<QString>& knownChanges() {
     return known;
 }
 
-bool isIsoDate(const QJsonValue& v) {
-    return v.isString() && v.toString().size() == 10 &&
-           QDate::fromString(v.toString(), Qt::ISODate).isValid();
-}
-
 bool isWholePositive(const QJsonValue& v) {
     if (!v.isDouble())
         return false;
@@ -78,6 +73,11 @@ QString revokedMessage() {
 }
 
 } // namespace
+
+bool isIsoDate(const QJsonValue& v) {
+    return v.isString() && v.toString().size() == 10 &&
+           QDate::fromString(v.toString(), Qt::ISODate).isValid();
+}
 
 Response ServerCore::push(Context& c) {
     const Caller& caller = c.caller;
@@ -194,6 +194,8 @@ QString ServerCore::applyMutation(const Caller& caller, const QString& entityTyp
         return applyAttendance(caller, entityId, payload);
     if (entityType == QLatin1String("payment") && action == QLatin1String("CREATE_PAYMENT"))
         return applyPayment(caller, entityId, payload, cmid);
+    if (const std::optional<QString> why = applyCashOffice(caller, entityType, entityId, payload))
+        return *why;
     // The other known changes are recorded as received.
     return {};
 }

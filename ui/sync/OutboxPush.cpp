@@ -64,6 +64,14 @@ const QStringList& studentChildTables() {
     return tables;
 }
 
+namespace {
+
+DeliveredMark cashOfficeMark(const QString& entityType, const QString& table) {
+    return {entityType, table, QStringLiteral("is_synced = 1"), {QStringLiteral("id")}, {QStringLiteral("m.entity_id")}};
+}
+
+} // namespace
+
 const QList<DeliveredMark>& deliveredMarks() {
     static const QList<DeliveredMark> marks{
         {QStringLiteral("attendance"),
@@ -77,6 +85,14 @@ const QList<DeliveredMark>& deliveredMarks() {
          QStringLiteral("status = 'SYNCED'"),
          {QStringLiteral("receipt_number")},
          {QStringLiteral("json_extract(m.payload, '$.receipt_number')")}},
+        // The cash office's records, each keyed by its own id.
+        cashOfficeMark(QStringLiteral("cash_movement"), QStringLiteral("offline_cash_movements")),
+        cashOfficeMark(QStringLiteral("cash_closure"), QStringLiteral("offline_cash_closures")),
+        cashOfficeMark(QStringLiteral("payment_promise"), QStringLiteral("offline_payment_promises")),
+        cashOfficeMark(QStringLiteral("regularisation_trop_percu"),
+                       QStringLiteral("offline_regularisations_trop_percu")),
+        cashOfficeMark(QStringLiteral("wave_deposit"), QStringLiteral("offline_wave_deposits")),
+        cashOfficeMark(QStringLiteral("demande_raf"), QStringLiteral("offline_demandes_raf")),
     };
     return marks;
 }

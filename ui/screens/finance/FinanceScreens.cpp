@@ -1,7 +1,10 @@
 #include "ui/screens/finance/FinanceScreens.h"
 
+#include "ui/screens/finance/CashClosingScreen.h"
 #include "ui/screens/finance/CashDeskScreen.h"
+#include "ui/screens/finance/CashJournalScreen.h"
 #include "ui/screens/finance/DuplicatesScreen.h"
+#include "ui/screens/finance/PettyCashScreen.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
 namespace brevaro::screens::finance {
@@ -9,7 +12,7 @@ namespace brevaro::screens::finance {
 using shell::ScreenDescriptor;
 
 void registerFinanceScreens(shell::ScreenRegistry& registry) {
-    // Who reaches the cash desk and the duplicates is the menu's decision: no access rule.
+    // Who reaches the finance screens is the menu's decision: no access rule.
     registry.add(QList<ScreenDescriptor>{
         // Offline cash receipts and the receipt book.
         {.pattern = QStringLiteral("/finances"),
@@ -23,9 +26,21 @@ void registerFinanceScreens(shell::ScreenRegistry& registry) {
              return new DuplicatesScreen(context);
          }},
         // Cash journal, petty cash and cash closing.
-        {.pattern = QStringLiteral("/journal-caisse"), .title = QStringLiteral("Journal de caisse")},
-        {.pattern = QStringLiteral("/cloture-caisse"), .title = QStringLiteral("Clôture de caisse")},
-        {.pattern = QStringLiteral("/mouvements-caisse"), .title = QStringLiteral("Mouvements de caisse")},
+        {.pattern = QStringLiteral("/journal-caisse"),
+         .title = QStringLiteral("Journal de caisse"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new CashJournalScreen(context);
+         }},
+        {.pattern = QStringLiteral("/cloture-caisse"),
+         .title = QStringLiteral("Clôture de caisse"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new CashClosingScreen(context);
+         }},
+        {.pattern = QStringLiteral("/mouvements-caisse"),
+         .title = QStringLiteral("Mouvements de caisse"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new PettyCashScreen(context);
+         }},
         // Payment plans, statements, treasury and ledger.
         {.pattern = QStringLiteral("/grand-livre"), .title = QStringLiteral("Grand livre")},
         {.pattern = QStringLiteral("/releves-compte"), .title = QStringLiteral("Relevés de compte")},
