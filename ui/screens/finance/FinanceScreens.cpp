@@ -5,6 +5,8 @@
 #include "ui/screens/finance/CashJournalScreen.h"
 #include "ui/screens/finance/DuplicatesScreen.h"
 #include "ui/screens/finance/PettyCashScreen.h"
+#include "ui/screens/finance/RafRequestsScreen.h"
+#include "ui/screens/finance/WaveDepositsScreen.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
 namespace brevaro::screens::finance {
@@ -47,8 +49,16 @@ void registerFinanceScreens(shell::ScreenRegistry& registry) {
         {.pattern = QStringLiteral("/echeanciers"), .title = QStringLiteral("Échéanciers")},
         {.pattern = QStringLiteral("/tresorerie-locale"), .title = QStringLiteral("Trésorerie locale")},
         // Overpayments, Wave deposits and requests to the former school.
-        {.pattern = QStringLiteral("/depots-wave"), .title = QStringLiteral("Dépôts Wave")},
-        {.pattern = QStringLiteral("/demandes-raf"), .title = QStringLiteral("Demandes RAF")},
+        {.pattern = QStringLiteral("/depots-wave"),
+         .title = QStringLiteral("Dépôts Wave"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new WaveDepositsScreen(context);
+         }},
+        {.pattern = QStringLiteral("/demandes-raf"),
+         .title = QStringLiteral("Demandes RAF"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new RafRequestsScreen(context);
+         }},
         {.pattern = QStringLiteral("/trop-percus"), .title = QStringLiteral("Trop-perçus")},
         // Online cashier screens, expenses and debtors.
         {.pattern = QStringLiteral("/caissiere/inscriptions"),
