@@ -49,6 +49,19 @@ const QString kLatestRaf = QStringLiteral(
 constexpr store::Sql kInsertRaf("INSERT INTO offline_demandes_raf (id, student_id, etablissement_origine, motif, "
                                  "statut, is_synced) VALUES ($1, $2, $3, $4, 'en_attente', 0)");
 
+const QString kCredits = QStringLiteral(
+    "SELECT s.id, s.first_name, s.last_name, c.name AS class_name, b.balance FROM student_balances b JOIN "
+    "students s ON s.id = b.student_id JOIN classes c ON c.id = s.class_id WHERE b.balance > 0 "
+    "ORDER BY b.balance DESC, s.last_name, s.first_name");
+const QString kSettlements = QStringLiteral(
+    "SELECT r.id, r.student_id, r.montant, r.type_action, r.motif, r.date_demande, r.is_synced, s.first_name, "
+    "s.last_name FROM offline_regularisations_trop_percu r LEFT JOIN students s ON s.id = r.student_id "
+    "ORDER BY r.created_at DESC, r.rowid DESC");
+constexpr store::Sql kInsertSettlement(
+    "INSERT INTO offline_regularisations_trop_percu (id, student_id, montant, type_action, motif, date_demande, "
+    "statut, is_synced) VALUES ($1, $2, $3, $4, $5, $6, 'traitee', 0)");
+constexpr store::Sql kLowerBalance("UPDATE student_balances SET balance = balance - $1 WHERE student_id = $2");
+
 // "last_name first_name", empty when the student is unknown locally.
 QString nameOf(const QJsonObject& row) {
     const QString last = textOf(row, QStringLiteral("last_name"));
@@ -145,6 +158,54 @@ QList<StudentEntry> CashOfficeStore::students() const {
         });
     }
     return out;
+}
+
+QList<Credit> CashOfficeStore::credits() const {
+    QList<Credit> out;
+    for (const QJsonObject& row : m_db.select(kCredits)) {
+        out.append(Credit{
+            .student = {.id = idOf(row, QStringLiteral("id")),
+                        .firstName = textOf(row, QStringLiteral("first_name")),
+                        .lastName = textOf(row, QStringLiteral("last_name")),
+                        .className = textOf(row, QStringLiteral("class_name"))},
+            .balance = wholeFrancs(row, QStringLiteral("balance")),
+        });
+    }
+    return out;
+}
+
+QList<Settlement> CashOfficeStore::settlements() const {
+    QList<Settlement> out;
+    for (const QJsonObject& row : m_db.select(kSettlements)) {
+        out.append(Settlement{
+            .id = textOf(row, QStringLiteral("id")),
+            .studentId = idOf(row, QStringLiteral("student_id")),
+            .studentName = nameOf(row),
+            .amount = wholeFrancs(row, QStringLiteral("montant")),
+            .mode = textOf(row, QStringLiteral("type_action")),
+            .reason = textOf(row, QStringLiteral("motif")),
+            .day = textOf(row, QStringLiteral("date_demande")),
+            .delivered = isSynced(row),
+        });
+    }
+    return out;
+}
+
+void CashOfficeStore::recordSettlement(sync::SyncEngine& engine, const Settlement& s) const {
+    const QString id = runtime::uuidV4();
+    common::writeRecord(
+        engine,
+        common::Record{
+            .row = {kInsertSettlement, QJsonArray{id, s.studentId, s.amount, s.mode, s.reason, s.day}},
+            .alongside = {{kLowerBalance, QJsonArray{s.amount, s.studentId}}},
+            .change = {QStringLiteral("regularisation_trop_percu"), QStringLiteral("RECORD_TROP_PERCU_REGULARISATION"),
+                       id,
+                       QJsonObject{{QStringLiteral("student_id"), s.studentId},
+                                   {QStringLiteral("montant"), s.amount},
+                                   {QStringLiteral("type_action"), s.mode},
+                                   {QStringLiteral("motif"), s.reason},
+                                   {QStringLiteral("date_demande"), s.day}}},
+        });
 }
 
 QList<WaveDeposit> CashOfficeStore::latestWaveDeposits() const {

@@ -74,7 +74,25 @@ struct RafRequest {
     bool delivered = false;
 };
 
-// The petty cash, the closings, the Wave deposits and the RAF requests as
+// A student whose balance is in credit.
+struct Credit {
+    StudentEntry student;
+    qint64 balance = 0; // above 0
+};
+
+// The settlement of an overpayment (a row of offline_regularisations_trop_percu).
+struct Settlement {
+    QString id;
+    QString studentId;
+    QString studentName; // read with the row
+    qint64 amount = 0;
+    QString mode;   // type_action
+    QString reason; // motif
+    QString day;    // date_demande, YYYY-MM-DD, UTC
+    bool delivered = false;
+};
+
+// The petty cash, the closings, the settlements, the Wave deposits and the RAF requests as
 // their screens read and write them.
 // Every call throws host::HostError when the database fails.
 class CashOfficeStore {
@@ -97,6 +115,14 @@ public:
 
     // Every local student by last name, then first name.
     QList<StudentEntry> students() const;
+
+    // The students in credit with a class known locally, largest credit first.
+    QList<Credit> credits() const;
+    // Every settlement, newest first.
+    QList<Settlement> settlements() const;
+    // Writes the settlement (a new id, `traitee`, not delivered), lowers the
+    // student's balance by its amount and queues its change, all at once.
+    void recordSettlement(sync::SyncEngine& engine, const Settlement& settlement) const;
 
     // The 15 latest deposits, newest first, with their students' names.
     QList<WaveDeposit> latestWaveDeposits() const;

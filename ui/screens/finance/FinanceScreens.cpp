@@ -4,6 +4,7 @@
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/finance/CashJournalScreen.h"
 #include "ui/screens/finance/DuplicatesScreen.h"
+#include "ui/screens/finance/OverpaymentsScreen.h"
 #include "ui/screens/finance/PettyCashScreen.h"
 #include "ui/screens/finance/RafRequestsScreen.h"
 #include "ui/screens/finance/WaveDepositsScreen.h"
@@ -59,7 +60,11 @@ void registerFinanceScreens(shell::ScreenRegistry& registry) {
          .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
              return new RafRequestsScreen(context);
          }},
-        {.pattern = QStringLiteral("/trop-percus"), .title = QStringLiteral("Trop-perçus")},
+        {.pattern = QStringLiteral("/trop-percus"),
+         .title = QStringLiteral("Trop-perçus"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new OverpaymentsScreen(context);
+         }},
         // Online cashier screens, expenses and debtors.
         {.pattern = QStringLiteral("/caissiere/inscriptions"),
          .title = QStringLiteral("Inscriptions à encaisser")},
