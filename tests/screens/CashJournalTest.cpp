@@ -14,6 +14,7 @@
 #include "ui/screens/finance/CashClosingScreen.h"
 #include "ui/screens/finance/CashJournalScreen.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -216,8 +217,13 @@ TEST_F(CashJournalTest, DeclaringNothingAgainstTakingsNeedsAComment) {
     EXPECT_EQ(closing->recentCard()->view()->cellText(0, kit::RecentRecordsCard::Figure), f(-20000));
     EXPECT_EQ(closing->recentCard()->view()->cellText(0, kit::RecentRecordsCard::Mark), QStringLiteral("⏳"));
 
+    // A double click stores one closing: the second press comes too soon.
+    close(*closing);
+    EXPECT_EQ(closures(), 1);
+
     // A payment taken after the opening does not move the total shown.
     addPayment(1004, "s1", 2500, "PENDING", "2025-09-15 08:20:00");
+    rig.t.timers.advance(QApplication::doubleClickInterval());
     close(*closing);
     EXPECT_EQ(payloadOf(rig.outbox()[1]).value("total_systeme").toInt(), 20000);
     EXPECT_EQ(closures(), 2);

@@ -7,9 +7,11 @@
 #include "ui/kit/TextArea.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/French.h"
+#include "ui/runtime/Timers.h"
 #include "ui/shell/AppContext.h"
 #include "ui/sync/SyncEngine.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -152,6 +154,8 @@ QCoro::Task<common::RecordFormScreen::Outcome> CashClosingScreen::write() {
                                                                   .declaredTotal = declared,
                                                                   .gap = declared - systemTotal(),
                                                                   .comment = comment});
+    m_justSaved = true;
+    ctx.timers->singleShot(QApplication::doubleClickInterval(), this, [this] { m_justSaved = false; });
     co_return Outcome::savedWith(kRecorded);
 }
 

@@ -50,6 +50,7 @@ public:
 
 protected:
     QCoro::Task<> load() override;
+    bool readyToSave() const override { return !m_justSaved; }
     QCoro::Task<Outcome> write() override;
     void report(const Outcome& outcome) override;
     void reportFailure(const QString& message) override;
@@ -59,6 +60,9 @@ private:
 
     QDate m_day;
     std::optional<qint64> m_systemTotal;
+    // The counts stay after a save, so the second press of a double click
+    // would store the closing twice: presses are ignored for that long.
+    bool m_justSaved = false;
     kit::StatTile* m_systemCard = nullptr;
     kit::StatTile* m_declaredCard = nullptr;
     kit::StatTile* m_gapCard = nullptr;
