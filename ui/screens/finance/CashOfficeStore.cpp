@@ -62,6 +62,12 @@ constexpr store::Sql kInsertSettlement(
     "statut, is_synced) VALUES ($1, $2, $3, $4, $5, $6, 'traitee', 0)");
 constexpr store::Sql kLowerBalance("UPDATE student_balances SET balance = balance - $1 WHERE student_id = $2");
 
+const QString kReceiptsByMethod = QStringLiteral(
+    "SELECT method, SUM(amount) AS total, COUNT(*) AS n FROM offline_payments GROUP BY method ORDER BY method");
+const QString kWithdrawals = QStringLiteral(
+    "SELECT COALESCE(SUM(amount), 0) AS total FROM offline_cash_movements WHERE type = 'retrait'");
+const QString kClosingCount = QStringLiteral("SELECT COUNT(*) AS n FROM offline_cash_closures");
+
 // "last_name first_name", empty when the student is unknown locally.
 QString nameOf(const QJsonObject& row) {
     const QString last = textOf(row, QStringLiteral("last_name"));
@@ -145,6 +151,20 @@ void CashOfficeStore::recordClosure(sync::SyncEngine& engine, const CashClosure&
                                    {QStringLiteral("ecart"), c.gap},
                                    {QStringLiteral("commentaire"), comment}}},
         });
+}
+
+CashPosition CashOfficeStore::position() const {
+    CashPosition p;
+    for (const QJsonObject& row : m_db.select(kReceiptsByMethod)) {
+        const MethodTotal m{.method = textOf(row, QStringLiteral("method")),
+                            .total = wholeFrancs(row, QStringLiteral("total")),
+                            .count = row.value(QStringLiteral("n")).toInteger()};
+        p.receipts += m.total;
+        p.byMethod.append(m);
+    }
+    p.withdrawals = wholeFrancs(m_db.select(kWithdrawals).value(0), QStringLiteral("total"));
+    p.closings = m_db.select(kClosingCount).value(0).value(QStringLiteral("n")).toInteger();
+    return p;
 }
 
 QList<StudentEntry> CashOfficeStore::students() const {

@@ -92,6 +92,23 @@ struct Settlement {
     bool delivered = false;
 };
 
+// The receipts of one payment method.
+struct MethodTotal {
+    QString method;
+    qint64 total = 0;
+    qint64 count = 0;
+};
+
+// The cash position of this machine.
+struct CashPosition {
+    QList<MethodTotal> byMethod; // by method code
+    qint64 receipts = 0;         // every payment
+    qint64 withdrawals = 0;      // petty-cash withdrawals; top-ups are left out
+    qint64 closings = 0;         // how many closings are stored
+
+    qint64 net() const { return receipts - withdrawals; }
+};
+
 // The petty cash, the closings, the settlements, the Wave deposits and the RAF requests as
 // their screens read and write them.
 // Every call throws host::HostError when the database fails.
@@ -112,6 +129,9 @@ public:
     QList<CashClosure> latestClosures() const;
     // Writes the closing (a new id, `soumise`, not delivered) with its change.
     void recordClosure(sync::SyncEngine& engine, const CashClosure& closure) const;
+
+    // Receipts by method, withdrawals and the number of closings.
+    CashPosition position() const;
 
     // Every local student by last name, then first name.
     QList<StudentEntry> students() const;

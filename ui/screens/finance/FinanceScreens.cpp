@@ -7,6 +7,7 @@
 #include "ui/screens/finance/OverpaymentsScreen.h"
 #include "ui/screens/finance/PettyCashScreen.h"
 #include "ui/screens/finance/RafRequestsScreen.h"
+#include "ui/screens/finance/TreasuryScreen.h"
 #include "ui/screens/finance/WaveDepositsScreen.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
@@ -48,7 +49,11 @@ void registerFinanceScreens(shell::ScreenRegistry& registry) {
         {.pattern = QStringLiteral("/grand-livre"), .title = QStringLiteral("Grand livre")},
         {.pattern = QStringLiteral("/releves-compte"), .title = QStringLiteral("Relevés de compte")},
         {.pattern = QStringLiteral("/echeanciers"), .title = QStringLiteral("Échéanciers")},
-        {.pattern = QStringLiteral("/tresorerie-locale"), .title = QStringLiteral("Trésorerie locale")},
+        {.pattern = QStringLiteral("/tresorerie-locale"),
+         .title = QStringLiteral("Trésorerie locale"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new TreasuryScreen(context);
+         }},
         // Overpayments, Wave deposits and requests to the former school.
         {.pattern = QStringLiteral("/depots-wave"),
          .title = QStringLiteral("Dépôts Wave"),
