@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace brevaro::screens::finance {
 
@@ -67,6 +68,12 @@ const QString kReceiptsByMethod = QStringLiteral(
 const QString kWithdrawals = QStringLiteral(
     "SELECT COALESCE(SUM(amount), 0) AS total FROM offline_cash_movements WHERE type = 'retrait'");
 const QString kClosingCount = QStringLiteral("SELECT COUNT(*) AS n FROM offline_cash_closures");
+
+const QString kLedgerPayments = QStringLiteral(
+    "SELECT p.id, p.receipt_number, p.amount, p.method, p.created_at, s.first_name, s.last_name FROM "
+    "offline_payments p JOIN students s ON s.id = p.student_id");
+const QString kLedgerMovements =
+    QStringLiteral("SELECT id, type, amount, motif, created_at FROM offline_cash_movements");
 
 // "last_name first_name", empty when the student is unknown locally.
 QString nameOf(const QJsonObject& row) {
@@ -165,6 +172,41 @@ CashPosition CashOfficeStore::position() const {
     p.withdrawals = wholeFrancs(m_db.select(kWithdrawals).value(0), QStringLiteral("total"));
     p.closings = m_db.select(kClosingCount).value(0).value(QStringLiteral("n")).toInteger();
     return p;
+}
+
+QList<LedgerEntry> CashOfficeStore::ledger() const {
+    QList<LedgerEntry> entries;
+    for (const QJsonObject& row : m_db.select(kLedgerPayments)) {
+        Receipt r;
+        r.number = idOf(row, QStringLiteral("receipt_number"));
+        r.firstName = textOf(row, QStringLiteral("first_name"));
+        r.lastName = textOf(row, QStringLiteral("last_name"));
+        const qint64 amount = wholeFrancs(row, QStringLiteral("amount"));
+        entries.append(LedgerEntry{
+            .createdAt = textOf(row, QStringLiteral("created_at")),
+            .reference = r.numberText(),
+            .wording = QStringLiteral("Encaissement scolarité — %1 (%2)")
+                           .arg(r.studentName(), textOf(row, QStringLiteral("method"))),
+            .debit = amount,
+        });
+    }
+    for (const QJsonObject& row : m_db.select(kLedgerMovements)) {
+        const qint64 amount = wholeFrancs(row, QStringLiteral("amount"));
+        const bool withdrawal = textOf(row, QStringLiteral("type")) == CashMovement::kWithdrawal;
+        const QString motif = textOf(row, QStringLiteral("motif"));
+        entries.append(LedgerEntry{
+            .createdAt = textOf(row, QStringLiteral("created_at")),
+            .reference = QStringLiteral("PC-") + textOf(row, QStringLiteral("id")).left(6).toUpper(),
+            .wording = (withdrawal ? QStringLiteral("Dépense petite caisse — ") : QStringLiteral("Apport petite caisse — ")) +
+                       motif,
+            .debit = withdrawal ? 0 : amount,
+            .credit = withdrawal ? amount : 0,
+        });
+    }
+    // Stored time stamps sort as text; entries of one second keep their reading order.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const LedgerEntry& a, const LedgerEntry& b) { return a.createdAt > b.createdAt; });
+    return entries;
 }
 
 QList<StudentEntry> CashOfficeStore::students() const {

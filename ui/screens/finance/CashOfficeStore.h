@@ -109,6 +109,18 @@ struct CashPosition {
     qint64 net() const { return receipts - withdrawals; }
 };
 
+// One line of the ledger, built from a payment or a petty-cash movement.
+// Receipts and top-ups are debits, withdrawals credits.
+struct LedgerEntry {
+    QString createdAt; // as the database wrote it, UTC
+    QString reference;
+    QString wording;
+    qint64 debit = 0;
+    qint64 credit = 0;
+
+    bool isDebit() const { return debit > 0; }
+};
+
 // The petty cash, the closings, the settlements, the Wave deposits and the RAF requests as
 // their screens read and write them.
 // Every call throws host::HostError when the database fails.
@@ -132,6 +144,10 @@ public:
 
     // Receipts by method, withdrawals and the number of closings.
     CashPosition position() const;
+
+    // The payments whose student is known locally and every petty-cash
+    // movement, newest first.
+    QList<LedgerEntry> ledger() const;
 
     // Every local student by last name, then first name.
     QList<StudentEntry> students() const;

@@ -4,6 +4,7 @@
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/finance/CashJournalScreen.h"
 #include "ui/screens/finance/DuplicatesScreen.h"
+#include "ui/screens/finance/LedgerScreen.h"
 #include "ui/screens/finance/OverpaymentsScreen.h"
 #include "ui/screens/finance/PettyCashScreen.h"
 #include "ui/screens/finance/RafRequestsScreen.h"
@@ -46,7 +47,11 @@ void registerFinanceScreens(shell::ScreenRegistry& registry) {
              return new PettyCashScreen(context);
          }},
         // Payment plans, statements, treasury and ledger.
-        {.pattern = QStringLiteral("/grand-livre"), .title = QStringLiteral("Grand livre")},
+        {.pattern = QStringLiteral("/grand-livre"),
+         .title = QStringLiteral("Grand livre"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new LedgerScreen(context);
+         }},
         {.pattern = QStringLiteral("/releves-compte"), .title = QStringLiteral("Relevés de compte")},
         {.pattern = QStringLiteral("/echeanciers"), .title = QStringLiteral("Échéanciers")},
         {.pattern = QStringLiteral("/tresorerie-locale"),
