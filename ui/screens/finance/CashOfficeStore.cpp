@@ -75,6 +75,12 @@ const QString kLedgerPayments = QStringLiteral(
 const QString kLedgerMovements =
     QStringLiteral("SELECT id, type, amount, motif, created_at FROM offline_cash_movements");
 
+const QString kBalanceOf =
+    QStringLiteral("SELECT balance FROM student_balances WHERE student_id = $1");
+const QString kPaymentsOf = QStringLiteral(
+    "SELECT id, receipt_number, student_id, amount, method, status, created_at FROM offline_payments "
+    "WHERE student_id = $1 ORDER BY created_at DESC, id DESC");
+
 // "last_name first_name", empty when the student is unknown locally.
 QString nameOf(const QJsonObject& row) {
     const QString last = textOf(row, QStringLiteral("last_name"));
@@ -177,17 +183,12 @@ CashPosition CashOfficeStore::position() const {
 QList<LedgerEntry> CashOfficeStore::ledger() const {
     QList<LedgerEntry> entries;
     for (const QJsonObject& row : m_db.select(kLedgerPayments)) {
-        Receipt r;
-        r.number = idOf(row, QStringLiteral("receipt_number"));
-        r.firstName = textOf(row, QStringLiteral("first_name"));
-        r.lastName = textOf(row, QStringLiteral("last_name"));
-        const qint64 amount = wholeFrancs(row, QStringLiteral("amount"));
+        const Receipt r = receiptOf(row);
         entries.append(LedgerEntry{
-            .createdAt = textOf(row, QStringLiteral("created_at")),
+            .createdAt = r.createdAt,
             .reference = r.numberText(),
-            .wording = QStringLiteral("Encaissement scolarité — %1 (%2)")
-                           .arg(r.studentName(), textOf(row, QStringLiteral("method"))),
-            .debit = amount,
+            .wording = QStringLiteral("Encaissement scolarité — %1 (%2)").arg(r.studentName(), r.method),
+            .debit = r.amount,
         });
     }
     for (const QJsonObject& row : m_db.select(kLedgerMovements)) {
@@ -207,6 +208,23 @@ QList<LedgerEntry> CashOfficeStore::ledger() const {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const LedgerEntry& a, const LedgerEntry& b) { return a.createdAt > b.createdAt; });
     return entries;
+}
+
+qint64 Statement::paid() const {
+    qint64 total = 0;
+    for (const Receipt& r : payments)
+        total += r.amount;
+    return total;
+}
+
+Statement CashOfficeStore::statementOf(const QString& studentId) const {
+    Statement st;
+    const QList<QJsonObject> balance = m_db.select(kBalanceOf, QJsonArray{studentId});
+    if (!balance.isEmpty())
+        st.balance = wholeFrancs(balance.first(), QStringLiteral("balance"));
+    for (const QJsonObject& row : m_db.select(kPaymentsOf, QJsonArray{studentId}))
+        st.payments.append(receiptOf(row));
+    return st;
 }
 
 QList<StudentEntry> CashOfficeStore::students() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/screens/finance/FinanceStore.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -121,6 +123,14 @@ struct LedgerEntry {
     bool isDebit() const { return debit > 0; }
 };
 
+// What the account statement of one student shows.
+struct Statement {
+    qint64 balance = 0;       // 0 without a balance row
+    QList<Receipt> payments;  // taken on this machine, newest first
+
+    qint64 paid() const;
+};
+
 // The petty cash, the closings, the settlements, the Wave deposits and the RAF requests as
 // their screens read and write them.
 // Every call throws host::HostError when the database fails.
@@ -148,6 +158,9 @@ public:
     // The payments whose student is known locally and every petty-cash
     // movement, newest first.
     QList<LedgerEntry> ledger() const;
+
+    // The balance and the payments of one student.
+    Statement statementOf(const QString& studentId) const;
 
     // Every local student by last name, then first name.
     QList<StudentEntry> students() const;

@@ -8,6 +8,7 @@
 #include "ui/screens/finance/OverpaymentsScreen.h"
 #include "ui/screens/finance/PettyCashScreen.h"
 #include "ui/screens/finance/RafRequestsScreen.h"
+#include "ui/screens/finance/StatementsScreen.h"
 #include "ui/screens/finance/TreasuryScreen.h"
 #include "ui/screens/finance/WaveDepositsScreen.h"
 #include "ui/shell/frame/ScreenRegistry.h"
@@ -52,7 +53,11 @@ void registerFinanceScreens(shell::ScreenRegistry& registry) {
          .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
              return new LedgerScreen(context);
          }},
-        {.pattern = QStringLiteral("/releves-compte"), .title = QStringLiteral("Relevés de compte")},
+        {.pattern = QStringLiteral("/releves-compte"),
+         .title = QStringLiteral("Relevés de compte"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new StatementsScreen(context);
+         }},
         {.pattern = QStringLiteral("/echeanciers"), .title = QStringLiteral("Échéanciers")},
         {.pattern = QStringLiteral("/tresorerie-locale"),
          .title = QStringLiteral("Trésorerie locale"),

@@ -35,21 +35,6 @@ constexpr store::Sql kInsertPayment("INSERT INTO offline_payments (receipt_numbe
                                      "status) VALUES ($1, $2, $3, $4, 'PENDING')");
 constexpr store::Sql kCreditBalance("UPDATE student_balances SET balance = balance + $1 WHERE student_id = $2");
 
-Receipt receiptOf(const QJsonObject& row) {
-    return Receipt{
-        .id = row.value(QStringLiteral("id")).toInteger(),
-        .number = idOf(row, QStringLiteral("receipt_number")).trimmed(),
-        .studentId = idOf(row, QStringLiteral("student_id")),
-        .firstName = textOf(row, QStringLiteral("first_name")),
-        .lastName = textOf(row, QStringLiteral("last_name")),
-        .amount = wholeFrancs(row, QStringLiteral("amount")),
-        .method = textOf(row, QStringLiteral("method")),
-        .status = textOf(row, QStringLiteral("status")),
-        .createdAt = textOf(row, QStringLiteral("created_at")),
-        .className = textOf(row, QStringLiteral("class_name")),
-    };
-}
-
 QList<Receipt> receiptsOf(const QList<QJsonObject>& rows) {
     QList<Receipt> receipts;
     receipts.reserve(rows.size());
@@ -70,6 +55,21 @@ QString textOf(const QJsonObject& row, const QString& column) {
 
 qint64 wholeFrancs(const QJsonObject& row, const QString& column) {
     return std::llround(row.value(column).toDouble());
+}
+
+Receipt receiptOf(const QJsonObject& row) {
+    return Receipt{
+        .id = row.value(QStringLiteral("id")).toInteger(),
+        .number = idOf(row, QStringLiteral("receipt_number")).trimmed(),
+        .studentId = idOf(row, QStringLiteral("student_id")),
+        .firstName = textOf(row, QStringLiteral("first_name")),
+        .lastName = textOf(row, QStringLiteral("last_name")),
+        .amount = wholeFrancs(row, QStringLiteral("amount")),
+        .method = textOf(row, QStringLiteral("method")),
+        .status = textOf(row, QStringLiteral("status")),
+        .createdAt = textOf(row, QStringLiteral("created_at")),
+        .className = textOf(row, QStringLiteral("class_name")),
+    };
 }
 
 QString Receipt::numberText() const {

@@ -32,6 +32,10 @@ struct Debtor {
     qint64 owed = 0; // whole francs, the absolute value of the negative balance
 };
 
+struct Receipt;
+// A row of offline_payments, with the student's names and class when selected with it.
+Receipt receiptOf(const QJsonObject& row);
+
 // A payment taken on this machine (a row of offline_payments).
 struct Receipt {
     qint64 id = 0;
