@@ -3,6 +3,9 @@
 
 #include "tests/devserver/Fixture.h"
 
+#include <QHash>
+#include <QSet>
+
 using namespace devserver;
 using namespace devserver::test;
 
@@ -181,4 +184,42 @@ TEST_F(CashOfficeTest, GoodRecordsAreAppliedOnceAndASettlementLowersTheBalanceOn
     EXPECT_EQ(applied.size(), 12); // each outbox id recorded once
     for (const QJsonValue& m : applied)
         EXPECT_EQ(m.toObject().value("times_applied").toInt(), 1);
+}
+
+TEST_F(CashOfficeTest, TheDemoSchoolHasTheCashOfficeCases) {
+    const QJsonObject p = pull(m_a);
+    QHash<qint64, bool> hasClass;
+    for (const QJsonValue& v : section(p, "students"))
+        hasClass.insert(qint64(v.toObject().value("id").toDouble()), !v.toObject().value("class_id").isNull());
+    QSet<qint64> withBalance;
+    bool creditWithClass = false, creditWithoutClass = false, debtorWithoutClass = false;
+    for (const QJsonValue& v : section(p, "balances")) {
+        const qint64 student = qint64(v.toObject().value("student_id").toDouble());
+        const double balance = v.toObject().value("balance").toDouble();
+        withBalance.insert(student);
+        creditWithClass = creditWithClass || (balance > 0 && hasClass.value(student));
+        creditWithoutClass = creditWithoutClass || (balance > 0 && !hasClass.value(student));
+        debtorWithoutClass = debtorWithoutClass || (balance < 0 && !hasClass.value(student));
+    }
+    EXPECT_TRUE(creditWithClass);
+    EXPECT_TRUE(creditWithoutClass);
+    EXPECT_TRUE(debtorWithoutClass);
+    EXPECT_LT(withBalance.size(), hasClass.size()); // a student without a balance row
+
+    const QString today = kToday.toString(Qt::ISODate);
+    const QString yesterday = kToday.addDays(-1).toString(Qt::ISODate);
+    bool partlyYesterday = false, fullyYesterday = false, dueToday = false;
+    for (const QJsonValue& v : section(p, "deadlines")) {
+        const QJsonObject d = v.toObject();
+        const double amount = d.value("amount").toDouble();
+        const double paid = d.value("paid_amount").toDouble();
+        if (d.value("due_date").toString() == yesterday) {
+            partlyYesterday = partlyYesterday || (paid > 0 && paid < amount);
+            fullyYesterday = fullyYesterday || paid >= amount;
+        }
+        dueToday = dueToday || d.value("due_date").toString() == today;
+    }
+    EXPECT_TRUE(partlyYesterday);
+    EXPECT_TRUE(fullyYesterday);
+    EXPECT_TRUE(dueToday);
 }

@@ -2,9 +2,7 @@
 // one run delivers each change once to the in-process reference server, every
 // local row is marked delivered, and the next pull keeps the settled balance.
 
-#include "devserver/DevServer.h"
-#include "tests/devserver/Http.h"
-#include "tests/screens/ScreenFixture.h"
+#include "tests/screens/DemoServer.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/TextArea.h"
@@ -39,33 +37,12 @@ std::unique_ptr<S> openOn(ScreenRig& rig) {
 }
 
 TEST(CashOfficeEndToEnd, RecordsTakenOfflineAreDeliveredOnceAndMarked) {
-    QTemporaryDir serverDir;
-    devserver::ServerOptions options;
-    options.dataDir = serverDir.path();
-    options.studentsPerSchool = 20;
-    options.seed = 7;
-    options.demoPassword = QStringLiteral("Demo-Passe-2026");
-    options.testControls = true;
-    options.minimalPasswordCost = true;
-    options.today = QDate(2025, 9, 15);
-    devserver::DevServer server(options);
+    screens::testing::DemoServer demo;
     QString error;
-    ASSERT_TRUE(server.start(&error)) << error.toStdString();
-
-    ScreenRig rig(true, server.rootUrl().toString());
-    devserver::test::Http http(server.rootUrl());
-    const QString device = rig.api->deviceId();
-    const devserver::test::HttpResult login = http.post("/api/v1/auth/login",
-                                                        QJsonObject{{"login", "secretaire@demo.brevaro.test"},
-                                                                    {"password", options.demoPassword},
-                                                                    {"device_name", "Oska Desktop Client"}},
-                                                        {{}, device});
-    ASSERT_EQ(login.status, 200) << login.body.toStdString();
-    const QJsonObject data = login.json().value("data").toObject();
-    rig.t.storage.write(shell::keys::authToken, data.value("token").toString());
-    rig.t.storage.write(
-        shell::keys::user,
-        QString::fromUtf8(QJsonDocument(data.value("user").toObject()).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(demo.server.start(&error)) << error.toStdString();
+    ScreenRig rig(true, demo.server.rootUrl().toString());
+    devserver::test::Http http(demo.server.rootUrl());
+    ASSERT_FALSE(screens::testing::signInSecretary(rig, demo, http).token.isEmpty());
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
 
     const QJsonObject student = rig.local

@@ -5,9 +5,9 @@
 #include "ui/kit/Form.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/TextArea.h"
-#include "ui/runtime/Clock.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/Timers.h"
+#include "ui/screens/finance/CashOfficeFields.h"
 #include "ui/shell/AppContext.h"
 #include "ui/sync/SyncEngine.h"
 
@@ -20,10 +20,6 @@
 namespace brevaro::screens::finance {
 
 namespace {
-
-QDate utcToday(const shell::AppContext& context) {
-    return (context.clock ? context.clock->now() : QDateTime::currentDateTimeUtc()).toUTC().date();
-}
 
 // "+2 000 F" for a surplus, "-250 F" for a deficit.
 QString signedAmount(qint64 amount) {

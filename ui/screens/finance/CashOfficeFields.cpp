@@ -1,6 +1,8 @@
 #include "ui/screens/finance/CashOfficeFields.h"
 
+#include "ui/runtime/Clock.h"
 #include "ui/runtime/French.h"
+#include "ui/shell/AppContext.h"
 
 #include <QLineEdit>
 
@@ -22,6 +24,10 @@ QLineEdit* newAmountField(const QString& accessibleName, const QString& placehol
 std::optional<qint64> typedAmount(const QLineEdit* field) {
     const std::optional<qint64> amount = runtime::parseAmount(field->text());
     return amount && *amount >= 1 ? amount : std::nullopt;
+}
+
+QDate utcToday(const shell::AppContext& context) {
+    return (context.clock ? context.clock->now() : QDateTime::currentDateTimeUtc()).toUTC().date();
 }
 
 } // namespace brevaro::screens::finance

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
 class QLineEdit;
+
+namespace brevaro::shell {
+struct AppContext;
+}
 
 namespace brevaro::screens::finance {
 
@@ -17,5 +22,8 @@ QLineEdit* newAmountField(const QString& accessibleName, const QString& placehol
 // What an amount field holds, read by the one amount reader; nullopt unless
 // it is a whole number of at least 1 franc ("15.000" and "1500,5" included).
 std::optional<qint64> typedAmount(const QLineEdit* field);
+
+// Today's UTC date by the context's clock: the day records are dated with.
+QDate utcToday(const shell::AppContext& context);
 
 } // namespace brevaro::screens::finance

@@ -3,7 +3,6 @@
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
-#include "ui/runtime/Clock.h"
 #include "ui/runtime/French.h"
 #include "ui/screens/finance/CashOfficeFields.h"
 #include "ui/shell/AppContext.h"
@@ -125,7 +124,7 @@ QCoro::Task<common::RecordFormScreen::Outcome> OverpaymentsScreen::write() {
     if (!ctx.sync)
         throw std::runtime_error("moteur de synchronisation indisponible");
     const QString reason = m_reason->text().trimmed();
-    const QDate today = (ctx.clock ? ctx.clock->now() : QDateTime::currentDateTimeUtc()).toUTC().date();
+    const QDate today = utcToday(ctx);
     CashOfficeStore(*ctx.db).recordSettlement(*ctx.sync, Settlement{.studentId = student,
                                                                     .amount = *amount,
                                                                     .mode = m_mode->value(),

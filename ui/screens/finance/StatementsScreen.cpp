@@ -4,8 +4,8 @@
 #include "ui/kit/Fields.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/Style.h"
-#include "ui/runtime/Clock.h"
 #include "ui/runtime/French.h"
+#include "ui/screens/finance/CashOfficeFields.h"
 #include "ui/runtime/Printing.h"
 #include "ui/shell/AppContext.h"
 
@@ -113,7 +113,7 @@ void StatementsScreen::fillDocument(kit::PrintablePanel& panel) {
     titles->addWidget(line(QStringLiteral("Brevaro — Service Comptabilité").toUpper(), QStringLiteral("eyebrow")));
     titles->addWidget(line(QStringLiteral("Relevé de compte individuel & État des versements")));
     head->addLayout(titles, 1);
-    const QDate today = (context().clock ? context().clock->now() : QDateTime::currentDateTimeUtc()).toUTC().date();
+    const QDate today = utcToday(context());
     head->addWidget(line(QStringLiteral("Date : ") + runtime::formatShortDate(today)), 0, Qt::AlignTop);
     body->addLayout(head);
 

@@ -2,7 +2,6 @@
 
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
-#include "ui/runtime/Clock.h"
 #include "ui/runtime/French.h"
 #include "ui/screens/finance/CashOfficeFields.h"
 #include "ui/shell/AppContext.h"
@@ -89,7 +88,7 @@ QCoro::Task<common::RecordFormScreen::Outcome> WaveDepositsScreen::write() {
     const CashOfficeStore store(*ctx.db);
     if (store.hasWaveReference(reference))
         co_return Outcome::refused(kReferenceKnown);
-    const QDate today = (ctx.clock ? ctx.clock->now() : QDateTime::currentDateTimeUtc()).toUTC().date();
+    const QDate today = utcToday(ctx);
     store.recordWaveDeposit(*ctx.sync, WaveDeposit{.reference = reference,
                                                    .amount = *amount,
                                                    .telephone = m_telephone->text().trimmed(),
