@@ -416,6 +416,7 @@ private:
                     .run();
             }
         }
+        addCashOfficeCases(m_db, schoolId, m_today);
 
         // Timetable: every teaching slot of the week for every class. The
         // teacher index (class + day * 7 + slot) modulo the number of teachers

@@ -26,6 +26,9 @@ struct DemoOptions {
 // with `passwordHash` (an Argon2id string).
 void generateDemoData(Database& db, const DemoOptions& options, const QString& passwordHash);
 
+// The cash office's demo cases on the last students of one school.
+void addCashOfficeCases(Database& db, qint64 schoolId, const QDate& today);
+
 // The demo accounts in a stable order (role, login, school).
 QList<DemoAccount> demoAccounts(Database& db);
 

@@ -144,6 +144,13 @@ CREATE TABLE IF NOT EXISTS payments (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, student_id INTEGER NOT NULL REFERENCES students(id),
   device_id TEXT NOT NULL, receipt_number INTEGER NOT NULL UNIQUE, amount INTEGER NOT NULL,
   method TEXT NOT NULL, signature TEXT NOT NULL, created_at TEXT NOT NULL, client_mutation_id TEXT NOT NULL);
+
+-- Cash-office records of the terminals (petty cash, closings, promises,
+-- settlements, Wave deposits, RAF requests), under the terminal's own id.
+CREATE TABLE IF NOT EXISTS cash_office_records (
+  school_id INTEGER NOT NULL, entity_type TEXT NOT NULL, entity_id TEXT NOT NULL, device_id TEXT NOT NULL,
+  student_id INTEGER REFERENCES students(id), amount INTEGER, payload TEXT NOT NULL, recorded_at TEXT NOT NULL,
+  PRIMARY KEY (school_id, entity_type, entity_id));
 )SQL";
 
 void createSchema(Database& db) {

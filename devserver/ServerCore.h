@@ -164,6 +164,9 @@ private:
     QString applyExamResult(const Caller& caller, const QString& entityId, const QJsonObject& p);
     QString applyClassCouncil(const Caller& caller, const QString& entityId, const QJsonObject& p);
     QString applySeating(const Caller& caller, const QString& entityId, const QJsonObject& p);
+    // The cash-office records; nullopt for an entity type that is not one of them.
+    std::optional<QString> applyCashOffice(const Caller& caller, const QString& entityType,
+                                           const QString& entityId, const QJsonObject& p);
     std::optional<qint64> resolveStudent(qint64 schoolId, const QString& id);
     std::optional<qint64> resolveEmployee(qint64 schoolId, const QJsonValue& id);
     // Staff and school-life records (SchoolLifeApi.cpp).

@@ -202,6 +202,8 @@ QString ServerCore::applyMutation(const Caller& caller, const QString& entityTyp
         return applySchoolLife(caller, entityType, entityId, payload, cmid);
     if (const std::optional<QString> why = applyTeaching(caller, entityType, action, entityId, payload))
         return *why;
+    if (const std::optional<QString> why = applyCashOffice(caller, entityType, entityId, payload))
+        return *why;
     // The other known changes are recorded as received.
     return {};
 }

@@ -300,6 +300,19 @@ DeliveredCase rowIdCase(const char* entityType, const char* action, const char* 
             query};
 }
 
+// A cash-office record: its row is keyed by the change's entity id, and each
+// version is a new row.
+DeliveredCase cashOfficeCase(const char* entityType, const char* action, const char* insert,
+                             const char* deliveredQuery) {
+    return {entityType,
+            [=](SyncEngine& engine, int version) {
+                const QString id = QStringLiteral("%1-%2").arg(QLatin1String(entityType)).arg(version);
+                engine.queueMutationWith({{QString::fromUtf8(insert), QJsonArray{id}}}, QString::fromUtf8(entityType),
+                                         QString::fromUtf8(action), id, QJsonObject{});
+            },
+            deliveredQuery};
+}
+
 const DeliveredCase kDeliveredCases[] = {
     {"attendance",
      [](SyncEngine& engine, int version) {
@@ -491,6 +504,28 @@ const DeliveredCase kDeliveredCases[] = {
              QJsonObject{});
      },
      "SELECT COUNT(*) = 1 AND SUM(is_synced = 1) = 1 FROM offline_class_seating"},
+    cashOfficeCase("cash_movement", "CREATE_CASH_MOVEMENT",
+                   "INSERT INTO offline_cash_movements (id, type, amount, motif) VALUES ($1, 'retrait', 500, 'Craies')",
+                   "SELECT COUNT(*) = SUM(is_synced = 1) FROM offline_cash_movements"),
+    cashOfficeCase("cash_closure", "CLOSE_CASH_REGISTER",
+                   "INSERT INTO offline_cash_closures (id, date_jour, total_systeme, total_declare, ecart) VALUES "
+                   "($1, '2031-03-02', 0, 0, 0)",
+                   "SELECT COUNT(*) = SUM(is_synced = 1) FROM offline_cash_closures"),
+    cashOfficeCase("payment_promise", "RECORD_PAYMENT_PROMISE",
+                   "INSERT INTO offline_payment_promises (id, student_id, date_promesse, montant_promis) VALUES "
+                   "($1, 's-1', '2031-03-09', 6000)",
+                   "SELECT COUNT(*) = SUM(is_synced = 1) FROM offline_payment_promises"),
+    cashOfficeCase("regularisation_trop_percu", "RECORD_TROP_PERCU_REGULARISATION",
+                   "INSERT INTO offline_regularisations_trop_percu (id, student_id, montant, type_action, motif, "
+                   "date_demande) VALUES ($1, 's-1', 500, 'avoir_cantine', 'Report', '2031-03-02')",
+                   "SELECT COUNT(*) = SUM(is_synced = 1) FROM offline_regularisations_trop_percu"),
+    cashOfficeCase("wave_deposit", "RECORD_WAVE_DEPOSIT",
+                   "INSERT INTO offline_wave_deposits (id, reference_transaction, montant, date_depot) VALUES "
+                   "($1, 'WV-' || $1, 500, '2031-03-02')",
+                   "SELECT COUNT(*) = SUM(is_synced = 1) FROM offline_wave_deposits"),
+    cashOfficeCase("demande_raf", "CREATE_DEMANDE_RAF",
+                   "INSERT INTO offline_demandes_raf (id, student_id) VALUES ($1, 's-1')",
+                   "SELECT COUNT(*) = SUM(is_synced = 1) FROM offline_demandes_raf"),
 };
 
 TEST_F(EngineTest, EveryDeliveredEntityTypeHasACase) {

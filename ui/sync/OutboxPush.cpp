@@ -146,6 +146,14 @@ const QList<DeliveredMark>& deliveredMarks() {
          QStringLiteral("is_synced = 1"),
          {QStringLiteral("class_id")},
          {QStringLiteral("m.entity_id")}},
+        // The cash office's records, each keyed by its own id.
+        byEntityId(QStringLiteral("cash_movement"), QStringLiteral("offline_cash_movements")),
+        byEntityId(QStringLiteral("cash_closure"), QStringLiteral("offline_cash_closures")),
+        byEntityId(QStringLiteral("payment_promise"), QStringLiteral("offline_payment_promises")),
+        byEntityId(QStringLiteral("regularisation_trop_percu"),
+                       QStringLiteral("offline_regularisations_trop_percu")),
+        byEntityId(QStringLiteral("wave_deposit"), QStringLiteral("offline_wave_deposits")),
+        byEntityId(QStringLiteral("demande_raf"), QStringLiteral("offline_demandes_raf")),
     };
     return marks;
 }

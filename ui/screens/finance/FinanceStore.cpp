@@ -24,12 +24,27 @@ const QString kDuplicates = QStringLiteral(
     "SELECT p.id, p.receipt_number, p.student_id, p.amount, p.method, p.status, p.created_at, s.first_name, "
     "s.last_name FROM offline_payments p JOIN students s ON s.id = p.student_id "
     "ORDER BY p.created_at DESC, p.id DESC LIMIT 50");
+// Every payment of this machine, those of a student or class unknown here
+// included, so that a day's rows add up to its closing's system total.
+const QString kJournal = QStringLiteral(
+    "SELECT p.id, p.receipt_number, p.student_id, p.amount, p.method, p.status, p.created_at, s.first_name, "
+    "s.last_name, c.name AS class_name FROM offline_payments p LEFT JOIN students s ON s.id = p.student_id "
+    "LEFT JOIN classes c ON c.id = s.class_id ORDER BY p.id DESC");
 
 constexpr store::Sql kInsertPayment("INSERT INTO offline_payments (receipt_number, student_id, amount, method, "
                                      "status) VALUES ($1, $2, $3, $4, 'PENDING')");
 constexpr store::Sql kCreditBalance("UPDATE student_balances SET balance = balance + $1 WHERE student_id = $2");
 
-// An id or a number as text (812, never 812.0); empty when absent.
+QList<Receipt> receiptsOf(const QList<QJsonObject>& rows) {
+    QList<Receipt> receipts;
+    receipts.reserve(rows.size());
+    for (const QJsonObject& row : rows)
+        receipts.append(receiptOf(row));
+    return receipts;
+}
+
+} // namespace
+
 QString idOf(const QJsonObject& row, const QString& column) {
     return runtime::idText(row.value(column)).value_or(QString());
 }
@@ -38,7 +53,6 @@ QString textOf(const QJsonObject& row, const QString& column) {
     return row.value(column).toString();
 }
 
-// Amounts are stored as reals; on screen they are whole francs.
 qint64 wholeFrancs(const QJsonObject& row, const QString& column) {
     return std::llround(row.value(column).toDouble());
 }
@@ -54,18 +68,9 @@ Receipt receiptOf(const QJsonObject& row) {
         .method = textOf(row, QStringLiteral("method")),
         .status = textOf(row, QStringLiteral("status")),
         .createdAt = textOf(row, QStringLiteral("created_at")),
+        .className = textOf(row, QStringLiteral("class_name")),
     };
 }
-
-QList<Receipt> receiptsOf(const QList<QJsonObject>& rows) {
-    QList<Receipt> receipts;
-    receipts.reserve(rows.size());
-    for (const QJsonObject& row : rows)
-        receipts.append(receiptOf(row));
-    return receipts;
-}
-
-} // namespace
 
 QString Receipt::numberText() const {
     if (number.isEmpty() || number == QLatin1String("0"))
@@ -104,6 +109,10 @@ QList<Receipt> FinanceStore::latestReceipts() const {
 
 QList<Receipt> FinanceStore::duplicateReceipts() const {
     return receiptsOf(m_db.select(kDuplicates));
+}
+
+QList<Receipt> FinanceStore::journalReceipts() const {
+    return receiptsOf(m_db.select(kJournal));
 }
 
 std::optional<qint64> FinanceStore::recordPayment(sync::SyncEngine& engine, const Payment& payment,

@@ -3,6 +3,7 @@
 #include "ui/screens/finance/ReceiptBook.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -16,6 +17,13 @@ class SyncEngine;
 
 namespace brevaro::screens::finance {
 
+// The readers of the finance rows. Amounts are stored as reals; on screen and
+// in every sum they are whole francs.
+qint64 wholeFrancs(const QJsonObject& row, const QString& column);
+// An id or a number as text (812, never 812.0); empty when absent.
+QString idOf(const QJsonObject& row, const QString& column);
+QString textOf(const QJsonObject& row, const QString& column);
+
 // A student who owes money: what the cash desk offers to take a payment from.
 struct Debtor {
     QString id;
@@ -23,6 +31,10 @@ struct Debtor {
     QString lastName;
     qint64 owed = 0; // whole francs, the absolute value of the negative balance
 };
+
+struct Receipt;
+// A row of offline_payments, with the student's names and class when selected with it.
+Receipt receiptOf(const QJsonObject& row);
 
 // A payment taken on this machine (a row of offline_payments).
 struct Receipt {
@@ -35,6 +47,7 @@ struct Receipt {
     QString method;
     QString status;
     QString createdAt; // as the database wrote it, UTC
+    QString className; // of the student, when read with it; empty when unknown
 
     // "REC-LOCAL" for an empty or zero number.
     QString numberText() const;
@@ -59,6 +72,9 @@ public:
     // The fifty latest payments whose student is known locally, newest
     // first, with the student's names.
     QList<Receipt> duplicateReceipts() const;
+    // Every payment of this machine, newest first, with its student's names
+    // and class when they are known locally.
+    QList<Receipt> journalReceipts() const;
 
     // Records one payment under the next number of the stored book: the
     // payment row, the student's balance, the advanced number and the outbox

@@ -1,0 +1,132 @@
+#include "ui/screens/finance/LedgerScreen.h"
+
+#include "ui/kit/Button.h"
+#include "ui/kit/RecordsView.h"
+#include "ui/runtime/French.h"
+#include "ui/runtime/Printing.h"
+#include "ui/shell/AppContext.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace brevaro::screens::finance {
+
+namespace {
+
+// An amount above 0 with " F", otherwise "-".
+QString ledgerAmount(qint64 amount) {
+    return amount > 0 ? runtime::formatAmount(amount, runtime::Suffix::F) : QStringLiteral("-");
+}
+
+bool keeps(LedgerScreen::Filter filter, const LedgerEntry& e) {
+    switch (filter) {
+    case LedgerScreen::Filter::Debits:
+        return e.isDebit();
+    case LedgerScreen::Filter::Credits:
+        return !e.isDebit();
+    case LedgerScreen::Filter::All:
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+LedgerScreen::LedgerScreen(shell::AppContext& context, QWidget* parent)
+    : common::DocumentScreen(
+          context,
+          Page{.title = QStringLiteral("📑 Grand Livre & Journal Comptable"),
+               .subtitle = QStringLiteral(
+                   "Livre chronologique des débits (recettes) et crédits (dépenses) enregistrés en local."),
+               .loadFailureLine = QStringLiteral("Erreur chargement grand livre:"),
+               .offlineBadge = false},
+          Document{.printText = QStringLiteral("🖨️ Exporter / Imprimer le Journal")},
+          parent) {
+    auto* bar = new QWidget;
+    runtime::markNotPrinted(bar);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    const std::array<QString, 3> names{QStringLiteral("Toutes les écritures (0)"), QStringLiteral("Débits / Recettes"),
+                                       QStringLiteral("Crédits / Dépenses")};
+    for (size_t i = 0; i < m_filters.size(); ++i) {
+        QPushButton* button = kit::makeButton(names[i]);
+        button->setCheckable(true);
+        const Filter filter = Filter(i);
+        connect(button, &QPushButton::clicked, this, [this, filter] { setFilter(filter); });
+        barLayout->addWidget(button);
+        m_filters[i] = button;
+    }
+    barLayout->addStretch(1);
+    m_totals = new QLabel;
+    m_totals->setTextFormat(Qt::PlainText);
+    barLayout->addWidget(m_totals);
+    body()->addWidget(bar);
+    body()->addWidget(documentArea(), 1);
+
+    m_model = new kit::RecordsModel<LedgerEntry>(
+        {
+            {QStringLiteral("Date"),
+             [](const LedgerEntry& e) {
+                 return runtime::formatShortDate(runtime::parseStoredTimestamp(e.createdAt).toLocalTime().date());
+             }},
+            {QStringLiteral("Pièce / Réf"), [](const LedgerEntry& e) { return e.reference; }, {}, kit::ColumnLook::Mono},
+            {QStringLiteral("Libellé de l'écriture"), [](const LedgerEntry& e) { return e.wording; }},
+            {QStringLiteral("Débit (+)"), [](const LedgerEntry& e) { return ledgerAmount(e.debit); }, {},
+             kit::ColumnLook::Figure},
+            {QStringLiteral("Crédit (-)"), [](const LedgerEntry& e) { return ledgerAmount(e.credit); }, {},
+             kit::ColumnLook::Figure},
+        },
+        this);
+    m_model->setRowTitle([](const LedgerEntry& e) { return e.reference + QStringLiteral(" — ") + e.wording; });
+    showFiltered();
+    reload();
+}
+
+QCoro::Task<> LedgerScreen::load() {
+    m_entries = CashOfficeStore(*context().db).ledger();
+    kit::setButtonText(m_filters[0], QStringLiteral("Toutes les écritures (%1)").arg(m_entries.size()));
+    showFiltered();
+    refreshDocument();
+    co_return;
+}
+
+void LedgerScreen::setFilter(Filter filter) {
+    m_filter = filter;
+    showFiltered();
+}
+
+void LedgerScreen::showFiltered() {
+    QList<LedgerEntry> shown;
+    qint64 debits = 0;
+    qint64 credits = 0;
+    for (const LedgerEntry& e : std::as_const(m_entries)) {
+        if (!keeps(m_filter, e))
+            continue;
+        debits += e.debit;
+        credits += e.credit;
+        shown.append(e);
+    }
+    m_model->setRows(std::move(shown));
+    for (size_t i = 0; i < m_filters.size(); ++i)
+        m_filters[i]->setChecked(Filter(i) == m_filter);
+    m_totals->setText(QStringLiteral("Total Débit : %1 F | Total Crédit : %2 F")
+                          .arg(runtime::formatNumber(debits), runtime::formatNumber(credits)));
+}
+
+void LedgerScreen::fillDocument(kit::PrintablePanel& panel) {
+    // The table grows to all its rows, so that paper gets every entry of the
+    // filter over as many pages as needed, not only the rows on screen.
+    m_table = new kit::RecordsView;
+    m_table->setModel(m_model);
+    m_table->setAccessibleName(QStringLiteral("Écritures du grand livre"));
+    m_table->setColumnStretch(2);
+    m_table->setFitToRows(true);
+    panel.body()->addWidget(m_table);
+}
+
+QString LedgerScreen::printName() const {
+    return QStringLiteral("Exporter ou imprimer le grand livre");
+}
+
+} // namespace brevaro::screens::finance

@@ -1,0 +1,107 @@
+#include "ui/screens/finance/WaveDepositsScreen.h"
+
+#include "ui/kit/Fields.h"
+#include "ui/kit/Form.h"
+#include "ui/runtime/French.h"
+#include "ui/screens/finance/CashOfficeFields.h"
+#include "ui/shell/AppContext.h"
+#include "ui/sync/SyncEngine.h"
+
+#include <QJsonObject>
+#include <QLineEdit>
+#include <stdexcept>
+
+namespace brevaro::screens::finance {
+
+QString WaveDepositsScreen::recordedMessage(qint64 amount) {
+    return QStringLiteral("✅ Dépôt Wave de %1 F enregistré localement.").arg(runtime::formatNumber(amount));
+}
+
+WaveDepositsScreen::WaveDepositsScreen(shell::AppContext& context, QWidget* parent)
+    : common::RecordFormScreen(
+          context,
+          Page{.title = QStringLiteral("🌊 Encaissements & Dépôts Wave (Hors-Ligne)"),
+               .subtitle = QStringLiteral(
+                   "Enregistrer les paiements effectués par Wave ou Mobile Money même sans connexion internet."),
+               .loadFailureLine = QStringLiteral("Erreur chargement dépôts Wave:"),
+               .offlineBadge = false},
+          Record{.formTitle = QStringLiteral("Nouveau dépôt Wave"),
+                 .submitText = QStringLiteral("Enregistrer le Reçu Wave"),
+                 .busyText = QStringLiteral("Enregistrement..."),
+                 .recentTitle = QStringLiteral("Derniers dépôts Wave locaux"),
+                 .failureLine = QStringLiteral("Erreur lors de l'enregistrement du dépôt Wave:"),
+                 .failureMessage = kFailureMessage},
+          parent) {
+    formCard()->setSuccessDelay(5000);
+    kit::Form* f = form();
+    m_reference = newTextField(QStringLiteral("ID Transaction / Réf. Wave"), QStringLiteral("ex: WV-2026-987654"));
+    // Shown as it will be stored: in capitals.
+    connect(m_reference, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const int cursor = m_reference->cursorPosition();
+        m_reference->setText(text.toUpper());
+        m_reference->setCursorPosition(cursor);
+    });
+    f->addRow(QStringLiteral("ID Transaction / Réf. Wave *"), m_reference);
+    m_amount = newAmountField(QStringLiteral("Montant Reçu (FCFA)"), QStringLiteral("ex: 50000"));
+    f->addRow(QStringLiteral("Montant Reçu (FCFA) *"), m_amount);
+    m_student = new kit::StudentPicker;
+    m_student->setPlaceholder(QStringLiteral("Sélectionner un élève..."));
+    m_student->setAccessibleName(QStringLiteral("Élève concerné (optionnel)"));
+    f->addRow(QStringLiteral("Élève concerné (optionnel)"), m_student);
+    m_telephone = newTextField(QStringLiteral("N° Téléphone Émetteur"), QStringLiteral("ex: 07 07 12 34 56"));
+    m_telephone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    f->addRow(QStringLiteral("N° Téléphone Émetteur"), m_telephone);
+    reload();
+}
+
+QCoro::Task<> WaveDepositsScreen::load() {
+    const CashOfficeStore store(*context().db);
+    QList<QJsonObject> students;
+    for (const StudentEntry& s : store.students())
+        students.append(QJsonObject{{QStringLiteral("id"), s.id},
+                                    {QStringLiteral("first_name"), s.firstName},
+                                    {QStringLiteral("last_name"), s.lastName}});
+    m_student->setStudents(students);
+    QList<kit::RecentRecord> records;
+    for (const WaveDeposit& d : store.latestWaveDeposits())
+        records.append(kit::RecentRecord{
+            .title = d.reference,
+            .detail = d.studentName.isEmpty() ? kNoStudent : d.studentName,
+            .figure = runtime::formatAmount(d.amount, runtime::Suffix::F),
+            .delivered = d.delivered,
+        });
+    recentCard()->setRecords(records);
+    recentCard()->setVisible(!records.isEmpty());
+    co_return;
+}
+
+QCoro::Task<common::RecordFormScreen::Outcome> WaveDepositsScreen::write() {
+    const std::optional<qint64> amount = typedAmount(m_amount);
+    if (!amount)
+        co_return Outcome::refused(kInvalidAmount);
+    const QString reference = m_reference->text().trimmed().toUpper();
+    if (reference.isEmpty())
+        co_return Outcome::refused(kReferenceRequired);
+    shell::AppContext& ctx = context();
+    if (!ctx.sync)
+        throw std::runtime_error("moteur de synchronisation indisponible");
+    const CashOfficeStore store(*ctx.db);
+    if (store.hasWaveReference(reference))
+        co_return Outcome::refused(kReferenceKnown);
+    const QDate today = utcToday(ctx);
+    store.recordWaveDeposit(*ctx.sync, WaveDeposit{.reference = reference,
+                                                   .amount = *amount,
+                                                   .telephone = m_telephone->text().trimmed(),
+                                                   .studentId = m_student->selectedStudentId(),
+                                                   .day = today.toString(Qt::ISODate)});
+    co_return Outcome::savedWith(recordedMessage(*amount));
+}
+
+void WaveDepositsScreen::clearForm() {
+    m_reference->clear();
+    m_amount->clear();
+    m_student->selectStudent(QString());
+    m_telephone->clear();
+}
+
+} // namespace brevaro::screens::finance
