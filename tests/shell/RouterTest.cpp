@@ -55,6 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"/appel/", "", {}}, MatchCase{"/Appel", "", {}}, MatchCase{"/appelx", "", {}},
         MatchCase{"/nimporte/quoi", "", {}}, MatchCase{"/agence-ia", "", {}}));
 
+TEST(RouteTable, AFixedSegmentWinsWhicheverRowCameFirstAndBadPatternsAreRefused) {
+    RouteTable table;
+    ASSERT_TRUE(table.add(QStringLiteral("/emploi-du-temps/seance/:id")));
+    ASSERT_TRUE(table.add(QStringLiteral("/emploi-du-temps/seance/nouvelle")));
+    EXPECT_EQ(table.resolve(QStringLiteral("/emploi-du-temps/seance/nouvelle")).pattern,
+              QStringLiteral("/emploi-du-temps/seance/nouvelle"));
+    EXPECT_EQ(table.resolve(QStringLiteral("/emploi-du-temps/seance/7")).param(QStringLiteral("id")),
+              QStringLiteral("7"));
+    for (const char* bad : {"", "appel", "/appel/", "//appel", "/appel/:", "/emploi-du-temps/seance/:id"})
+        EXPECT_FALSE(table.add(QString::fromUtf8(bad))) << bad;
+    EXPECT_EQ(table.patterns().size(), 2);
+}
+
 TEST(Route, QueryIsDecodedAndKeptInTheAddress) {
     const Route r = resolve(QStringLiteral("/page-web?path=%2Ftoday%3Fa%3D1&x=deux%20mots"));
     EXPECT_EQ(r.path, QStringLiteral("/page-web"));

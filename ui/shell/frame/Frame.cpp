@@ -9,7 +9,6 @@
 #include "ui/shell/frame/FrameHeader.h"
 #include "ui/shell/frame/MouseHistoryButtons.h"
 #include "ui/shell/frame/Sidebar.h"
-#include "ui/shell/frame/StaffHome.h"
 #include "ui/shell/frame/UnknownPathScreen.h"
 #include "ui/shell/portal/PortalBridge.h"
 #include "ui/shell/portal/PortalScreen.h"
@@ -19,7 +18,6 @@
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace brevaro::shell {
@@ -163,7 +161,7 @@ void Frame::showNativeView() {
     body->addWidget(main, 1);
 
     auto* assistant = new AssistantButton(main);
-    connect(assistant, &QToolButton::clicked, this, &Frame::assistantRequested);
+    connect(assistant, &AssistantButton::clicked, this, &Frame::assistantRequested);
 
     m_nativeView = view;
     m_screenKey.clear();
