@@ -253,6 +253,8 @@ QString ServerCore::applyCreateStudent(const Caller& caller, const QString& enti
     if (!statut.isUndefined() && !statut.isNull() && statut.toString() != QLatin1String("AFF") &&
         statut.toString() != QLatin1String("NAFF"))
         return QStringLiteral("statut_eleve doit valoir AFF ou NAFF");
+    if (statut.toString() == QLatin1String("AFF") && p.value("matricule_desps").toString().trimmed().isEmpty())
+        return QStringLiteral("matricule_desps obligatoire pour un élève affecté (AFF)");
     const QJsonValue birth = p.value("date_naissance");
     if (!birth.isUndefined() && !birth.isNull() && !(birth.isString() && birth.toString().isEmpty()) &&
         !isIsoDate(birth))

@@ -235,6 +235,10 @@ TEST_F(SyncTest, OneMalformedRowRefusesTheWholeRequest) {
          "bad-student"},
         {"student without name",
          change("bad-create", "student", "CREATE_STUDENT", "local-y", {{"first_name", ""}}), "bad-create"},
+        {"assigned student without DESPS number",
+         change("bad-aff", "student", "CREATE_STUDENT", "local-z",
+                {{"first_name", "Ali"}, {"last_name", "SOW"}, {"statut_eleve", "AFF"}, {"matricule_desps", " "}}),
+         "bad-aff"},
         {"row not an object", QJsonValue(42), "n°3"},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,5 @@
-#include "devserver/DevServer.h"
-#include "tests/devserver/Http.h"
+#include "tests/screens/ReferenceServerRig.h"
 #include "tests/screens/RollCallActions.h"
-#include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Fields.h"
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/school/RollCallScreens.h"
@@ -24,34 +22,11 @@ QJsonArray section(const QJsonObject& pull, const char* name) {
 // server once the network is back, exactly once, and the next pull leaves the
 // local, unconfirmed mark as the device showed it.
 TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
-    QTemporaryDir serverDir;
-    devserver::ServerOptions options;
-    options.dataDir = serverDir.path();
-    options.studentsPerSchool = 20;
-    options.seed = 7;
-    options.demoPassword = QStringLiteral("Demo-Passe-2026");
-    options.testControls = true;
-    options.minimalPasswordCost = true;
-    options.today = QDate(2025, 9, 15);
-    devserver::DevServer server(options);
-    QString error;
-    ASSERT_TRUE(server.start(&error)) << error.toStdString();
-
-    ScreenRig rig(true, server.rootUrl().toString());
-    devserver::test::Http http(server.rootUrl());
-    const QString device = rig.api->deviceId();
-    const devserver::test::HttpResult login = http.post("/api/v1/auth/login",
-                                                        QJsonObject{{"login", "secretaire@demo.brevaro.test"},
-                                                                    {"password", options.demoPassword},
-                                                                    {"device_name", "Oska Desktop Client"}},
-                                                        {{}, device});
-    ASSERT_EQ(login.status, 200) << login.body.toStdString();
-    const QJsonObject data = login.json().value("data").toObject();
-    const devserver::test::Headers headers{data.value("token").toString(), device};
-    rig.t.storage.write(shell::keys::authToken, headers.token);
-    rig.t.storage.write(
-        shell::keys::user,
-        QString::fromUtf8(QJsonDocument(data.value("user").toObject()).toJson(QJsonDocument::Compact)));
+    screens::testing::ReferenceServerRig online;
+    ASSERT_NO_FATAL_FAILURE(online.start());
+    ScreenRig& rig = *online.rig;
+    devserver::test::Http& http = *online.http;
+    const devserver::test::Headers& headers = online.headers;
 
     // First run online: the school's classes, students and balances.
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);

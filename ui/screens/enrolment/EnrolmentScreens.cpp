@@ -1,10 +1,21 @@
 #include "ui/screens/enrolment/EnrolmentScreens.h"
 
+#include "ui/screens/enrolment/EnrolmentWizard.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
 namespace brevaro::screens::enrolment {
 
+using shell::Route;
 using shell::ScreenDescriptor;
+
+namespace {
+
+template <typename S>
+QWidget* build(shell::AppContext& context, const Route&) {
+    return new S(context);
+}
+
+} // namespace
 
 void registerEnrolmentScreens(shell::ScreenRegistry& registry) {
     // Both wizards are for the school staff; anyone else goes home.
@@ -12,9 +23,15 @@ void registerEnrolmentScreens(shell::ScreenRegistry& registry) {
     const QString enrolment = QStringLiteral("Inscription");
     const QString preEnrolment = QStringLiteral("Préinscription");
     registry.add(QList<ScreenDescriptor>{
-        {.pattern = QStringLiteral("/inscriptions"), .title = enrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/inscriptions/classe"), .title = enrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/inscriptions/confirmation"), .title = enrolment, .access = schoolStaff},
+        {.pattern = kIdentityAddress, .title = enrolment, .access = schoolStaff, .factory = build<IdentityStep>},
+        {.pattern = kClassAddress,
+         .title = enrolment,
+         .access = schoolStaff,
+         .factory = build<ClassContactStep>},
+        {.pattern = kConfirmationAddress,
+         .title = enrolment,
+         .access = schoolStaff,
+         .factory = build<ConfirmationStep>},
         {.pattern = QStringLiteral("/preinscriptions"), .title = preEnrolment, .access = schoolStaff},
         {.pattern = QStringLiteral("/preinscriptions/origine"), .title = preEnrolment, .access = schoolStaff},
         {.pattern = QStringLiteral("/preinscriptions/niveau"), .title = preEnrolment, .access = schoolStaff},

@@ -1,0 +1,101 @@
+#include "tests/screens/ReferenceServerRig.h"
+#include "tests/screens/RollCallActions.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/SaveButton.h"
+#include "ui/screens/common/WizardStep.h"
+#include "ui/screens/enrolment/EnrolmentWizard.h"
+#include "ui/screens/school/RollCallScreens.h"
+
+#include <gtest/gtest.h>
+
+using namespace brevaro;
+using brevaro::screens::testing::ReferenceServerRig;
+using brevaro::sync::testing::awaitTask;
+
+namespace {
+
+// A pupil enrolled offline and marked absent reaches the server once, under
+// one identity, with its mark, even when the server applied the first push
+// but the terminal never heard its answer; locally the pupil and its mark
+// end up under the server's id.
+TEST(EnrolmentEndToEnd, APupilEnrolledOfflineReachesTheServerOnceWithItsMark) {
+    ReferenceServerRig online;
+    ASSERT_NO_FATAL_FAILURE(online.start());
+    screens::testing::ScreenRig& rig = *online.rig;
+    ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+    const QString classId = kit::idText(rig.local.scalar("SELECT id FROM classes ORDER BY name LIMIT 1"));
+    ASSERT_FALSE(classId.isEmpty());
+
+    rig.t.network.setOnline(false);
+    screens::common::WizardState(&rig.t.session, screens::enrolment::kEnrolmentStateKey)
+        .merge({{"first_name", "Aïcha"}, {"last_name", "KONÉ"}, {"statut_eleve", "NAFF"}, {"class_id", classId}});
+    QString localId;
+    {
+        screens::enrolment::ConfirmationStep step(rig.ctx);
+        step.saveButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !step.savedId().isEmpty(); }, 5000));
+        localId = step.savedId();
+    }
+    const QString date = QStringLiteral("2025-09-15");
+    {
+        // At once on its class's roll call, under the local id.
+        screens::school::RollCallSheet sheet(rig.ctx, classId, date);
+        ASSERT_GE(sheet.rowOf(localId), 0);
+        screens::testing::pressMark(sheet, localId, "absent");
+    }
+    const QList<QJsonObject> queued = rig.outbox();
+    ASSERT_EQ(queued.size(), 2);
+
+    // The server applies the first push, whose answer is lost on the way back.
+    QJsonArray rows;
+    for (const QJsonObject& row : queued)
+        rows.append(row);
+    const devserver::test::HttpResult first = online.http->post("/api/v1/desktop/sync/push", rows, online.headers);
+    ASSERT_EQ(first.status, 200) << first.body.toStdString();
+    const QString serverId = kit::idText(first.json()
+                                             .value("mutation_results")
+                                             .toObject()
+                                             .value(queued.first().value("client_mutation_id").toString())
+                                             .toObject()
+                                             .value("server_eleve_id"));
+    ASSERT_FALSE(serverId.isEmpty());
+
+    // Back online, the terminal pushes again and hears the same id.
+    rig.t.network.setOnline(true);
+    rig.settle();
+    ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM offline_mutations WHERE status <> 'SYNCED'").toInt(), 0);
+
+    int creations = 0;
+    for (const QJsonValue& m : online.http->get("/__control/mutations").json().value("data").toArray()) {
+        const QJsonObject row = m.toObject();
+        EXPECT_EQ(row.value("times_applied").toInt(), 1);
+        creations += row.value("action").toString() == "CREATE_STUDENT";
+    }
+    EXPECT_EQ(creations, 1);
+    const QJsonObject pull = online.http->get("/api/v1/desktop/sync/pull", online.headers).json();
+    int named = 0;
+    for (const QJsonValue& v : pull.value("data").toObject().value("students").toArray())
+        named += v.toObject().value("last_name").toString() == QStringLiteral("KONÉ");
+    EXPECT_EQ(named, 1);
+    bool markFound = false;
+    for (const QJsonValue& v : pull.value("data").toObject().value("attendances").toArray()) {
+        const QJsonObject a = v.toObject();
+        if (kit::idText(a.value("student_id")) == serverId && a.value("date").toString() == date)
+            markFound = a.value("statut").toString() == QStringLiteral("absent");
+    }
+    EXPECT_TRUE(markFound);
+
+    // Locally: one row under the server id, no longer local only, with the mark.
+    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM students WHERE id = $1", {localId}).toInt(), 0);
+    const QJsonObject student = rig.local.rows("SELECT * FROM students WHERE id = $1", {serverId}).value(0);
+    EXPECT_EQ(student.value("last_name").toString(), QStringLiteral("KONÉ"));
+    EXPECT_EQ(student.value("is_local_only").toInt(), 0);
+    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM students WHERE last_name = 'KONÉ'").toInt(), 1);
+    EXPECT_EQ(rig.local.scalar("SELECT status FROM attendances WHERE student_id = $1 AND date = $2", {serverId, date})
+                  .toString(),
+              QStringLiteral("absent"));
+    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM attendances WHERE student_id = $1", {localId}).toInt(), 0);
+}
+
+} // namespace
