@@ -86,7 +86,8 @@ TEST(EnrolmentEndToEnd, APupilEnrolledOfflineReachesTheServerOnceWithItsMark) {
     }
     EXPECT_TRUE(markFound);
 
-    // Locally: one row under the server id, no longer local only, with the mark.
+    // Locally: one row under the server id, no longer local only, with the
+    // mark, delivered.
     EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM students WHERE id = $1", {localId}).toInt(), 0);
     const QJsonObject student = rig.local.rows("SELECT * FROM students WHERE id = $1", {serverId}).value(0);
     EXPECT_EQ(student.value("last_name").toString(), QStringLiteral("KONÉ"));
@@ -96,6 +97,9 @@ TEST(EnrolmentEndToEnd, APupilEnrolledOfflineReachesTheServerOnceWithItsMark) {
                   .toString(),
               QStringLiteral("absent"));
     EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM attendances WHERE student_id = $1", {localId}).toInt(), 0);
+    EXPECT_EQ(rig.local.scalar("SELECT is_synced FROM attendances WHERE student_id = $1 AND date = $2", {serverId, date})
+                  .toInt(),
+              1);
 }
 
 } // namespace

@@ -203,6 +203,9 @@ std::optional<QString> completePush(const store::DbService& db, const QList<Sent
                                     const QJsonObject& results) {
     try {
         QList<host::SqlStatement> statements;
+        // Run last: the delivered marks find their rows by the ids the
+        // changes were queued under, a student's local id among them.
+        QList<host::SqlStatement> reconciliations;
         QStringList tables;
         bool tablesRead = false;
         QJsonArray sentIds;
@@ -220,13 +223,14 @@ std::optional<QString> completePush(const store::DbService& db, const QList<Sent
                 tables = existingStudentChildTables(db);
                 tablesRead = true;
             }
-            statements.append(reconcileStatements(row.entityId, *serverId, tables));
+            reconciliations.append(reconcileStatements(row.entityId, *serverId, tables));
         }
         statements.append(
             {QStringLiteral("UPDATE offline_mutations SET status = 'SYNCED' WHERE client_mutation_id "
                             "IN (SELECT value FROM json_each($1))"),
              QJsonArray{QString::fromUtf8(runtime::toJsonText(sentIds))}});
         statements.append(deliveredMarkStatements(sentByType));
+        statements.append(reconciliations);
         db.executeBatch(statements);
     } catch (const host::HostError& e) {
         return e.message();
