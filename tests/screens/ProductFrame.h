@@ -19,6 +19,12 @@ struct ProductFrame {
     std::unique_ptr<shell::Frame> frame;
 
     ProductFrame() { app::registerProductScreens(registry); }
+    // The screens go first, and what they left to the event loop (a
+    // request's last turn) runs before the rig goes.
+    ~ProductFrame() {
+        frame.reset();
+        settle();
+    }
 
     // A new frame showing `first`.
     void open(const QString& first = QStringLiteral("/dossiers")) {

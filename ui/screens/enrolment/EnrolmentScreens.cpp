@@ -1,6 +1,7 @@
 #include "ui/screens/enrolment/EnrolmentScreens.h"
 
 #include "ui/screens/enrolment/EnrolmentWizard.h"
+#include "ui/screens/enrolment/PreEnrolmentWizard.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
 namespace brevaro::screens::enrolment {
@@ -32,14 +33,30 @@ void registerEnrolmentScreens(shell::ScreenRegistry& registry) {
          .title = enrolment,
          .access = schoolStaff,
          .factory = build<ConfirmationStep>},
-        {.pattern = QStringLiteral("/preinscriptions"), .title = preEnrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/preinscriptions/origine"), .title = preEnrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/preinscriptions/niveau"), .title = preEnrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/preinscriptions/statut"), .title = preEnrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/preinscriptions/tuteur"), .title = preEnrolment, .access = schoolStaff},
+        {.pattern = QStringLiteral("/preinscriptions"),
+         .title = preEnrolment,
+         .access = schoolStaff,
+         .factory = build<FamilyIdentityStep>},
+        {.pattern = QStringLiteral("/preinscriptions/origine"),
+         .title = preEnrolment,
+         .access = schoolStaff,
+         .factory = build<FamilyOriginStep>},
+        {.pattern = QStringLiteral("/preinscriptions/niveau"),
+         .title = preEnrolment,
+         .access = schoolStaff,
+         .factory = build<FamilyLevelStep>},
+        {.pattern = QStringLiteral("/preinscriptions/statut"),
+         .title = preEnrolment,
+         .access = schoolStaff,
+         .factory = build<FamilyStatusStep>},
+        {.pattern = QStringLiteral("/preinscriptions/tuteur"),
+         .title = preEnrolment,
+         .access = schoolStaff,
+         .factory = build<FamilyGuardianStep>},
         {.pattern = QStringLiteral("/preinscriptions/complements"),
          .title = preEnrolment,
-         .access = schoolStaff},
+         .access = schoolStaff,
+         .factory = build<FamilyExtrasStep>},
         {.pattern = QStringLiteral("/preinscriptions/acces"), .title = preEnrolment, .access = schoolStaff},
         {.pattern = QStringLiteral("/preinscriptions/suivi"),
          .title = QStringLiteral("Suivi préinscription"),

@@ -7,6 +7,7 @@
 #include "ui/kit/Form.h"
 #include "ui/kit/SaveButton.h"
 #include "ui/kit/Style.h"
+#include "ui/screens/enrolment/StepParts.h"
 #include "ui/screens/school/AttendanceStore.h"
 #include "ui/shell/AppContext.h"
 
@@ -32,20 +33,6 @@ common::WizardStep::Step enrolmentStep(int number) {
             .requiredFields = {QStringLiteral("first_name"), QStringLiteral("last_name")}};
 }
 
-// The red line above a step's form; hidden while there is no error.
-QLabel* errorLine() {
-    QLabel* line = kit::plainLabel();
-    line->setProperty("kitRole", QStringLiteral("fieldError"));
-    line->setWordWrap(true);
-    line->hide();
-    return line;
-}
-
-void showError(QLabel* line, const QString& text) {
-    line->setText(text);
-    line->setVisible(!text.isEmpty());
-}
-
 QPushButton* makeBackButton(const QString& accessibleName) {
     QPushButton* back = kit::makeButton(QStringLiteral("← Retour"), kit::ButtonKind::Ghost);
     back->setAccessibleName(accessibleName);
@@ -59,7 +46,7 @@ QPushButton* makeBackButton(const QString& accessibleName) {
 IdentityStep::IdentityStep(shell::AppContext& context, QWidget* parent)
     : WizardStep(context, {.title = QStringLiteral("Inscription élève"), .subtitle = QStringLiteral("Identité de l'élève")},
                  enrolmentStep(1), parent) {
-    m_error = errorLine();
+    m_error = makeErrorLine();
     body()->addWidget(m_error);
 
     auto* card = new kit::Card;
@@ -85,17 +72,17 @@ IdentityStep::IdentityStep(shell::AppContext& context, QWidget* parent)
 }
 
 QString IdentityStep::errorText() const {
-    return m_error->isHidden() ? QString() : m_error->text();
+    return errorLineText(m_error);
 }
 
 void IdentityStep::next() {
     const QString first = m_firstName->text().trimmed();
     const QString last = m_lastName->text().trimmed();
     if (first.isEmpty() || last.isEmpty()) {
-        showError(m_error, kNamesRequired);
+        setErrorLine(m_error, kNamesRequired);
         return;
     }
-    showError(m_error, {});
+    setErrorLine(m_error, {});
     // toUpper maps every letter, accented ones included (é → É).
     state().merge({{QStringLiteral("first_name"), first},
                    {QStringLiteral("last_name"), last.toUpper()},
@@ -116,7 +103,7 @@ ClassContactStep::ClassContactStep(shell::AppContext& context, QWidget* parent)
     m_back = makeBackButton(QStringLiteral("Retour à l'identité de l'élève"));
     connect(m_back, &QPushButton::clicked, this, [this] { goTo(kIdentityAddress); });
     body()->addWidget(m_back, 0, Qt::AlignLeft);
-    m_error = errorLine();
+    m_error = makeErrorLine();
     body()->addWidget(m_error);
 
     auto* card = new kit::Card;
@@ -158,16 +145,16 @@ bool ClassContactStep::despsShown() const {
 }
 
 QString ClassContactStep::errorText() const {
-    return m_error->isHidden() ? QString() : m_error->text();
+    return errorLineText(m_error);
 }
 
 void ClassContactStep::next() {
     const QString desps = m_assigned ? m_desps->text().trimmed() : QString();
     if (m_assigned && desps.isEmpty()) {
-        showError(m_error, kDespsRequired);
+        setErrorLine(m_error, kDespsRequired);
         return;
     }
-    showError(m_error, {});
+    setErrorLine(m_error, {});
     state().merge({{QStringLiteral("class_id"), m_class->value()},
                    {QStringLiteral("telephone_parent"), m_phone->text().trimmed()},
                    {QStringLiteral("matricule_desps"), desps}});
