@@ -229,6 +229,12 @@ std::optional<QString> completePush(const store::DbService& db, const QList<Sent
             {QStringLiteral("UPDATE offline_mutations SET status = 'SYNCED' WHERE client_mutation_id "
                             "IN (SELECT value FROM json_each($1))"),
              QJsonArray{QString::fromUtf8(runtime::toJsonText(sentIds))}});
+        // A family's passwords are kept only until the server has the file.
+        statements.append(
+            {QStringLiteral("UPDATE offline_mutations SET payload = json_remove(payload, '$.password', "
+                            "'$.password_confirmation') WHERE entity_type = 'preinscription' AND "
+                            "client_mutation_id IN (SELECT value FROM json_each($1))"),
+             QJsonArray{QString::fromUtf8(runtime::toJsonText(sentIds))}});
         statements.append(deliveredMarkStatements(sentByType));
         statements.append(reconciliations);
         db.executeBatch(statements);

@@ -1,6 +1,7 @@
 #include "ui/screens/enrolment/EnrolmentScreens.h"
 
 #include "ui/screens/enrolment/EnrolmentWizard.h"
+#include "ui/screens/enrolment/PreEnrolmentSubmission.h"
 #include "ui/screens/enrolment/PreEnrolmentWizard.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
@@ -14,6 +15,10 @@ namespace {
 template <typename S>
 QWidget* build(shell::AppContext& context, const Route&) {
     return new S(context);
+}
+
+QWidget* followUp(shell::AppContext& context, const Route& route) {
+    return new PreEnrolmentFollowUp(context, route.queryValue(QStringLiteral("pending")) == QStringLiteral("1"));
 }
 
 } // namespace
@@ -57,10 +62,14 @@ void registerEnrolmentScreens(shell::ScreenRegistry& registry) {
          .title = preEnrolment,
          .access = schoolStaff,
          .factory = build<FamilyExtrasStep>},
-        {.pattern = QStringLiteral("/preinscriptions/acces"), .title = preEnrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/preinscriptions/suivi"),
+        {.pattern = QStringLiteral("/preinscriptions/acces"),
+         .title = preEnrolment,
+         .access = schoolStaff,
+         .factory = build<FamilyAccessStep>},
+        {.pattern = kFollowUpAddress,
          .title = QStringLiteral("Suivi préinscription"),
-         .access = schoolStaff},
+         .access = schoolStaff,
+         .factory = followUp},
         {.pattern = QStringLiteral("/educateur/rentree"), .title = QStringLiteral("Rentrée")},
         {.pattern = QStringLiteral("/educateur/rentree/nouveau"),
          .title = QStringLiteral("Nouvelle fiche de rentrée")},

@@ -182,8 +182,8 @@ QCoro::Task<> FamilyLevelStep::load() {
         context().auth ? shell::AuthSession::etablissementIdOf(context().auth->currentUser()) : std::nullopt;
     if (levels.isEmpty() && school && context().api) {
         try {
-            const QJsonValue answer =
-                co_await context().api->get(QStringLiteral("/preinscriptions/etablissements/%1/options").arg(*school));
+            auto asking = context().api->get(QStringLiteral("/preinscriptions/etablissements/%1/options").arg(*school));
+            const QJsonValue answer = co_await std::move(asking);
             if (!self)
                 co_return;
             levels = levelsFromOptions(answer);
