@@ -79,6 +79,19 @@ QString revokedMessage() {
 
 } // namespace
 
+namespace {
+
+// A family's passwords are never kept as sent, not even in the record of
+// applied changes.
+QJsonObject withPasswordsMasked(QJsonObject payload) {
+    for (const char* key : {"password", "password_confirmation"})
+        if (payload.contains(QLatin1String(key)))
+            payload.insert(QLatin1String(key), QStringLiteral("***"));
+    return payload;
+}
+
+} // namespace
+
 Response ServerCore::push(Context& c) {
     const Caller& caller = c.caller;
     if (caller.deviceId.isEmpty())
@@ -171,7 +184,7 @@ Response ServerCore::push(Context& c) {
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 1, ?10, ?11)")
             .bindAll({cmid, caller.schoolId, caller.userId, caller.deviceId, entityType,
                       entityId.isEmpty() ? QVariant() : QVariant(entityId), action,
-                      QString::fromUtf8(QJsonDocument(pdoc.object()).toJson(QJsonDocument::Compact)),
+                      QString::fromUtf8(QJsonDocument(withPasswordsMasked(pdoc.object())).toJson(QJsonDocument::Compact)),
                       QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)), nowIso(),
                       m_mutationSeq + 1})
             .run();

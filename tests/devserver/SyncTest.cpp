@@ -283,6 +283,20 @@ TEST_F(SyncTest, RevokedTerminalIsRefusedOnPushAndToldOnPull) {
     EXPECT_EQ(pull(m_a).value("terminal_status").toString(), QStringLiteral("active"));
 }
 
+TEST_F(SyncTest, AQueuedFamilyFileIsRecordedWithItsPasswordsMasked) {
+    const QJsonArray batch = {change("pre-1", "preinscription", "CREATE_PREINSCRIPTION", "local-pre",
+                                     {{"nom", "KONÉ"}, {"password", "motdepasse"},
+                                      {"password_confirmation", "motdepasse"}})};
+    ASSERT_EQ(m_http->post("/api/v1/desktop/sync/push", batch, m_a).status, 200);
+    const QJsonArray applied = m_http->get("/__control/mutations").json().value("data").toArray();
+    ASSERT_EQ(applied.size(), 1);
+    const QJsonObject payload = applied.first().toObject().value("payload").toObject();
+    EXPECT_EQ(payload.value("password").toString(), QStringLiteral("***"));
+    EXPECT_EQ(payload.value("password_confirmation").toString(), QStringLiteral("***"));
+    EXPECT_EQ(payload.value("nom").toString(), QStringLiteral("KONÉ"));
+    EXPECT_FALSE(m_http->get("/__control/mutations").body.contains("motdepasse"));
+}
+
 TEST_F(SyncTest, PulledTextKeepsEveryCharacterOfWhatWasPushed) {
     const QString name = QStringLiteral("Ama \"la grande\" \\ N'Guessan\n\t\x01 — été");
     const QJsonArray batch = {change("esc-1", "student", "CREATE_STUDENT", "local-esc",
