@@ -22,9 +22,9 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
-#include <sqlite3.h>
 
 using namespace brevaro;
 
@@ -45,8 +45,8 @@ struct Fixture {
     QString templateDir;
     std::vector<Pupil> pupils;
     std::vector<std::string> days;
-    QList<sync::SentRow> sent;   // every outbox row, as the push sent them
-    QJsonObject results;         // the server's mutation_results
+    QList<sync::SentRow> sent; // every outbox row, as the push sent them
+    QJsonObject results;       // the server's mutation_results
     int copies = 0;
 
     QString freshDir() {
@@ -60,8 +60,8 @@ Fixture* fixture = nullptr;
 
 sqlite3* openRaw(const QString& dir) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(dir + QStringLiteral("/offline.db")).constData(), &db, SQLITE_OPEN_READWRITE,
-                    nullptr);
+    sqlite3_open_v2(QFile::encodeName(dir + QStringLiteral("/offline.db")).constData(), &db,
+                    SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     return db;
@@ -113,8 +113,9 @@ void buildTemplate(Fixture& f) {
                              "is_local_only) VALUES (?1, 'Prénom', 'NOM', ?2, ?3, ?4)");
         Prepared mark(db, "INSERT INTO attendances (id, student_id, class_id, date, status, is_synced) "
                           "VALUES (?1, ?2, ?3, ?4, 'present', ?5)");
-        Prepared outbox(db, "INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, action, "
-                            "payload) VALUES (?1, ?2, ?3, ?4, ?5)");
+        Prepared outbox(db,
+                        "INSERT INTO offline_mutations (client_mutation_id, entity_type, entity_id, action, "
+                        "payload) VALUES (?1, ?2, ?3, ?4, ?5)");
         const std::string one = "1", zero = "0", studentType = "student", attendanceType = "attendance",
                           create = "CREATE_STUDENT", markAction = "MARK_ATTENDANCE", empty = "{}";
         for (int c = 0; c < 40; ++c) {
@@ -129,8 +130,9 @@ void buildTemplate(Fixture& f) {
                 Pupil p{QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), id,
                         QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()};
                 id = p.localId;
-                const std::string payload = "{\"first_name\":\"Prénom\",\"last_name\":\"NOM\",\"class_id\":\"" +
-                                            classId + "\",\"statut_eleve\":\"NAFF\"}";
+                const std::string payload =
+                    "{\"first_name\":\"Prénom\",\"last_name\":\"NOM\",\"class_id\":\"" + classId +
+                    "\",\"statut_eleve\":\"NAFF\"}";
                 student.run({&id, &classId, &zero, &one});
                 outbox.run({&p.createId, &studentType, &id, &create, &payload});
                 f.sent.append({QString::fromStdString(p.createId), QStringLiteral("student"),
@@ -150,7 +152,8 @@ void buildTemplate(Fixture& f) {
                 const std::string payload =
                     "{\"date\":\"" + day + "\",\"classe_id\":\"" + classId + "\",\"statut\":\"present\"}";
                 outbox.run({&cmid, &attendanceType, &id, &markAction, &payload});
-                f.sent.append({QString::fromStdString(cmid), QStringLiteral("attendance"), QString::fromStdString(id)});
+                f.sent.append(
+                    {QString::fromStdString(cmid), QStringLiteral("attendance"), QString::fromStdString(id)});
             }
         }
     }
@@ -175,8 +178,10 @@ void BM_ReconcilePush(benchmark::State& state) {
             state.SkipWithError(error->toStdString().c_str());
         // Both 0 when the answer was applied in full.
         const auto count = [&db](const QString& sql) { return db.select(sql).first().value("n").toDouble(); };
-        state.counters["local_left"] = count(QStringLiteral("SELECT COUNT(*) AS n FROM students WHERE is_local_only = 1"));
-        state.counters["undelivered"] = count(QStringLiteral("SELECT COUNT(*) AS n FROM attendances WHERE is_synced = 0"));
+        state.counters["local_left"] =
+            count(QStringLiteral("SELECT COUNT(*) AS n FROM students WHERE is_local_only = 1"));
+        state.counters["undelivered"] =
+            count(QStringLiteral("SELECT COUNT(*) AS n FROM attendances WHERE is_synced = 0"));
     }
 }
 BENCHMARK(BM_ReconcilePush)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -188,14 +193,17 @@ void BM_ReconcileRaw(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         {
-            Prepared serverRow(db, "INSERT INTO students (id, first_name, last_name, class_id, revision_id, "
-                                   "is_local_only) SELECT ?2, first_name, last_name, class_id, revision_id, 0 "
-                                   "FROM students WHERE id = ?1");
+            Prepared serverRow(db,
+                               "INSERT INTO students (id, first_name, last_name, class_id, revision_id, "
+                               "is_local_only) SELECT ?2, first_name, last_name, class_id, revision_id, 0 "
+                               "FROM students WHERE id = ?1");
             Prepared moveMarks(db, "UPDATE attendances SET student_id = ?2 WHERE student_id = ?1");
             Prepared dropLocal(db, "DELETE FROM students WHERE id = ?1");
-            Prepared synced(db, "UPDATE offline_mutations SET status = 'SYNCED' WHERE client_mutation_id = ?1");
-            Prepared delivered(db, "UPDATE attendances SET is_synced = 1 WHERE student_id = ?1 AND date = ?2 AND "
-                                   "creneau_id = 'journee'");
+            Prepared synced(db,
+                            "UPDATE offline_mutations SET status = 'SYNCED' WHERE client_mutation_id = ?1");
+            Prepared delivered(db,
+                               "UPDATE attendances SET is_synced = 1 WHERE student_id = ?1 AND date = ?2 AND "
+                               "creneau_id = 'journee'");
             for (const Pupil& p : fixture->pupils) {
                 serverRow.run({&p.localId, &p.serverId});
                 moveMarks.run({&p.localId, &p.serverId});
@@ -228,9 +236,10 @@ int main(int argc, char** argv) {
     brevaro::bench::runWithMedians(argc, argv, reporter);
     const double push = reporter.median("BM_ReconcilePush"), raw = reporter.median("BM_ReconcileRaw");
     if (push > 0 && raw > 0)
-        std::printf("Applying a push that reconciles %d pupils (%d rows): %.2f ms against %.2f ms for the raw "
-                    "floor (%.2fx; target at most 3x)\n",
-                    kOfflinePupils, int(f.sent.size()), push * 1e3, raw * 1e3, push / raw);
+        std::printf(
+            "Applying a push that reconciles %d pupils (%d rows): %.2f ms against %.2f ms for the raw "
+            "floor (%.2fx; target at most 3x)\n",
+            kOfflinePupils, int(f.sent.size()), push * 1e3, raw * 1e3, push / raw);
     benchmark::Shutdown();
     return 0;
 }

@@ -237,7 +237,10 @@ TEST_F(SyncTest, OneMalformedRowRefusesTheWholeRequest) {
          change("bad-create", "student", "CREATE_STUDENT", "local-y", {{"first_name", ""}}), "bad-create"},
         {"assigned student without DESPS number",
          change("bad-aff", "student", "CREATE_STUDENT", "local-z",
-                {{"first_name", "Ali"}, {"last_name", "SOW"}, {"statut_eleve", "AFF"}, {"matricule_desps", " "}}),
+                {{"first_name", "Ali"},
+                 {"last_name", "SOW"},
+                 {"statut_eleve", "AFF"},
+                 {"matricule_desps", " "}}),
          "bad-aff"},
         {"row not an object", QJsonValue(42), "n°3"},
     };
@@ -284,9 +287,9 @@ TEST_F(SyncTest, RevokedTerminalIsRefusedOnPushAndToldOnPull) {
 }
 
 TEST_F(SyncTest, AQueuedFamilyFileIsRecordedWithItsPasswordsMasked) {
-    const QJsonArray batch = {change("pre-1", "preinscription", "CREATE_PREINSCRIPTION", "local-pre",
-                                     {{"nom", "KONÉ"}, {"password", "motdepasse"},
-                                      {"password_confirmation", "motdepasse"}})};
+    const QJsonArray batch = {
+        change("pre-1", "preinscription", "CREATE_PREINSCRIPTION", "local-pre",
+               {{"nom", "KONÉ"}, {"password", "motdepasse"}, {"password_confirmation", "motdepasse"}})};
     ASSERT_EQ(m_http->post("/api/v1/desktop/sync/push", batch, m_a).status, 200);
     const QJsonArray applied = m_http->get("/__control/mutations").json().value("data").toArray();
     ASSERT_EQ(applied.size(), 1);

@@ -28,7 +28,10 @@ TEST(EnrolmentEndToEnd, APupilEnrolledOfflineReachesTheServerOnceWithItsMark) {
 
     rig.t.network.setOnline(false);
     screens::common::WizardState(&rig.t.session, screens::enrolment::kEnrolmentStateKey)
-        .merge({{"first_name", "Aïcha"}, {"last_name", "KONÉ"}, {"statut_eleve", "NAFF"}, {"class_id", classId}});
+        .merge({{"first_name", "Aïcha"},
+                {"last_name", "KONÉ"},
+                {"statut_eleve", "NAFF"},
+                {"class_id", classId}});
     QString localId;
     {
         screens::enrolment::ConfirmationStep step(rig.ctx);
@@ -50,7 +53,8 @@ TEST(EnrolmentEndToEnd, APupilEnrolledOfflineReachesTheServerOnceWithItsMark) {
     QJsonArray rows;
     for (const QJsonObject& row : queued)
         rows.append(row);
-    const devserver::test::HttpResult first = online.http->post("/api/v1/desktop/sync/push", rows, online.headers);
+    const devserver::test::HttpResult first =
+        online.http->post("/api/v1/desktop/sync/push", rows, online.headers);
     ASSERT_EQ(first.status, 200) << first.body.toStdString();
     const QString serverId = kit::idText(first.json()
                                              .value("mutation_results")
@@ -93,13 +97,18 @@ TEST(EnrolmentEndToEnd, APupilEnrolledOfflineReachesTheServerOnceWithItsMark) {
     EXPECT_EQ(student.value("last_name").toString(), QStringLiteral("KONÉ"));
     EXPECT_EQ(student.value("is_local_only").toInt(), 0);
     EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM students WHERE last_name = 'KONÉ'").toInt(), 1);
-    EXPECT_EQ(rig.local.scalar("SELECT status FROM attendances WHERE student_id = $1 AND date = $2", {serverId, date})
-                  .toString(),
-              QStringLiteral("absent"));
-    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM attendances WHERE student_id = $1", {localId}).toInt(), 0);
-    EXPECT_EQ(rig.local.scalar("SELECT is_synced FROM attendances WHERE student_id = $1 AND date = $2", {serverId, date})
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        rig.local
+            .scalar("SELECT status FROM attendances WHERE student_id = $1 AND date = $2", {serverId, date})
+            .toString(),
+        QStringLiteral("absent"));
+    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM attendances WHERE student_id = $1", {localId}).toInt(),
+              0);
+    EXPECT_EQ(
+        rig.local
+            .scalar("SELECT is_synced FROM attendances WHERE student_id = $1 AND date = $2", {serverId, date})
+            .toInt(),
+        1);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
-#include "tests/screens/ScreenFixture.h"
+#include "ui/screens/enrolment/EnrolmentWizard.h"
+
 #include "tests/screens/ProductFrame.h"
+#include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/SaveButton.h"
 #include "ui/screens/common/WizardStep.h"
-#include "ui/screens/enrolment/EnrolmentWizard.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,9 +44,7 @@ struct EnrolmentWizardTest : ::testing::Test, brevaro::screens::testing::Product
         w.clear();
         w.merge(s);
     }
-    QList<QJsonObject> students() const {
-        return rig.local.rows("SELECT * FROM students ORDER BY id");
-    }
+    QList<QJsonObject> students() const { return rig.local.rows("SELECT * FROM students ORDER BY id"); }
 
     // Step 1 as typed; the date only when given.
     void typeIdentity(const QString& first, const QString& last, const QString& date, const QString& status) {
@@ -60,7 +59,8 @@ struct EnrolmentWizardTest : ::testing::Test, brevaro::screens::testing::Product
         settle();
     }
     // Step 2: the class chosen (nullopt keeps the preselected one).
-    void typeClassAndContact(const std::optional<QString>& classId, const QString& phone, const QString& desps) {
+    void typeClassAndContact(const std::optional<QString>& classId, const QString& phone,
+                             const QString& desps) {
         auto* step = screen<ClassContactStep>();
         ASSERT_NE(step, nullptr);
         if (classId)
@@ -87,10 +87,22 @@ TEST_F(EnrolmentWizardTest, StepOneStoresTrimmedNamesInCapitalsOrRefusesBlankOne
         QJsonObject stored;
     };
     const QList<Case> cases{
-        {"spaces and accents", "  Aïcha ", " koné-éléonore ", "2014-03-02", "NAFF", {},
-         {{"first_name", "Aïcha"}, {"last_name", "KONÉ-ÉLÉONORE"}, {"date_naissance", "2014-03-02"},
+        {"spaces and accents",
+         "  Aïcha ",
+         " koné-éléonore ",
+         "2014-03-02",
+         "NAFF",
+         {},
+         {{"first_name", "Aïcha"},
+          {"last_name", "KONÉ-ÉLÉONORE"},
+          {"date_naissance", "2014-03-02"},
           {"statut_eleve", "NAFF"}}},
-        {"assigned, no date", "Awa", "Diop", {}, "AFF", {},
+        {"assigned, no date",
+         "Awa",
+         "Diop",
+         {},
+         "AFF",
+         {},
          {{"first_name", "Awa"}, {"last_name", "DIOP"}, {"statut_eleve", "AFF"}}},
         {"blank first name", "   ", "Diop", {}, "NAFF", IdentityStep::kNamesRequired, {}},
         {"blank last name", "Awa", "  ", {}, "NAFF", IdentityStep::kNamesRequired, {}},
@@ -133,7 +145,8 @@ TEST_F(EnrolmentWizardTest, StepTwoOffersNoClassThenClassesByNameAndChecksTheDes
     open(kClassAddress);
     auto* step = screen<ClassContactStep>();
     ASSERT_NE(step, nullptr);
-    EXPECT_EQ(step->header()->subtitle(), QStringLiteral("Étape 2/3 — Classe (optionnelle) et téléphone parent"));
+    EXPECT_EQ(step->header()->subtitle(),
+              QStringLiteral("Étape 2/3 — Classe (optionnelle) et téléphone parent"));
     QStringList labels;
     for (int i = 0; i < step->classField()->count(); ++i)
         labels << step->classField()->itemText(i);
@@ -180,7 +193,8 @@ TEST_F(EnrolmentWizardTest, LaterStepsWithoutNamesGoToStepOneInPlaceOfTheirEntry
         for (const QString& address : {kClassAddress, kConfirmationAddress}) {
             setState(s);
             open(address);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return path() == kIdentityAddress; }, 2000)) << address.toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return path() == kIdentityAddress; }, 2000))
+                << address.toStdString();
             EXPECT_EQ(frame->router().entries(), (QStringList{"/dossiers", kIdentityAddress}));
         }
     }
@@ -188,10 +202,17 @@ TEST_F(EnrolmentWizardTest, LaterStepsWithoutNamesGoToStepOneInPlaceOfTheirEntry
 
 TEST_F(EnrolmentWizardTest, OnlyTheSchoolStaffOpenTheWizards) {
     const QStringList routes{
-        kIdentityAddress,          kClassAddress,           kConfirmationAddress,
-        "/preinscriptions",        "/preinscriptions/origine", "/preinscriptions/niveau",
-        "/preinscriptions/statut", "/preinscriptions/tuteur",  "/preinscriptions/complements",
-        "/preinscriptions/acces",  "/preinscriptions/suivi",
+        kIdentityAddress,
+        kClassAddress,
+        kConfirmationAddress,
+        "/preinscriptions",
+        "/preinscriptions/origine",
+        "/preinscriptions/niveau",
+        "/preinscriptions/statut",
+        "/preinscriptions/tuteur",
+        "/preinscriptions/complements",
+        "/preinscriptions/acces",
+        "/preinscriptions/suivi",
     };
     for (const QString& role : {"enseignant", "caissiere"}) {
         rig.setRole(role);
@@ -220,17 +241,32 @@ TEST_F(EnrolmentWizardTest, SavingWritesTheLocalPupilAndItsChangeOnce) {
         QJsonValue rowClass;
     };
     const QList<Case> cases{
-        {"first class, everything given", std::nullopt, "AFF", "0700000001", "D-9", "2014-03-02",
+        {"first class, everything given",
+         std::nullopt,
+         "AFF",
+         "0700000001",
+         "D-9",
+         "2014-03-02",
          {{"Nom :", "KONÉ Aïcha"},
           {"Naissance :", "2014-03-02"},
           {"Statut :", "AFF"},
           {"Classe :", "Classe #c1"},
           {"Téléphone parent :", "0700000001"},
           {"DESPS :", "D-9"}},
-         {{"first_name", "Aïcha"}, {"last_name", "KONÉ"}, {"class_id", "c1"}, {"statut_eleve", "AFF"},
-          {"date_naissance", "2014-03-02"}, {"telephone_parent", "0700000001"}, {"matricule_desps", "D-9"}},
+         {{"first_name", "Aïcha"},
+          {"last_name", "KONÉ"},
+          {"class_id", "c1"},
+          {"statut_eleve", "AFF"},
+          {"date_naissance", "2014-03-02"},
+          {"telephone_parent", "0700000001"},
+          {"matricule_desps", "D-9"}},
          "c1"},
-        {"no class, nothing optional", QString(), "NAFF", {}, {}, {},
+        {"no class, nothing optional",
+         QString(),
+         "NAFF",
+         {},
+         {},
+         {},
          {{"Nom :", "KONÉ Aïcha"}, {"Statut :", "NAFF"}, {"Classe :", "Pré-inscrit (sans classe)"}},
          {{"first_name", "Aïcha"}, {"last_name", "KONÉ"}, {"statut_eleve", "NAFF"}},
          QJsonValue::Null},
@@ -303,7 +339,8 @@ TEST_F(EnrolmentWizardTest, AnAssignedStateWithoutNumberIsNotSavedButSentToStepT
 }
 
 TEST_F(EnrolmentWizardTest, AFailedOutboxInsertLeavesNoPupilAndKeepsTheState) {
-    const QJsonObject s{{"first_name", "Awa"}, {"last_name", "DIOP"}, {"statut_eleve", "NAFF"}, {"class_id", "c1"}};
+    const QJsonObject s{
+        {"first_name", "Awa"}, {"last_name", "DIOP"}, {"statut_eleve", "NAFF"}, {"class_id", "c1"}};
     setState(s);
     rig.breakOutbox();
     ConsoleCapture console;

@@ -1,8 +1,9 @@
+#include "ui/screens/enrolment/PreEnrolmentSubmission.h"
+
 #include "tests/screens/ProductFrame.h"
 #include "ui/kit/SaveButton.h"
 #include "ui/screens/common/WizardStep.h"
 #include "ui/screens/enrolment/PreEnrolmentStore.h"
-#include "ui/screens/enrolment/PreEnrolmentSubmission.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -38,12 +39,18 @@ public:
 
 // Every answer of steps 1 to 6.
 const QJsonObject kComplete{
-    {"etablissement_id", 3},     {"nom", "KONÉ"},
-    {"prenom", "Aïcha"},         {"date_naissance", "2014-03-02"},
-    {"saisi_par", "parent"},     {"ecole_precedente", "EPP Cocody"},
-    {"classe_precedente", "CM2"}, {"niveau_id", 12},
-    {"statut_eleve", "AFF"},     {"sans_matricule", true},
-    {"nom_parent", "Koné"},      {"prenom_parent", "Mariam"},
+    {"etablissement_id", 3},
+    {"nom", "KONÉ"},
+    {"prenom", "Aïcha"},
+    {"date_naissance", "2014-03-02"},
+    {"saisi_par", "parent"},
+    {"ecole_precedente", "EPP Cocody"},
+    {"classe_precedente", "CM2"},
+    {"niveau_id", 12},
+    {"statut_eleve", "AFF"},
+    {"sans_matricule", true},
+    {"nom_parent", "Koné"},
+    {"prenom_parent", "Mariam"},
     {"telephone_parent", "0701020304"},
 };
 
@@ -51,13 +58,16 @@ struct PreEnrolmentSubmissionTest : ::testing::Test, brevaro::screens::testing::
     RecordingOpener opener;
     QList<QByteArray> asked;
     bool existingAccount = false;
-    QByteArray submitAnswer = R"({"data":{"preinscription":{"id":"P/7","numero_dossier":"PRE-2025-0007",)"
-                              R"("school_relation":"linked"},"facturation":{"libelle_inscription":"Frais 6e",)"
-                              R"("montant_inscription":25000,"montant_scolarite":150000},"wave_url":null,)"
-                              R"("options_paiement":{"wave_actif":true}}})";
+    QByteArray submitAnswer =
+        R"({"data":{"preinscription":{"id":"P/7","numero_dossier":"PRE-2025-0007",)"
+        R"("school_relation":"linked"},"facturation":{"libelle_inscription":"Frais 6e",)"
+        R"("montant_inscription":25000,"montant_scolarite":150000},"wave_url":null,)"
+        R"("options_paiement":{"wave_actif":true}}})";
     int submitStatus = 200;
 
     void SetUp() override {
+        // Pulled levels: an incomplete file sent back to step 3 asks the server nothing.
+        rig.local.exec("INSERT INTO preinscription_niveaux (id, code, libelle) VALUES ('12', '6E', 'Sixième')");
         rig.ctx.host.opener = &opener;
         rig.server.setHandler([this](const Request& r) {
             asked << r.path;
@@ -85,7 +95,8 @@ struct PreEnrolmentSubmissionTest : ::testing::Test, brevaro::screens::testing::
     }
     bool stateKept() const { return rig.t.session.contains(kPreEnrolmentStateKey); }
     QJsonObject record() const {
-        return QJsonDocument::fromJson(rig.t.session.read(kFollowUpKey).value_or(QString()).toUtf8()).object();
+        return QJsonDocument::fromJson(rig.t.session.read(kFollowUpKey).value_or(QString()).toUtf8())
+            .object();
     }
     FamilyAccessStep* openAccess(bool online) {
         rig.t.network.setOnline(online);
@@ -161,18 +172,30 @@ TEST_F(PreEnrolmentSubmissionTest, AnOnlineFileOpensItsFollowUpWithAmountsAndThe
     submit(step, "motdepasse", "motdepasse");
     const QJsonObject payload = bodiesFor(kSubmitPath).value(0);
     EXPECT_EQ(payload, (QJsonObject{
-                           {"etablissement_id", 3},        {"niveau_id", 12},
-                           {"nom", "KONÉ"},                {"prenom", "Aïcha"},
-                           {"date_naissance", "2014-03-02"}, {"lieu_naissance", QJsonValue::Null},
-                           {"ecole_precedente", "EPP Cocody"}, {"classe_precedente", "CM2"},
-                           {"preinscription_etat_faite", false}, {"reference_inscription_etat", QJsonValue::Null},
-                           {"numero_extrait_naissance", QJsonValue::Null}, {"statut_eleve", "AFF"},
-                           {"matricule_desps", QJsonValue::Null}, {"nom_parent", "Koné"},
-                           {"prenom_parent", "Mariam"},     {"profession_parent", QJsonValue::Null},
-                           {"telephone_parent", "0701020304"}, {"telephone_eleve", QJsonValue::Null},
-                           {"redoublant", false},           {"saisi_par", "parent"},
-                           {"password", "motdepasse"},      {"password_confirmation", "motdepasse"},
-                           {"parcours_court", false},       {"device_name", "Oska Desktop Client"},
+                           {"etablissement_id", 3},
+                           {"niveau_id", 12},
+                           {"nom", "KONÉ"},
+                           {"prenom", "Aïcha"},
+                           {"date_naissance", "2014-03-02"},
+                           {"lieu_naissance", QJsonValue::Null},
+                           {"ecole_precedente", "EPP Cocody"},
+                           {"classe_precedente", "CM2"},
+                           {"preinscription_etat_faite", false},
+                           {"reference_inscription_etat", QJsonValue::Null},
+                           {"numero_extrait_naissance", QJsonValue::Null},
+                           {"statut_eleve", "AFF"},
+                           {"matricule_desps", QJsonValue::Null},
+                           {"nom_parent", "Koné"},
+                           {"prenom_parent", "Mariam"},
+                           {"profession_parent", QJsonValue::Null},
+                           {"telephone_parent", "0701020304"},
+                           {"telephone_eleve", QJsonValue::Null},
+                           {"redoublant", false},
+                           {"saisi_par", "parent"},
+                           {"password", "motdepasse"},
+                           {"password_confirmation", "motdepasse"},
+                           {"parcours_court", false},
+                           {"device_name", "Oska Desktop Client"},
                        }));
     EXPECT_FALSE(stateKept());
     EXPECT_EQ(rig.local.count("preinscription_drafts"), 0);
@@ -183,9 +206,9 @@ TEST_F(PreEnrolmentSubmissionTest, AnOnlineFileOpensItsFollowUpWithAmountsAndThe
     auto* follow = screen<PreEnrolmentFollowUp>();
     ASSERT_NE(follow, nullptr);
     const QString nnbsp = QString(QChar(0x202F));
-    EXPECT_EQ(follow->texts(), (QStringList{"Numéro de dossier", "PRE-2025-0007", "Frais 6e",
-                                            "Inscription : 25" + nnbsp + "000 F",
-                                            "Scolarité : 150" + nnbsp + "000 F"}));
+    EXPECT_EQ(follow->texts(),
+              (QStringList{"Numéro de dossier", "PRE-2025-0007", "Frais 6e",
+                           "Inscription : 25" + nnbsp + "000 F", "Scolarité : 150" + nnbsp + "000 F"}));
     ASSERT_TRUE(follow->waveShown());
     follow->waveButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.opened.isEmpty(); }, 5000));
@@ -220,19 +243,44 @@ TEST_F(PreEnrolmentSubmissionTest, FollowUpStatesAndWaveFailures) {
         QStringList opened;
     };
     const QList<Case> cases{
-        {"relation pending hides Wave", {{"preinscription_id", 4}, {"school_relation", "pending"},
-                                         {"options_paiement", QJsonObject{{"wave_actif", true}}}},
-         true, false, {}, {}},
-        {"Wave off and no link", {{"preinscription_id", 4}, {"options_paiement", QJsonObject{{"wave_actif", false}}}},
-         true, false, {}, {}},
-        {"a known link is opened as it is", {{"wave_url", "https://pay.wave.test/known"}}, true, true, {},
+        {"relation pending hides Wave",
+         {{"preinscription_id", 4},
+          {"school_relation", "pending"},
+          {"options_paiement", QJsonObject{{"wave_actif", true}}}},
+         true,
+         false,
+         {},
+         {}},
+        {"Wave off and no link",
+         {{"preinscription_id", 4}, {"options_paiement", QJsonObject{{"wave_actif", false}}}},
+         true,
+         false,
+         {},
+         {}},
+        {"a known link is opened as it is",
+         {{"wave_url", "https://pay.wave.test/known"}},
+         true,
+         true,
+         {},
          {"https://pay.wave.test/known"}},
-        {"a link the opener refuses", {{"wave_url", "javascript:alert(1)"}}, true, true,
-         PreEnrolmentFollowUp::kWaveUnavailable, {}},
-        {"no file id", {{"options_paiement", QJsonObject{{"wave_actif", true}}}}, true, true,
-         "Dossier non synchronisé — synchronisez d'abord.", {}},
-        {"the server fails", {{"preinscription_id", 99}, {"options_paiement", QJsonObject{{"wave_actif", true}}}},
-         true, true, "indisponible", {}},
+        {"a link the opener refuses",
+         {{"wave_url", "javascript:alert(1)"}},
+         true,
+         true,
+         PreEnrolmentFollowUp::kWaveUnavailable,
+         {}},
+        {"no file id",
+         {{"options_paiement", QJsonObject{{"wave_actif", true}}}},
+         true,
+         true,
+         "Dossier non synchronisé — synchronisez d'abord.",
+         {}},
+        {"the server fails",
+         {{"preinscription_id", 99}, {"options_paiement", QJsonObject{{"wave_actif", true}}}},
+         true,
+         true,
+         "indisponible",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,8 +298,8 @@ TEST_F(PreEnrolmentSubmissionTest, FollowUpStatesAndWaveFailures) {
         if (!c.waveShown)
             continue;
         follow->waveButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !follow->errorText().isEmpty() || !opener.opened.isEmpty(); },
-                                    5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !follow->errorText().isEmpty() || !opener.opened.isEmpty(); }, 5000));
         EXPECT_EQ(follow->errorText(), c.error);
         EXPECT_EQ(opener.opened, c.opened);
     }

@@ -1,8 +1,9 @@
+#include "ui/screens/enrolment/PreEnrolmentWizard.h"
+
 #include "tests/screens/ProductFrame.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/screens/common/WizardStep.h"
-#include "ui/screens/enrolment/PreEnrolmentWizard.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -28,6 +29,10 @@ void type(QLineEdit* field, const QString& text) {
 }
 
 struct PreEnrolmentWizardTest : ::testing::Test, brevaro::screens::testing::ProductFrame {
+    // Step 2 leads to the levels: pulled ones, so that no request outlives a test.
+    void SetUp() override {
+        rig.local.exec("INSERT INTO preinscription_niveaux (id, code, libelle) VALUES ('12', '6E', 'Sixième')");
+    }
     void openAt(const QString& address) {
         open();
         go(address);
@@ -90,34 +95,62 @@ TEST_F(PreEnrolmentWizardTest, EachStepChecksItsTrimmedFieldsAndStoresTheirForms
         };
     };
     const QList<StepCase> cases{
-        {"identity", 1, identity(" Aïcha ", " koné ", "2014-03-02", "  "), {},
-         {{"etablissement_id", 3}, {"nom", "KONÉ"}, {"prenom", "Aïcha"}, {"date_naissance", "2014-03-02"},
+        {"identity",
+         1,
+         identity(" Aïcha ", " koné ", "2014-03-02", "  "),
+         {},
+         {{"etablissement_id", 3},
+          {"nom", "KONÉ"},
+          {"prenom", "Aïcha"},
+          {"date_naissance", "2014-03-02"},
           {"saisi_par", "parent"}}},
-        {"identity with place", 1, identity("Awa", "Diop", "2014-03-02", " Bouaké "), {},
-         {{"etablissement_id", 3}, {"nom", "DIOP"}, {"prenom", "Awa"}, {"date_naissance", "2014-03-02"},
-          {"lieu_naissance", "Bouaké"}, {"saisi_par", "parent"}}},
+        {"identity with place",
+         1,
+         identity("Awa", "Diop", "2014-03-02", " Bouaké "),
+         {},
+         {{"etablissement_id", 3},
+          {"nom", "DIOP"},
+          {"prenom", "Awa"},
+          {"date_naissance", "2014-03-02"},
+          {"lieu_naissance", "Bouaké"},
+          {"saisi_par", "parent"}}},
         {"identity without date", 1, identity("Awa", "Diop", "", ""), FamilyIdentityStep::kRequired, {}},
-        {"identity, blank name", 1, identity("Awa", "   ", "2014-03-02", ""), FamilyIdentityStep::kRequired, {}},
-        {"origin", 2,
+        {"identity, blank name",
+         1,
+         identity("Awa", "   ", "2014-03-02", ""),
+         FamilyIdentityStep::kRequired,
+         {}},
+        {"origin",
+         2,
          [](FamilyStep* s) {
              auto* step = qobject_cast<FamilyOriginStep*>(s);
              type(step->schoolField(), " EPP Cocody ");
              type(step->classField(), "CM2 ");
          },
-         {}, {{"ecole_precedente", "EPP Cocody"}, {"classe_precedente", "CM2"}}},
-        {"origin, blank class", 2,
+         {},
+         {{"ecole_precedente", "EPP Cocody"}, {"classe_precedente", "CM2"}}},
+        {"origin, blank class",
+         2,
          [](FamilyStep* s) {
              auto* step = qobject_cast<FamilyOriginStep*>(s);
              type(step->schoolField(), "EPP Cocody");
              type(step->classField(), "  ");
          },
-         FamilyOriginStep::kRequired, {}},
-        {"unassigned keeps a typed number", 4, status("NAFF", false, " d-12 "), {},
+         FamilyOriginStep::kRequired,
+         {}},
+        {"unassigned keeps a typed number",
+         4,
+         status("NAFF", false, " d-12 "),
+         {},
          {{"statut_eleve", "NAFF"}, {"matricule_desps", "D-12"}}},
-        {"assigned without number ticked", 4, status("AFF", true, "D-12"), {},
+        {"assigned without number ticked",
+         4,
+         status("AFF", true, "D-12"),
+         {},
          {{"statut_eleve", "AFF"}, {"sans_matricule", true}}},
         {"assigned, blank number", 4, status("AFF", false, "   "), FamilyStatusStep::kRequired, {}},
-        {"guardian", 5,
+        {"guardian",
+         5,
          [](FamilyStep* s) {
              auto* step = qobject_cast<FamilyGuardianStep*>(s);
              type(step->lastNameField(), " Koné ");
@@ -125,17 +158,24 @@ TEST_F(PreEnrolmentWizardTest, EachStepChecksItsTrimmedFieldsAndStoresTheirForms
              type(step->phoneField(), " 0701020304 ");
              type(step->pupilPhoneField(), "  ");
          },
-         {}, {{"nom_parent", "Koné"}, {"prenom_parent", "Mariam"}, {"telephone_parent", "0701020304"}}},
-        {"guardian, blank telephone", 5,
+         {},
+         {{"nom_parent", "Koné"}, {"prenom_parent", "Mariam"}, {"telephone_parent", "0701020304"}}},
+        {"guardian, blank telephone",
+         5,
          [](FamilyStep* s) {
              auto* step = qobject_cast<FamilyGuardianStep*>(s);
              type(step->lastNameField(), "Koné");
              type(step->firstNameField(), "Mariam");
              type(step->phoneField(), "   ");
          },
-         FamilyGuardianStep::kRequired, {}},
-        {"extras, state done", 6, extras(" EX-1 ", true, " REF-9 "), {},
-         {{"numero_extrait_naissance", "EX-1"}, {"preinscription_etat_faite", true},
+         FamilyGuardianStep::kRequired,
+         {}},
+        {"extras, state done",
+         6,
+         extras(" EX-1 ", true, " REF-9 "),
+         {},
+         {{"numero_extrait_naissance", "EX-1"},
+          {"preinscription_etat_faite", true},
           {"reference_inscription_etat", "REF-9"}}},
         {"extras, not done drops the reference", 6, extras("", false, "REF-9"), {}, {}},
         {"extras, blank reference", 6, extras("", true, "   "), FamilyExtrasStep::kRequired, {}},
@@ -165,8 +205,12 @@ TEST_F(PreEnrolmentWizardTest, EachStepChecksItsTrimmedFieldsAndStoresTheirForms
 }
 
 TEST_F(PreEnrolmentWizardTest, StepsStartFromTheStoredAnswersAndLinkBack) {
-    setState({{"prenom", "Awa"}, {"nom", "DIOP"}, {"date_naissance", "2014-03-02"},
-              {"statut_eleve", "AFF"}, {"sans_matricule", true}, {"preinscription_etat_faite", true},
+    setState({{"prenom", "Awa"},
+              {"nom", "DIOP"},
+              {"date_naissance", "2014-03-02"},
+              {"statut_eleve", "AFF"},
+              {"sans_matricule", true},
+              {"preinscription_etat_faite", true},
               {"reference_inscription_etat", "REF-9"}});
     openAt("/preinscriptions");
     auto* identity = screen<FamilyIdentityStep>();
@@ -192,6 +236,7 @@ TEST_F(PreEnrolmentWizardTest, StepsStartFromTheStoredAnswersAndLinkBack) {
 
 TEST_F(PreEnrolmentWizardTest, LevelsComeFromTheTableElseFromTheServerElseBlockTheStep) {
     // The pulled levels, by label; the server is not asked.
+    rig.local.exec("DELETE FROM preinscription_niveaux");
     rig.local.exec("INSERT INTO preinscription_niveaux (id, code, libelle) VALUES ('12', '6E', 'Sixième'), "
                    "('11', '5E', 'Cinquième')");
     openAt("/preinscriptions/niveau");

@@ -12,13 +12,13 @@ using shell::ScreenDescriptor;
 
 namespace {
 
-template <typename S>
-QWidget* build(shell::AppContext& context, const Route&) {
+template <typename S> QWidget* build(shell::AppContext& context, const Route&) {
     return new S(context);
 }
 
 QWidget* followUp(shell::AppContext& context, const Route& route) {
-    return new PreEnrolmentFollowUp(context, route.queryValue(QStringLiteral("pending")) == QStringLiteral("1"));
+    return new PreEnrolmentFollowUp(context,
+                                    route.queryValue(QStringLiteral("pending")) == QStringLiteral("1"));
 }
 
 } // namespace
@@ -29,7 +29,10 @@ void registerEnrolmentScreens(shell::ScreenRegistry& registry) {
     const QString enrolment = QStringLiteral("Inscription");
     const QString preEnrolment = QStringLiteral("Préinscription");
     registry.add(QList<ScreenDescriptor>{
-        {.pattern = kIdentityAddress, .title = enrolment, .access = schoolStaff, .factory = build<IdentityStep>},
+        {.pattern = kIdentityAddress,
+         .title = enrolment,
+         .access = schoolStaff,
+         .factory = build<IdentityStep>},
         {.pattern = kClassAddress,
          .title = enrolment,
          .access = schoolStaff,

@@ -61,14 +61,14 @@ QJsonObject Enrolment::payload() const {
 
 QString enrolStudent(sync::SyncEngine& engine, const Enrolment& enrolment) {
     const QString id = runtime::uuidV4();
-    common::writeRecord(engine,
-                        common::Record{
-                            .row = {kInsertStudent,
-                                    QJsonArray{id, enrolment.firstName, enrolment.lastName, orNull(enrolment.classId)}},
-                            .alongside = {},
-                            .change = {QStringLiteral("student"), QStringLiteral("CREATE_STUDENT"), id,
-                                       enrolment.payload()},
-                        });
+    common::writeRecord(
+        engine,
+        common::Record{
+            .row = {kInsertStudent,
+                    QJsonArray{id, enrolment.firstName, enrolment.lastName, orNull(enrolment.classId)}},
+            .alongside = {},
+            .change = {QStringLiteral("student"), QStringLiteral("CREATE_STUDENT"), id, enrolment.payload()},
+        });
     return id;
 }
 

@@ -44,8 +44,10 @@ QPushButton* makeBackButton(const QString& accessibleName) {
 // ---- step 1 ---------------------------------------------------------------
 
 IdentityStep::IdentityStep(shell::AppContext& context, QWidget* parent)
-    : WizardStep(context, {.title = QStringLiteral("Inscription élève"), .subtitle = QStringLiteral("Identité de l'élève")},
-                 enrolmentStep(1), parent) {
+    : WizardStep(
+          context,
+          {.title = QStringLiteral("Inscription élève"), .subtitle = QStringLiteral("Identité de l'élève")},
+          enrolmentStep(1), parent) {
     m_error = makeErrorLine();
     body()->addWidget(m_error);
 
@@ -187,8 +189,9 @@ ConfirmationStep::ConfirmationStep(shell::AppContext& context, QWidget* parent)
     if (!e.birthDate.isEmpty())
         addSummaryLine(QStringLiteral("Naissance :"), e.birthDate);
     addSummaryLine(QStringLiteral("Statut :"), e.status);
-    addSummaryLine(QStringLiteral("Classe :"), e.classId.isEmpty() ? QStringLiteral("Pré-inscrit (sans classe)")
-                                                                   : QStringLiteral("Classe #") + e.classId);
+    addSummaryLine(QStringLiteral("Classe :"), e.classId.isEmpty()
+                                                   ? QStringLiteral("Pré-inscrit (sans classe)")
+                                                   : QStringLiteral("Classe #") + e.classId);
     if (!e.parentPhone.isEmpty())
         addSummaryLine(QStringLiteral("Téléphone parent :"), e.parentPhone);
     if (!e.despsNumber.isEmpty())
@@ -201,7 +204,8 @@ ConfirmationStep::ConfirmationStep(shell::AppContext& context, QWidget* parent)
     m_save->setAccessibleName(QStringLiteral("Enregistrer l'élève en local"));
     m_save->setSave([this] { return save(); });
     // A saved pupil is saved once: the button stays off after its save.
-    connect(m_save, &kit::SaveButton::saveFinished, this, [this] { m_save->setEnabled(m_savedId.isEmpty()); });
+    connect(m_save, &kit::SaveButton::saveFinished, this,
+            [this] { m_save->setEnabled(m_savedId.isEmpty()); });
     actions->addWidget(m_back);
     actions->addStretch(1);
     actions->addWidget(m_save);

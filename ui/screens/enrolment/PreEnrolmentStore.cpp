@@ -16,9 +16,10 @@ namespace {
 constexpr store::Sql kLevels("SELECT id, code, libelle FROM preinscription_niveaux ORDER BY libelle");
 // Written after each step and never read back: a trace of the family's file
 // should the window close before it is sent.
-constexpr store::Sql kSaveDraft("INSERT INTO preinscription_drafts (id, payload, updated_at) VALUES ('active', $1, "
-                                "CURRENT_TIMESTAMP) ON CONFLICT(id) DO UPDATE SET payload = excluded.payload, "
-                                "updated_at = excluded.updated_at");
+constexpr store::Sql
+    kSaveDraft("INSERT INTO preinscription_drafts (id, payload, updated_at) VALUES ('active', $1, "
+               "CURRENT_TIMESTAMP) ON CONFLICT(id) DO UPDATE SET payload = excluded.payload, "
+               "updated_at = excluded.updated_at");
 
 constexpr store::Sql kDeleteDraft("DELETE FROM preinscription_drafts WHERE id = 'active'");
 
@@ -94,7 +95,8 @@ int firstIncompleteStep(const QJsonObject& state) {
     return 0;
 }
 
-QJsonObject submissionPayload(const QJsonObject& state, const QString& password, const QString& confirmation) {
+QJsonObject submissionPayload(const QJsonObject& state, const QString& password,
+                              const QString& confirmation) {
     QJsonObject p;
     if (state.contains(QLatin1String("etablissement_id")))
         p.insert(QStringLiteral("etablissement_id"), state.value(QLatin1String("etablissement_id")));
@@ -126,12 +128,13 @@ QJsonObject submissionPayload(const QJsonObject& state, const QString& password,
 }
 
 void queuePreEnrolment(sync::SyncEngine& engine, const QJsonObject& payload) {
-    common::writeRecord(engine, common::Record{
-                                    .row = {kDeleteDraft, QJsonArray{}},
-                                    .alongside = {},
-                                    .change = {QStringLiteral("preinscription"),
-                                               QStringLiteral("CREATE_PREINSCRIPTION"), runtime::uuidV4(), payload},
-                                });
+    common::writeRecord(engine,
+                        common::Record{
+                            .row = {kDeleteDraft, QJsonArray{}},
+                            .alongside = {},
+                            .change = {QStringLiteral("preinscription"),
+                                       QStringLiteral("CREATE_PREINSCRIPTION"), runtime::uuidV4(), payload},
+                        });
 }
 
 } // namespace brevaro::screens::enrolment

@@ -107,7 +107,11 @@ QCoro::Task<> FamilyAccessStep::checkAccount(QString telephone) {
         const QJsonValue answer = co_await std::move(asking);
         if (!self)
             co_return;
-        if (answer.toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("compte_existant")).toBool())
+        if (answer.toObject()
+                .value(QStringLiteral("data"))
+                .toObject()
+                .value(QStringLiteral("compte_existant"))
+                .toBool())
             setExisting(true);
     } catch (const std::exception&) {
         // The new-account form stays.
@@ -119,15 +123,17 @@ QCoro::Task<> FamilyAccessStep::checkAccount(QString telephone) {
 
 void FamilyAccessStep::setExisting(bool existing) {
     m_existing = existing;
-    m_intro->setText(existing ? QStringLiteral("Compte parent existant — saisissez le mot de passe du parent.")
-                              : QStringLiteral("Créez le mot de passe du compte parent."));
+    m_intro->setText(existing
+                         ? QStringLiteral("Compte parent existant — saisissez le mot de passe du parent.")
+                         : QStringLiteral("Créez le mot de passe du compte parent."));
     m_confirmationRow->setVisible(!existing);
     m_confirmationRow->setRequired(!existing);
 }
 
 void FamilyAccessStep::showOnline(bool online) {
     m_offline->setVisible(!online);
-    kit::setButtonText(m_submit, online ? QStringLiteral("Enregistrer le dossier") : QStringLiteral("Enregistrer hors-ligne"));
+    kit::setButtonText(m_submit, online ? QStringLiteral("Enregistrer le dossier")
+                                        : QStringLiteral("Enregistrer hors-ligne"));
 }
 
 void FamilyAccessStep::networkChanged(bool online) {
@@ -217,7 +223,8 @@ PreEnrolmentFollowUp::PreEnrolmentFollowUp(shell::AppContext& context, bool pend
     , m_record(readRecord(context.session)) {
     if (m_record.isEmpty() && !pendingQuery) {
         // Once the frame has finished showing this screen.
-        QTimer::singleShot(0, this, [this] { shell::navigateFrom(this, FamilyStep::addresses().first(), true); });
+        QTimer::singleShot(0, this,
+                           [this] { shell::navigateFrom(this, FamilyStep::addresses().first(), true); });
     }
     m_pending = pendingQuery || m_record.value(QStringLiteral("pending_sync")).toBool();
 
@@ -234,10 +241,12 @@ PreEnrolmentFollowUp::PreEnrolmentFollowUp(shell::AppContext& context, bool pend
         auto* box = new kit::Banner;
         box->showWarning(QStringLiteral("Dossier en attente de synchronisation"));
         lines->addWidget(box);
-        line(QStringLiteral("Reconnectez-vous et synchronisez pour obtenir le numéro de dossier et le lien Wave."));
+        line(QStringLiteral(
+            "Reconnectez-vous et synchronisez pour obtenir le numéro de dossier et le lien Wave."));
     } else {
         line(QStringLiteral("Numéro de dossier"));
-        const QString number = runtime::idText(m_record.value(QStringLiteral("numero_dossier"))).value_or(QString());
+        const QString number =
+            runtime::idText(m_record.value(QStringLiteral("numero_dossier"))).value_or(QString());
         line(number.isEmpty() ? QStringLiteral("—") : number);
         const QJsonObject billing = m_record.value(QStringLiteral("facturation")).toObject();
         if (!billing.isEmpty()) {
@@ -274,8 +283,12 @@ PreEnrolmentFollowUp::PreEnrolmentFollowUp(shell::AppContext& context, bool pend
 
 void PreEnrolmentFollowUp::updateWave() {
     const bool online = isOnline();
-    const bool relationPending = m_record.value(QStringLiteral("school_relation")).toString() == QLatin1String("pending");
-    const bool waveOn = m_record.value(QStringLiteral("options_paiement")).toObject().value(QStringLiteral("wave_actif")).toBool();
+    const bool relationPending =
+        m_record.value(QStringLiteral("school_relation")).toString() == QLatin1String("pending");
+    const bool waveOn = m_record.value(QStringLiteral("options_paiement"))
+                            .toObject()
+                            .value(QStringLiteral("wave_actif"))
+                            .toBool();
     const bool urlKnown = !m_record.value(QStringLiteral("wave_url")).toString().isEmpty();
     m_wave->setVisible(online && !m_pending && !relationPending && (waveOn || urlKnown));
     m_onlineNeeded->setVisible(!online && !m_pending);
@@ -328,7 +341,8 @@ QCoro::Task<> PreEnrolmentFollowUp::payWithWave() {
         openWave(known);
         co_return;
     }
-    const QString id = runtime::idText(m_record.value(QStringLiteral("preinscription_id"))).value_or(QString());
+    const QString id =
+        runtime::idText(m_record.value(QStringLiteral("preinscription_id"))).value_or(QString());
     if (id.isEmpty()) {
         setErrorLine(m_error, QStringLiteral("Dossier non synchronisé — synchronisez d'abord."));
         co_return;
@@ -348,7 +362,11 @@ QCoro::Task<> PreEnrolmentFollowUp::requestWaveLink(QString id, QString telephon
         const QJsonValue answer = co_await std::move(asking);
         if (!self)
             co_return;
-        const QString url = answer.toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();
+        const QString url = answer.toObject()
+                                .value(QStringLiteral("data"))
+                                .toObject()
+                                .value(QStringLiteral("url"))
+                                .toString();
         if (url.isEmpty()) {
             setErrorLine(m_error, kWaveUnavailable);
         } else {

@@ -24,8 +24,8 @@ inline const QString kFollowUpAddress = QStringLiteral("/preinscriptions/suivi")
 class FamilyAccessStep : public common::WizardStep {
     Q_OBJECT
 public:
-    inline static const QString kOfflineNotice =
-        QStringLiteral("Hors-ligne : le dossier sera mis en file d'attente. Wave disponible après synchronisation.");
+    inline static const QString kOfflineNotice = QStringLiteral(
+        "Hors-ligne : le dossier sera mis en file d'attente. Wave disponible après synchronisation.");
     inline static const QString kTooShort = QStringLiteral("Mot de passe minimum 8 caractères.");
     inline static const QString kMismatch = QStringLiteral("Les mots de passe ne correspondent pas.");
     inline static const QString kFailed = QStringLiteral("Soumission impossible.");

@@ -182,7 +182,8 @@ QCoro::Task<> FamilyLevelStep::load() {
         context().auth ? shell::AuthSession::etablissementIdOf(context().auth->currentUser()) : std::nullopt;
     if (levels.isEmpty() && school && context().api) {
         try {
-            auto asking = context().api->get(QStringLiteral("/preinscriptions/etablissements/%1/options").arg(*school));
+            auto asking =
+                context().api->get(QStringLiteral("/preinscriptions/etablissements/%1/options").arg(*school));
             const QJsonValue answer = co_await std::move(asking);
             if (!self)
                 co_return;
@@ -228,7 +229,8 @@ FamilyStatusStep::FamilyStatusStep(shell::AppContext& context, QWidget* parent)
     m_number = new QLineEdit(stored(QStringLiteral("matricule_desps")));
     m_numberRow = form()->addRow(QStringLiteral("Matricule DESPS"), m_number);
     m_numberRow->setVisible(!m_without->isChecked());
-    connect(m_without, &QCheckBox::toggled, m_numberRow, [this](bool without) { m_numberRow->setVisible(!without); });
+    connect(m_without, &QCheckBox::toggled, m_numberRow,
+            [this](bool without) { m_numberRow->setVisible(!without); });
 }
 
 bool FamilyStatusStep::numberShown() const {
@@ -245,8 +247,8 @@ QJsonObject FamilyStatusStep::fields() const {
     const bool without = m_without->isChecked();
     return {{QStringLiteral("statut_eleve"), m_status->value()},
             {QStringLiteral("sans_matricule"), flag(without)},
-            {QStringLiteral("matricule_desps"), without ? QJsonValue(QJsonValue::Null)
-                                                        : textOrNull(trimmed(m_number).toUpper())}};
+            {QStringLiteral("matricule_desps"),
+             without ? QJsonValue(QJsonValue::Null) : textOrNull(trimmed(m_number).toUpper())}};
 }
 
 // ---- step 5 -----------------------------------------------------------------
@@ -276,7 +278,8 @@ QJsonObject FamilyGuardianStep::fields() const {
 
 FamilyExtrasStep::FamilyExtrasStep(shell::AppContext& context, QWidget* parent)
     : FamilyStep(context, 6, QStringLiteral("Compléments"), QStringLiteral("← Tuteur"), parent) {
-    m_certificate = textRow(QStringLiteral("N° extrait de naissance"), QStringLiteral("numero_extrait_naissance"));
+    m_certificate =
+        textRow(QStringLiteral("N° extrait de naissance"), QStringLiteral("numero_extrait_naissance"));
     m_stateDone = new QCheckBox(QStringLiteral("Pré-inscription État déjà faite"));
     m_stateDone->setChecked(storedFlag(QStringLiteral("preinscription_etat_faite")));
     form()->addWidget(m_stateDone);
@@ -298,8 +301,8 @@ QJsonObject FamilyExtrasStep::fields() const {
     const bool done = m_stateDone->isChecked();
     return {{QStringLiteral("numero_extrait_naissance"), trimmed(m_certificate)},
             {QStringLiteral("preinscription_etat_faite"), flag(done)},
-            {QStringLiteral("reference_inscription_etat"), done ? textOrNull(trimmed(m_reference))
-                                                                : QJsonValue(QJsonValue::Null)}};
+            {QStringLiteral("reference_inscription_etat"),
+             done ? textOrNull(trimmed(m_reference)) : QJsonValue(QJsonValue::Null)}};
 }
 
 } // namespace brevaro::screens::enrolment

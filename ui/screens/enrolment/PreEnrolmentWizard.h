@@ -109,7 +109,8 @@ class FamilyLevelStep : public FamilyStep {
     Q_OBJECT
 public:
     inline static const QString kRequired = QStringLiteral("Sélectionnez un niveau.");
-    inline static const QString kNoLevels = QStringLiteral("Synchronisez pour charger les niveaux hors-ligne.");
+    inline static const QString kNoLevels =
+        QStringLiteral("Synchronisez pour charger les niveaux hors-ligne.");
     explicit FamilyLevelStep(shell::AppContext& context, QWidget* parent = nullptr);
 
     kit::Selector* levelField() const { return m_level; }
