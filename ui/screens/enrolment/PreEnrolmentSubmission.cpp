@@ -66,6 +66,7 @@ FamilyAccessStep::FamilyAccessStep(shell::AppContext& context, QWidget* parent)
                  parent) {
     auto* card = new kit::Card;
     m_back = kit::makeButton(QStringLiteral("← Compléments"), kit::ButtonKind::Ghost);
+    m_back->setAccessibleName(QStringLiteral("Retour à l'étape 6"));
     connect(m_back, &QPushButton::clicked, this, [this] { goTo(FamilyStep::addresses().at(5)); });
     card->addWidget(m_back);
     m_error = makeErrorLine();

@@ -63,6 +63,7 @@ FamilyStep::FamilyStep(shell::AppContext& context, int number, const QString& su
     auto* card = new kit::Card;
     if (!back.isEmpty()) {
         m_back = kit::makeButton(back, kit::ButtonKind::Ghost);
+        m_back->setAccessibleName(QStringLiteral("Retour à l'étape %1").arg(number - 1));
         connect(m_back, &QPushButton::clicked, this, [this] { goTo(addresses().at(m_number - 2)); });
         card->addWidget(m_back);
     }
