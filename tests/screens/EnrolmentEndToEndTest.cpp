@@ -4,8 +4,11 @@
 #include "ui/kit/SaveButton.h"
 #include "ui/screens/common/WizardStep.h"
 #include "ui/screens/enrolment/EnrolmentWizard.h"
+#include "ui/screens/enrolment/PreEnrolmentStore.h"
+#include "ui/screens/enrolment/PreEnrolmentSubmission.h"
 #include "ui/screens/school/RollCallScreens.h"
 
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 using namespace brevaro;
@@ -109,6 +112,51 @@ TEST(EnrolmentEndToEnd, APupilEnrolledOfflineReachesTheServerOnceWithItsMark) {
             .scalar("SELECT is_synced FROM attendances WHERE student_id = $1 AND date = $2", {serverId, date})
             .toInt(),
         1);
+}
+
+// A family's file taken offline reaches the server once; from then on no
+// copy of the parent's password is kept, on the terminal or the server.
+TEST(EnrolmentEndToEnd, AFamilyFileQueuedOfflineLeavesNoPasswordBehind) {
+    ReferenceServerRig online;
+    ASSERT_NO_FATAL_FAILURE(online.start());
+    screens::testing::ScreenRig& rig = *online.rig;
+    ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+
+    rig.t.network.setOnline(false);
+    screens::common::WizardState(&rig.t.session, screens::enrolment::kPreEnrolmentStateKey)
+        .merge({{"nom", "KONÉ"},
+                {"prenom", "Aïcha"},
+                {"date_naissance", "2014-03-02"},
+                {"ecole_precedente", "EPP Cocody"},
+                {"classe_precedente", "CM2"},
+                {"niveau_id", 1},
+                {"statut_eleve", "NAFF"},
+                {"nom_parent", "Koné"},
+                {"prenom_parent", "Mariam"},
+                {"telephone_parent", "0701020304"}});
+    {
+        screens::enrolment::FamilyAccessStep step(rig.ctx);
+        step.passwordField()->setText("motdepasse-famille");
+        step.confirmationField()->setText("motdepasse-famille");
+        step.submitButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !step.submitButton()->isSaving(); }, 5000));
+    }
+    ASSERT_EQ(rig.outbox().size(), 1);
+
+    rig.t.network.setOnline(true);
+    rig.settle();
+    ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+    const QJsonObject row = rig.outbox().value(0);
+    EXPECT_EQ(row.value("status").toString(), QStringLiteral("SYNCED"));
+    EXPECT_FALSE(row.value("payload").toString().contains("motdepasse-famille"));
+    EXPECT_EQ(screens::testing::payloadOf(row).value("nom").toString(), QStringLiteral("KONÉ"));
+
+    const devserver::test::HttpResult applied = online.http->get("/__control/mutations");
+    int files = 0;
+    for (const QJsonValue& m : applied.json().value("data").toArray())
+        files += m.toObject().value("action").toString() == "CREATE_PREINSCRIPTION";
+    EXPECT_EQ(files, 1);
+    EXPECT_FALSE(applied.body.contains("motdepasse-famille"));
 }
 
 } // namespace
