@@ -331,6 +331,11 @@ private:
             QString first, last;
             employee(role, "personnel", first, last);
         }
+        // A staff member whose function the school never filled in.
+        {
+            QString first, last;
+            employee(QString(), "personnel", first, last);
+        }
 
         // Students, balances and payment deadlines.
         Statement insStudent = m_db.prepare(
@@ -474,11 +479,14 @@ private:
                 {"Journée pédagogique", "pedagogique", m_today.addDays(7), m_today.addDays(7),
                  "Formation des enseignants : pas de cours.", "Salle des professeurs"},
             };
-            Statement ins = m_db.prepare("INSERT INTO events (school_id, title, type, date_start, date_end, "
-                                         "description, lieu) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+            // Event ids are text (a terminal's events keep their UUID); the demo numbers its own.
+            qint64 eventNumber = m_db.scalar("SELECT COUNT(*) FROM events");
+            Statement ins = m_db.prepare("INSERT INTO events (id, school_id, title, type, date_start, date_end, "
+                                         "description, lieu) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
             for (const Ev& e : events) {
                 ins.reset();
-                ins.bindAll({schoolId, QString::fromUtf8(e.title), e.type, iso(e.start), iso(e.end),
+                ins.bindAll({QString::number(++eventNumber), schoolId, QString::fromUtf8(e.title), e.type,
+                             iso(e.start), iso(e.end),
                              e.description ? QVariant(QString::fromUtf8(e.description)) : QVariant(),
                              e.lieu ? QVariant(QString::fromUtf8(e.lieu)) : QVariant()})
                     .run();
@@ -490,7 +498,8 @@ private:
             Statement ins =
                 m_db.prepare("INSERT INTO supplies (school_id, class_id, libelle, quantite_recommandee, "
                              "est_obligatoire) VALUES (?1, ?2, ?3, ?4, ?5)");
-            for (const ClassInfo& cls : classes) {
+            // The last class has no list yet.
+            for (const ClassInfo& cls : classes.mid(0, classes.size() - 1)) {
                 struct Item {
                     const char* libelle;
                     int qty;
@@ -522,8 +531,9 @@ private:
                 m_db.prepare("INSERT INTO attendances (school_id, student_id, class_id, creneau_id, "
                              "date, statut) VALUES (?1, ?2, ?3, 0, ?4, ?5)");
             Statement insCan =
-                m_db.prepare("INSERT INTO cantine (school_id, student_id, date_repas, menu, a_mange) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5)");
+                m_db.prepare("INSERT INTO cantine (id, school_id, student_id, date_repas, menu, a_mange) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+            qint64 mealNumber = m_db.scalar("SELECT COUNT(*) FROM cantine");
             Statement insSeat =
                 m_db.prepare("INSERT INTO seating (class_id, student_id, school_id, row_num, col_num) "
                              "VALUES (?1, ?2, ?3, ?4, ?5)");
@@ -545,12 +555,14 @@ private:
                         insAtt.bindAll({schoolId, sid, cls.id, iso(d), statut}).run();
                     }
                     if (m_rng.below(4) == 0) {
-                        for (int j = qMax(0, int(schoolDays.size()) - 5); j < schoolDays.size(); ++j) {
-                            const QDate& d = schoolDays[j];
+                        // The last week and the reference day itself.
+                        QList<QDate> mealDays = schoolDays.mid(qMax(0, int(schoolDays.size()) - 5));
+                        mealDays << m_today;
+                        for (const QDate& d : std::as_const(mealDays)) {
                             insCan.reset();
                             insCan
-                                .bindAll({schoolId, sid, iso(d),
-                                          QString::fromUtf8(kMenus[size_t(d.dayOfWeek() - 1)]),
+                                .bindAll({QString::number(++mealNumber), schoolId, sid, iso(d),
+                                          QString::fromUtf8(kMenus[size_t(d.dayOfWeek() - 1) % kMenus.size()]),
                                           m_rng.below(20) == 0 ? 0 : 1})
                                 .run();
                         }

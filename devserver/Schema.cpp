@@ -94,8 +94,9 @@ CREATE TABLE IF NOT EXISTS plages (
   classe_id INTEGER PRIMARY KEY REFERENCES classes(id), school_id INTEGER NOT NULL, mode TEXT NOT NULL,
   revision_id INTEGER NOT NULL DEFAULT 1);
 
+-- Event and canteen ids are text: a terminal's record keeps the UUID it was given.
 CREATE TABLE IF NOT EXISTS events (
-  id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, title TEXT NOT NULL, type TEXT NOT NULL,
+  id TEXT PRIMARY KEY NOT NULL, school_id INTEGER NOT NULL, title TEXT NOT NULL, type TEXT NOT NULL,
   date_start TEXT NOT NULL, date_end TEXT NOT NULL, description TEXT, lieu TEXT,
   revision_id INTEGER NOT NULL DEFAULT 1);
 
@@ -112,7 +113,7 @@ CREATE TABLE IF NOT EXISTS attendances (
 CREATE INDEX IF NOT EXISTS idx_attendances_school ON attendances(school_id);
 
 CREATE TABLE IF NOT EXISTS cantine (
-  id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, student_id INTEGER NOT NULL REFERENCES students(id),
+  id TEXT PRIMARY KEY NOT NULL, school_id INTEGER NOT NULL, student_id INTEGER NOT NULL REFERENCES students(id),
   date_repas TEXT NOT NULL, menu TEXT NOT NULL, a_mange INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS idx_cantine_school ON cantine(school_id);
 
@@ -142,6 +143,7 @@ CREATE TABLE IF NOT EXISTS payments (
 
 void createSchema(Database& db) {
     db.exec(kSchema);
+    createServicesSchema(db);
 }
 
 } // namespace devserver

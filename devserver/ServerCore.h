@@ -146,6 +146,11 @@ private:
     QString applyAttendance(const Caller& caller, const QString& entityId, const QJsonObject& p);
     QString applyPayment(const Caller& caller, const QString& entityId, const QJsonObject& p,
                          const QString& clientMutationId);
+    // The calendar, notices, delegations and pupil services (ServicesApi.cpp);
+    // nullopt when the pair is not one of theirs.
+    std::optional<QString> applyServiceChange(const Caller& caller, const QString& entityType,
+                                              const QString& action, const QString& entityId,
+                                              const QJsonObject& p);
     std::optional<qint64> resolveStudent(qint64 schoolId, const QString& id);
     std::optional<qint64> resolveClass(qint64 schoolId, const QJsonValue& id);
 
@@ -171,5 +176,7 @@ QString htmlPage(const QString& title, const QString& bodyHtml);
 // Integer ids sent as numbers or as text ("12", "12.0").
 std::optional<qint64> idFromJson(const QJsonValue& value);
 std::optional<qint64> idFromText(const QString& text);
+// A date written YYYY-MM-DD.
+bool isIsoDate(const QJsonValue& v);
 
 } // namespace devserver

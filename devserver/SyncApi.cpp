@@ -10,6 +10,11 @@
 
 namespace devserver {
 
+bool isIsoDate(const QJsonValue& v) {
+    return v.isString() && v.toString().size() == 10 &&
+           QDate::fromString(v.toString(), Qt::ISODate).isValid();
+}
+
 namespace {
 
 // Every pair the client may queue. Unknown pairs are refused: a typo in a
@@ -59,11 +64,6 @@ const QSet<QString>& knownChanges() {
         "delegation/CREATE_DELEGATION",
     };
     return known;
-}
-
-bool isIsoDate(const QJsonValue& v) {
-    return v.isString() && v.toString().size() == 10 &&
-           QDate::fromString(v.toString(), Qt::ISODate).isValid();
 }
 
 bool isWholePositive(const QJsonValue& v) {
@@ -208,6 +208,8 @@ QString ServerCore::applyMutation(const Caller& caller, const QString& entityTyp
         return applyAttendance(caller, entityId, payload);
     if (entityType == QLatin1String("payment") && action == QLatin1String("CREATE_PAYMENT"))
         return applyPayment(caller, entityId, payload, cmid);
+    if (std::optional<QString> why = applyServiceChange(caller, entityType, action, entityId, payload))
+        return *why;
     // The other known changes are recorded as received.
     return {};
 }

@@ -5,6 +5,7 @@
 #include "host/ApplicationInfo.h"
 #include "host/ConfigDirectory.h"
 #include "host/DesktopOpener.h"
+#include "host/OwnerOnlyFiles.h"
 #include "host/ProcessControl.h"
 #include "host/database/SqliteBridge.h"
 #include "host/update/SelfUpdater.h"
@@ -25,6 +26,14 @@ namespace brevaro::host {
 
 namespace {
 
+// Created owner-only, or narrowed to its owner, before the storage and the
+// database put anything in it.
+QString privateConfigDirectory() {
+    const QString directory = configDirectory();
+    makeOwnerOnlyDirectory(directory);
+    return directory;
+}
+
 QHash<QString, QList<Migration>> migrationList() {
     QHash<QString, QList<Migration>> migrations;
     migrations.insert(store::DbService::address, {store::initialMigration()});
@@ -36,7 +45,7 @@ public:
     // Throws when the application context cannot be built.
     explicit RunningApplication(QMainWindow* window)
         : m_window(window)
-        , m_configDirectory(configDirectory())
+        , m_configDirectory(privateConfigDirectory())
         // The migration list is handed to the bridge; nothing is opened yet.
         , m_database(m_configDirectory, migrationList())
         // A restart that cannot start the installed program puts the previous one back.

@@ -26,6 +26,9 @@ class Pool;
 // and a cache of prepared statements keyed by SQL text. A transaction that a
 // call leaves open is rolled back when the connection is handed back.
 //
+// The directory, the database file, its write-ahead log and its index are the
+// user's alone (0700 / 0600), tightened at load when found more open.
+//
 // Rows come back as QJsonObject. QJsonObject keeps its keys sorted, so the
 // column order of a row is not something a caller can observe through it;
 // what is kept is the rule that a later column of the same name overwrites

@@ -15,10 +15,13 @@ QJsonArray section(const QJsonObject& pullAnswer, const char* name) {
     return pullAnswer.value("data").toObject().value(name).toArray();
 }
 
-QSet<qint64> ids(const QJsonArray& rows, const char* key = "id") {
-    QSet<qint64> out;
-    for (const QJsonValue& v : rows)
-        out.insert(qint64(v.toObject().value(key).toDouble()));
+// Ids as text: events and canteen marks have text ids, the others numbers.
+QSet<QString> ids(const QJsonArray& rows, const char* key = "id") {
+    QSet<QString> out;
+    for (const QJsonValue& v : rows) {
+        const QJsonValue id = v.toObject().value(key);
+        out.insert(id.isString() ? id.toString() : QString::number(qint64(id.toDouble())));
+    }
     return out;
 }
 
@@ -86,7 +89,12 @@ TEST_F(SyncTest, PullCarriesEverySectionWithNumericIds) {
             const QJsonObject o = row.toObject();
             for (const QString& f : e.fields) {
                 ASSERT_TRUE(o.contains(f)) << f.toStdString();
-                if (f == "id" || f.endsWith("_id")) {
+                // Events and canteen marks keep the text ids terminals give them.
+                const bool textId = f == "id" && (QLatin1String(e.section) == QLatin1String("events") ||
+                                                  QLatin1String(e.section) == QLatin1String("offline_records"));
+                if (textId) {
+                    ASSERT_TRUE(o.value(f).isString() && !o.value(f).toString().isEmpty());
+                } else if (f == "id" || f.endsWith("_id")) {
                     ASSERT_TRUE(o.value(f).isDouble() || o.value(f).isNull()) << f.toStdString();
                 }
             }
@@ -105,8 +113,8 @@ TEST_F(SyncTest, EachTokenSeesAndWritesOnlyItsOwnSchool) {
     const QJsonObject pb = pull(m_b);
     for (const char* name : {"classes", "students", "employees", "schedules", "deadlines", "events"}) {
         SCOPED_TRACE(name);
-        const QSet<qint64> a = ids(section(pa, name));
-        const QSet<qint64> b = ids(section(pb, name));
+        const QSet<QString> a = ids(section(pa, name));
+        const QSet<QString> b = ids(section(pb, name));
         EXPECT_FALSE(a.isEmpty());
         EXPECT_FALSE(b.isEmpty());
         EXPECT_FALSE(a.intersects(b));
@@ -186,7 +194,7 @@ TEST_F(SyncTest, SameBatchSentThreeTimesIsAppliedOnce) {
     }
     EXPECT_EQ(marksForNew, 1);
     EXPECT_EQ(oldStatus, QStringLiteral("absent"));
-    EXPECT_TRUE(ids(section(after, "balances"), "student_id").contains(qint64(serverId.toDouble())));
+    EXPECT_TRUE(ids(section(after, "balances"), "student_id").contains(QString::number(qint64(serverId.toDouble()))));
 }
 
 TEST_F(SyncTest, OneMalformedRowRefusesTheWholeRequest) {
@@ -263,7 +271,9 @@ TEST_F(SyncTest, OneMalformedRowRefusesTheWholeRequest) {
 }
 
 TEST_F(SyncTest, RevokedTerminalIsRefusedOnPushAndToldOnPull) {
-    const QJsonArray batch = {change("r-1", "annonce", "CREATE_ANNONCE", "a-1", {{"titre", "Réunion"}})};
+    const QJsonArray batch = {change("r-1", "annonce", "CREATE_ANNONCE", "a-1",
+                                     {{"titre", "Réunion"}, {"contenu", "Salle B"}, {"type", "information"},
+                                      {"audience", "tous"}, {"date_publication", "2026-11-20"}})};
     ASSERT_EQ(m_http->post("/__control/revoke", QJsonObject{{"device_id", "device-A"}}).status, 200);
 
     const HttpResult push = m_http->post("/api/v1/desktop/sync/push", batch, m_a);

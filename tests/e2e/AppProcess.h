@@ -27,14 +27,22 @@ public:
     }
     ~AppProcess() { stop(); }
 
-    void start(const QString& program = buildPath(QStringLiteral("host/brevaro-desktop"))) {
-        m_process.start(program, {});
+    static QString desktopProgram() { return buildPath(QStringLiteral("host/brevaro-desktop")); }
+
+    void start(const QString& program = desktopProgram(), const QStringList& arguments = {}) {
+        m_process.start(program, arguments);
     }
 
     // Sets one variable of the child's environment; call before start().
     void setEnv(const QString& name, const QString& value) {
         auto env = m_process.processEnvironment();
         env.insert(name, value);
+        m_process.setProcessEnvironment(env);
+    }
+    // Removes one variable from the child's environment; call before start().
+    void unsetEnv(const QString& name) {
+        auto env = m_process.processEnvironment();
+        env.remove(name);
         m_process.setProcessEnvironment(env);
     }
     // The running child's process id, 0 when none.

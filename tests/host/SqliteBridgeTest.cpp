@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 
 using brevaro::host::HostError;
@@ -116,6 +117,39 @@ TEST_F(BridgeTest, FirstStartCreatesDirectoryFileSchemaAndOneBookkeepingRow) {
         QCryptographicHash::hash(brevaro::store::initialMigration().sql.toUtf8(), QCryptographicHash::Sha384);
     for (int i = 0; i < 48; ++i)
         EXPECT_EQ(checksum[i].toInt(), static_cast<unsigned char>(digest[i])) << "byte " << i;
+}
+
+// The rights the file system shows for a path, as in `ls -l`.
+unsigned modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 01000;
+}
+
+// Pupils' data and balances: whatever the umask, only the user can read them,
+// and what an older build or a copy left open is narrowed at the next load.
+TEST_F(BridgeTest, DirectoryDatabaseAndItsLogAreTheUsersAlone) {
+    const ::mode_t umaskBefore = ::umask(022);
+    {
+        auto bridge = appBridge();
+        bridge->load(kAddress);
+        bridge->execute(kAddress, "INSERT INTO classes (id, name, school_year) VALUES ($1, $2, $3)",
+                        {"c1", "6e A", "2025-2026"});
+        EXPECT_EQ(modeOf(configDir()), 0700u);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            EXPECT_EQ(modeOf(dbFile() + suffix), 0600u) << suffix;
+        // Left open by another hand while the program is not running…
+        ASSERT_EQ(::chmod(QFile::encodeName(configDir()).constData(), 0755), 0);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            ASSERT_EQ(::chmod(QFile::encodeName(dbFile() + suffix).constData(), 0664), 0) << suffix;
+        // …with the log still there (a connection of this bridge keeps it).
+        auto next = appBridge();
+        next->load(kAddress);
+        EXPECT_EQ(modeOf(configDir()), 0700u);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            EXPECT_EQ(modeOf(dbFile() + suffix), 0600u) << suffix;
+        EXPECT_EQ(next->select(kAddress, "SELECT count(*) AS n FROM classes", {}).value(0).value("n"), 1);
+    }
+    ::umask(umaskBefore);
 }
 
 TEST_F(BridgeTest, SecondStartKeepsTheBookkeepingRowAndReloadReplacesThePool) {
@@ -654,10 +688,19 @@ TEST_F(BridgeTest, CallFailsWhenNoConnectionFreesUpInTime) {
     bridge->load(kAddress);
     std::atomic<bool> done{false};
     std::thread busy([&] {
-        bridge->select(kAddress,
-                       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "
-                       "SELECT count(*) AS n FROM c",
-                       {});
+        // The loop below may hold the one connection when this asks for it:
+        // it asks again until it gets it, then keeps it for a long while.
+        for (bool ran = false; !ran;) {
+            try {
+                bridge->select(
+                    kAddress,
+                    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "
+                    "SELECT count(*) AS n FROM c",
+                    {});
+                ran = true;
+            } catch (const HostError&) {
+            }
+        }
         done = true;
     });
     QString seen;

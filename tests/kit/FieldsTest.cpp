@@ -95,20 +95,21 @@ TEST(KitStudentPicker, KeepsTheChoiceWhileItStaysVisibleAndPicksALoneMatch) {
     EXPECT_EQ(shownChoice(picker), QStringLiteral("Ibrahim"));
 }
 
-TEST(KitClassPicker, ListsClassesAfterThePlaceholderWithIdsAsText) {
+TEST(KitClassPicker, ListsClassesAfterThePlaceholderWithExactIdsAsText) {
     ClassPicker picker;
     QSignalSpy changed(&picker, &ClassPicker::classChanged);
     picker.setClasses({QJsonObject{{"id", "c1"}, {"name", "6e A"}},
                        QJsonObject{{"id", 812}, {"name", "5e B"}},
                        QJsonObject{{"id", 12.5}, {"name", "Odd"}}});
-    EXPECT_EQ(picker.count(), 4);
+    // A fractional id names no class: it is left out.
+    EXPECT_EQ(picker.count(), 3);
     EXPECT_EQ(picker.itemText(0), QStringLiteral("Sélectionner une classe"));
     EXPECT_EQ(picker.selectedClassId(), QString());
     picker.selectFirstClass();
     EXPECT_EQ(picker.selectedClassId(), QStringLiteral("c1"));
     EXPECT_EQ(picker.selectedClassName(), QStringLiteral("6e A"));
     ASSERT_TRUE(picker.setValue(QStringLiteral("812")));
-    EXPECT_EQ(picker.itemData(3).toString(), QStringLiteral("12.5"));
+    EXPECT_EQ(picker.itemData(2).toString(), QStringLiteral("812"));
     // Refilling keeps a class that is still there, drops one that is gone.
     picker.setClasses({QJsonObject{{"id", 812}, {"name", "5e B"}}});
     EXPECT_EQ(picker.selectedClassId(), QStringLiteral("812"));
@@ -232,7 +233,7 @@ TEST(KitDateField, ThePickerOffersNoDayBeforeItsMinimumButTheFieldKeepsAnEarlier
     ASSERT_TRUE(end.setIsoValue(QStringLiteral("2026-03-01")));
     end.setPickerMinimum(QDate(2026, 3, 10));
     // Opening the popup: the calendar starts at the minimum, the value stays.
-    QCalendarWidget* calendar = end.calendarWidget();
+    QCalendarWidget* calendar = end.calendar();
     calendar->window()->show();
     EXPECT_EQ(calendar->minimumDate(), QDate(2026, 3, 10));
     EXPECT_EQ(end.isoValue(), QStringLiteral("2026-03-01")) << "the screen says why it is refused";

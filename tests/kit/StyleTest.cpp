@@ -78,6 +78,7 @@ TEST(KitStyle, SheetGivesKitWidgetsTheirColours) {
         {"secondary button", [] { return makeButton("Annuler"); }, color::card},
         {"green pill", [] { return new Badge("present", Tone::Green); }, color::greenSoft},
         {"gold pill", [] { return new Badge("IA", Tone::Gold); }, color::goldSoft},
+        {"teal pill", [] { return new Badge("pedagogique", Tone::Teal); }, color::tealSoft},
         {"card", [] { return new Card("Titre"); }, color::card},
     };
     for (const Case& c : cases) {

@@ -82,6 +82,15 @@ TEST_F(FileStoreTest, WiderRightsOfAnExistingFileAreTightened) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A damaged file may still hold a session: it is set aside private too.
+    writeRaw(R"({"oska_auth_token": "12|secret")");
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    FileKeyValueStore damaged(path());
+    ASSERT_FALSE(damaged.setAsidePath().isEmpty());
+    ASSERT_EQ(::stat(QFile::encodeName(damaged.setAsidePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(FileStoreTest, DamagedFileIsSetAsideAndAFreshStoreStarts) {

@@ -1,9 +1,9 @@
 #include "host/database/SqliteBridge.h"
+#include "tests/screens/CrashRun.h"
 #include "tests/screens/ScreenFixture.h"
 #include "ui/store/DbService.h"
 
 #include <QHash>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -43,23 +43,9 @@ TEST(CrashSafety, NoNumberTwiceAndNothingHalfWrittenAfterSigkill) {
     qint64 lastPayments = 0;
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        QProcess helper;
-        helper.setProgram(QStringLiteral(BREVARO_CRASH_HELPER));
-        helper.setArguments({dir.path(), QString::number(random.generate())});
-        helper.start();
-        ASSERT_TRUE(helper.waitForStarted(20000));
-        QByteArray out;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                out += helper.readAllStandardOutput();
-                return out.contains("ready");
-            },
-            30000))
-            << helper.readAllStandardError().toStdString();
-        QTest::qWait(int(random.bounded(20, 300)));
-        helper.kill(); // SIGKILL: no handler, no flush, no clean close
-        ASSERT_TRUE(helper.waitForFinished(20000));
-        ASSERT_EQ(helper.exitStatus(), QProcess::CrashExit);
+        screens::testing::killWhileRecording(dir.path(), random);
+        if (HasFatalFailure())
+            return;
 
         host::SqliteBridge bridge(dir.path(), {{store::DbService::address, {store::initialMigration()}}});
         store::DbService db(&bridge);

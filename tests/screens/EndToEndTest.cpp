@@ -1,6 +1,7 @@
-#include "tests/screens/ReferenceServerRig.h"
-#include "tests/screens/RollCallActions.h"
+#include "tests/screens/ReferenceSchool.h"
+#include "tests/support/RollCallActions.h"
 #include "ui/kit/Fields.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/school/RollCallScreens.h"
 
@@ -22,11 +23,17 @@ QJsonArray section(const QJsonObject& pull, const char* name) {
 // server once the network is back, exactly once, and the next pull leaves the
 // local, unconfirmed mark as the device showed it.
 TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
-    screens::testing::ReferenceServerRig online;
-    ASSERT_NO_FATAL_FAILURE(online.start());
-    ScreenRig& rig = *online.rig;
-    devserver::test::Http& http = *online.http;
-    const devserver::test::Headers& headers = online.headers;
+    QTemporaryDir serverDir;
+    const devserver::ServerOptions options = screens::testing::referenceSchool(serverDir.path());
+    devserver::DevServer server(options);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+
+    ScreenRig rig(true, server.rootUrl().toString());
+    devserver::test::Http http(server.rootUrl());
+    const devserver::test::Headers headers =
+        screens::testing::signIn(rig, http, "secretaire@demo.brevaro.test", options.demoPassword);
+    ASSERT_FALSE(headers.token.isEmpty());
 
     // First run online: the school's classes, students and balances.
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
@@ -36,8 +43,8 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
                   "b.student_id = s.id WHERE b.balance < 0 ORDER BY s.id LIMIT 1")
             .value(0);
     ASSERT_FALSE(debtor.isEmpty());
-    const QString studentId = kit::idText(debtor.value("id"));
-    const QString classId = kit::idText(debtor.value("class_id"));
+    const QString studentId = runtime::idText(debtor.value("id")).value_or(QString());
+    const QString classId = runtime::idText(debtor.value("class_id")).value_or(QString());
     const double balanceBefore = debtor.value("balance").toDouble();
 
     // The cash desk takes its book while online.
@@ -92,7 +99,8 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
     bool markFound = false;
     for (const QJsonValue& v : section(pulled.json(), "attendances")) {
         const QJsonObject a = v.toObject();
-        if (kit::idText(a.value("student_id")) == studentId && a.value("date").toString() == date) {
+        if (runtime::idText(a.value("student_id")).value_or(QString()) == studentId &&
+            a.value("date").toString() == date) {
             markFound = true;
             EXPECT_EQ(a.value("statut").toString(), QStringLiteral("retard"));
         }
@@ -101,7 +109,7 @@ TEST(EndToEnd, OfflineMarksAndPaymentsReachTheServerExactlyOnce) {
     bool balanceFound = false;
     for (const QJsonValue& v : section(pulled.json(), "balances")) {
         const QJsonObject b = v.toObject();
-        if (kit::idText(b.value("student_id")) == studentId) {
+        if (runtime::idText(b.value("student_id")).value_or(QString()) == studentId) {
             balanceFound = true;
             EXPECT_DOUBLE_EQ(b.value("balance").toDouble(), balanceBefore + 12500);
         }

@@ -1,7 +1,7 @@
-#include "tests/screens/ReferenceServerRig.h"
-#include "tests/screens/RollCallActions.h"
-#include "ui/kit/Fields.h"
+#include "tests/screens/ReferenceSchool.h"
+#include "tests/support/RollCallActions.h"
 #include "ui/kit/SaveButton.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/screens/common/WizardStep.h"
 #include "ui/screens/enrolment/EnrolmentWizard.h"
 #include "ui/screens/enrolment/PreEnrolmentStore.h"
@@ -12,21 +12,41 @@
 #include <gtest/gtest.h>
 
 using namespace brevaro;
-using brevaro::screens::testing::ReferenceServerRig;
 using brevaro::sync::testing::awaitTask;
 
 namespace {
+
+// The reference school in-process, its secretary signed in on a rig.
+struct OnlineSchool {
+    QTemporaryDir dataDir;
+    std::unique_ptr<devserver::DevServer> server;
+    std::unique_ptr<screens::testing::ScreenRig> rig;
+    std::unique_ptr<devserver::test::Http> http;
+    devserver::test::Headers headers;
+
+    void start() {
+        const devserver::ServerOptions options = screens::testing::referenceSchool(dataDir.path());
+        server = std::make_unique<devserver::DevServer>(options);
+        QString error;
+        ASSERT_TRUE(server->start(&error)) << error.toStdString();
+        rig = std::make_unique<screens::testing::ScreenRig>(true, server->rootUrl().toString());
+        http = std::make_unique<devserver::test::Http>(server->rootUrl());
+        headers = screens::testing::signIn(*rig, *http, "secretaire@demo.brevaro.test", options.demoPassword);
+        ASSERT_FALSE(headers.token.isEmpty());
+    }
+};
 
 // A pupil enrolled offline and marked absent reaches the server once, under
 // one identity, with its mark, even when the server applied the first push
 // but the terminal never heard its answer; locally the pupil and its mark
 // end up under the server's id.
 TEST(EnrolmentEndToEnd, APupilEnrolledOfflineReachesTheServerOnceWithItsMark) {
-    ReferenceServerRig online;
+    OnlineSchool online;
     ASSERT_NO_FATAL_FAILURE(online.start());
     screens::testing::ScreenRig& rig = *online.rig;
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
-    const QString classId = kit::idText(rig.local.scalar("SELECT id FROM classes ORDER BY name LIMIT 1"));
+    const QString classId =
+        runtime::idText(rig.local.scalar("SELECT id FROM classes ORDER BY name LIMIT 1")).value_or(QString());
     ASSERT_FALSE(classId.isEmpty());
 
     rig.t.network.setOnline(false);
@@ -59,12 +79,13 @@ TEST(EnrolmentEndToEnd, APupilEnrolledOfflineReachesTheServerOnceWithItsMark) {
     const devserver::test::HttpResult first =
         online.http->post("/api/v1/desktop/sync/push", rows, online.headers);
     ASSERT_EQ(first.status, 200) << first.body.toStdString();
-    const QString serverId = kit::idText(first.json()
-                                             .value("mutation_results")
-                                             .toObject()
-                                             .value(queued.first().value("client_mutation_id").toString())
-                                             .toObject()
-                                             .value("server_eleve_id"));
+    const QString serverId = runtime::idText(first.json()
+                                                 .value("mutation_results")
+                                                 .toObject()
+                                                 .value(queued.first().value("client_mutation_id").toString())
+                                                 .toObject()
+                                                 .value("server_eleve_id"))
+                                 .value_or(QString());
     ASSERT_FALSE(serverId.isEmpty());
 
     // Back online, the terminal pushes again and hears the same id.
@@ -88,7 +109,7 @@ TEST(EnrolmentEndToEnd, APupilEnrolledOfflineReachesTheServerOnceWithItsMark) {
     bool markFound = false;
     for (const QJsonValue& v : pull.value("data").toObject().value("attendances").toArray()) {
         const QJsonObject a = v.toObject();
-        if (kit::idText(a.value("student_id")) == serverId && a.value("date").toString() == date)
+        if (runtime::idText(a.value("student_id")) == serverId && a.value("date").toString() == date)
             markFound = a.value("statut").toString() == QStringLiteral("absent");
     }
     EXPECT_TRUE(markFound);
@@ -117,7 +138,7 @@ TEST(EnrolmentEndToEnd, APupilEnrolledOfflineReachesTheServerOnceWithItsMark) {
 // A family's file taken offline reaches the server once; from then on no
 // copy of the parent's password is kept, on the terminal or the server.
 TEST(EnrolmentEndToEnd, AFamilyFileQueuedOfflineLeavesNoPasswordBehind) {
-    ReferenceServerRig online;
+    OnlineSchool online;
     ASSERT_NO_FATAL_FAILURE(online.start());
     screens::testing::ScreenRig& rig = *online.rig;
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);

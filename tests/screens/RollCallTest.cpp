@@ -1,4 +1,4 @@
-#include "tests/screens/RollCallActions.h"
+#include "tests/support/RollCallActions.h"
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/Card.h"

@@ -114,7 +114,6 @@ TEST(ProductRoutes, RegisteredTableIsTheProductsTable) {
                                 "/fournitures",
                                 "/agenda",
                                 "/annonces",
-                                "/gouvernance",
                                 "/annuaire",
                                 "/suppleances",
                                 "/finances",
@@ -172,6 +171,8 @@ TEST(ProductRoutes, RegisteredTableIsTheProductsTable) {
         "/appel/feuille"};
     const QStringList teacherWithProfile = {"/appel-creneau", "/appel-creneau/liste",
                                             "/appel-creneau/feuille"};
+    // Granting cash-desk rights is the direction's own, refused to the home.
+    const QStringList directionAtHome = {"/gouvernance"};
     const QStringList direction = {"/emploi-du-temps/seance/nouvelle", "/emploi-du-temps/seance/:id",
                                    "/emploi-du-temps/creneaux", "/emploi-du-temps/salles",
                                    "/emploi-du-temps/plages"};
@@ -183,6 +184,7 @@ TEST(ProductRoutes, RegisteredTableIsTheProductsTable) {
     const Rule rules[] = {{&anyone, RoleGroup::Anyone, "/"},
                           {&schoolStaff, RoleGroup::SchoolStaff, "/"},
                           {&teacherWithProfile, RoleGroup::TeacherWithProfile, "/"},
+                          {&directionAtHome, RoleGroup::Direction, "/"},
                           {&direction, RoleGroup::Direction, "/emploi-du-temps/grille"}};
 
     ScreenRegistry registry;

@@ -395,10 +395,10 @@ TEST(FrameScreens, RegistryTakesOnlyRowsOfTheTableAndKeepsScreensAlreadyThere) {
         {.pattern = QStringLiteral("/profil"), .factory = counting(&built, QStringLiteral("mine"))}));
     registerShellScreens(registry);
     EXPECT_NE(registry.find(QStringLiteral("/dossiers")), nullptr);
-    EXPECT_NE(registry.homeScreen(HomeKind::Enseignant), nullptr);
+    EXPECT_NE(registry.homeScreen(HomeKind::Dossiers), nullptr);
     // A second screen for a home kind already served is refused too.
     EXPECT_FALSE(
-        registry.add({.home = HomeKind::Enseignant, .factory = counting(&built, QStringLiteral("x"))}));
+        registry.add({.home = HomeKind::Dossiers, .factory = counting(&built, QStringLiteral("x"))}));
     runtime::testing::TestContext t;
     shell::AppContext ctx = t.context();
     std::unique_ptr<QWidget> screen(registry.find(QStringLiteral("/profil"))->factory(ctx, Route{}));

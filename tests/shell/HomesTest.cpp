@@ -3,10 +3,11 @@
 #include "tests/support/QtPrinters.h"
 #include "ui/app/ProductScreens.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/PageHeader.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/screens/homes/StaffHome.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
-#include "ui/shell/frame/StaffHome.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/store/DbService.h"
 
@@ -145,7 +146,7 @@ TEST(StaffHomes, KindsAndTheirCards) {
         auto frame = fx.frame();
         QWidget* home = frame->currentScreen();
         ASSERT_EQ(home->objectName(), QString::fromUtf8(c.objectName));
-        EXPECT_EQ(home->findChild<QLabel*>(QStringLiteral("homeTitle"))->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(home->findChild<kit::PageHeader*>()->title(), QString::fromUtf8(c.title));
         EXPECT_EQ(cardTitles(home), c.cards);
     }
 

@@ -1,15 +1,19 @@
 #include "host/ApplicationInfo.h"
 #include "host/Config.h"
 #include "host/api/Opener.h"
+#include "host/database/SqliteBridge.h"
 #include "tests/support/FrameDoubles.h"
+#include "tests/support/ProductScreens.h"
 #include "tests/support/QtPrinters.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/screens/homes/StaffHome.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/Route.h"
 #include "ui/shell/portal/PortalBridge.h"
 #include "ui/shell/portal/PortalScreen.h"
 #include "ui/shell/session/AuthSession.h"
+#include "ui/store/DbService.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -246,6 +250,26 @@ TEST(PortalWebEngineChild, BridgeRoundTrip) {
     EXPECT_EQ(frame.portal()->state(), PortalScreen::State::Offline);
 }
 
+namespace {
+
+// A signed-in session whose frame has no menu and whose server never answers.
+struct SignedInDesk {
+    explicit SignedInDesk(const QString& role) {
+        ctx.auth = &auth;
+        t.storage.write(keys::authToken, QStringLiteral("12|secret"));
+        t.storage.write(keys::user, QStringLiteral(R"({"role":"%1","prenom":"Awa"})").arg(role));
+        services = frameServicesFor(ctx);
+        services.loadNavigation = noMenu;
+        services.rootAddress = [] { return QStringLiteral("http://127.0.0.1:9"); };
+    }
+    runtime::testing::TestContext t;
+    shell::AppContext ctx = t.context();
+    AuthSession auth{t.storage};
+    FrameServices services;
+};
+
+} // namespace
+
 // A missing or damaged web engine module: the portal says so, the application
 // goes on, and the next showing tries again.
 TEST(PortalScreenModule, UnloadableModuleShowsAMessage) {
@@ -258,17 +282,9 @@ TEST(PortalScreenModule, UnloadableModuleShowsAMessage) {
     const QStringList paths = {dir.filePath(QStringLiteral("absent.so")), damaged.fileName()};
     for (const QString& path : paths) {
         setPortalModulePath(path);
-        runtime::testing::TestContext t;
-        shell::AppContext ctx = t.context();
-        AuthSession auth(t.storage);
-        ctx.auth = &auth;
-        t.storage.write(keys::authToken, QStringLiteral("12|secret"));
-        t.storage.write(keys::user, QStringLiteral(R"({"role":"directeur","prenom":"Awa"})"));
-        FrameServices services = frameServicesFor(ctx);
-        services.loadNavigation = noMenu;
-        services.rootAddress = [] { return QStringLiteral("http://127.0.0.1:9"); };
+        SignedInDesk desk(QStringLiteral("directeur"));
         ScreenRegistry registry;
-        Frame frame(ctx, {}, services, &registry, QStringLiteral("/agence-ia"));
+        Frame frame(desk.ctx, {}, desk.services, &registry, QStringLiteral("/agence-ia"));
         frame.show();
         ASSERT_NE(frame.portal(), nullptr) << path.toStdString();
         EXPECT_EQ(frame.portal()->state(), PortalScreen::State::Unavailable) << path.toStdString();
@@ -285,6 +301,84 @@ TEST(PortalScreenModule, UnloadableModuleShowsAMessage) {
     // This process (the shell's test program) never mapped the web engine.
     EXPECT_FALSE(libraryMapped("libQt6WebEngineCore"));
     setPortalModulePath(QString());
+}
+
+TEST(PortalBridge, WebEngineIsNotStartedAsRootWithItsSandboxOn) {
+    struct Case {
+        bool root;
+        const char* disableSandbox; // null: not set
+        const char* chromiumFlags;  // null: not set
+        bool aborts;
+    };
+    const Case cases[] = {
+        {false, nullptr, nullptr, false},
+        {true, nullptr, nullptr, true},
+        {true, "1", nullptr, false},
+        {true, nullptr, "--disable-gpu --no-sandbox", false},
+        {true, nullptr, "--no-sandboxing", true},
+        {true, nullptr, "", true},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment env;
+        if (c.disableSandbox)
+            env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QLatin1String(c.disableSandbox));
+        if (c.chromiumFlags)
+            env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QLatin1String(c.chromiumFlags));
+        EXPECT_EQ(webEngineWouldAbort(c.root, env), c.aborts)
+            << c.root << " " << (c.disableSandbox ? c.disableSandbox : "-") << " "
+            << (c.chromiumFlags ? c.chromiumFlags : "-");
+    }
+}
+
+// Run by root with the sandbox on, the real web engine module is not even
+// loaded (its helper would end the program): the portal says why, and its way
+// back leads to the role's own home, online as it is.
+TEST(PortalScreenModule, AsRootWithItsSandboxOnThePortalGivesWayToTheNativeHome) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root is refused the web engine";
+    const QByteArray disabled = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    setPortalModulePath(builtPortalModule());
+    {
+        // The native home reads the local store.
+        QTemporaryDir dir;
+        host::SqliteBridge bridge(dir.path(), {{store::DbService::address, {store::initialMigration()}}});
+        store::DbService db(&bridge);
+        db.init();
+        SignedInDesk desk(QStringLiteral("secretaire"));
+        desk.ctx.db = &db;
+        Frame frame(desk.ctx, {}, desk.services, &support::productScreens());
+        frame.show();
+        ASSERT_NE(frame.portal(), nullptr);
+        EXPECT_EQ(frame.portal()->state(), PortalScreen::State::Unavailable);
+        EXPECT_FALSE(frame.portal()->hasWebView());
+        EXPECT_EQ(frame.portal()->findChild<QLabel*>(QStringLiteral("portalUnavailableTitle"))->text(),
+                  QStringLiteral("Portail web indisponible"));
+        EXPECT_TRUE(frame.portal()
+                        ->findChild<QLabel*>(QStringLiteral("portalUnavailableText"))
+                        ->text()
+                        .contains(QStringLiteral("root")));
+
+        frame.portal()->findChild<QPushButton*>(QStringLiteral("portalUnavailableBack"))->click();
+        EXPECT_EQ(frame.router().currentPath(), QStringLiteral("/"));
+        EXPECT_EQ(frame.portal(), nullptr);
+        ASSERT_NE(frame.sidebar(), nullptr);
+        EXPECT_TRUE(qobject_cast<screens::homes::StaffHome*>(frame.currentScreen()))
+            << "the secretariat's home";
+        // Routes stay native while the network is there.
+        frame.router().navigate(QStringLiteral("/appel"));
+        frame.router().navigate(QStringLiteral("/"));
+        EXPECT_EQ(frame.portal(), nullptr);
+        EXPECT_TRUE(qobject_cast<screens::homes::StaffHome*>(frame.currentScreen()));
+    }
+    EXPECT_FALSE(libraryMapped("libQt6WebEngineCore"));
+    setPortalModulePath(QString());
+    if (!disabled.isNull())
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", disabled);
+    if (!flags.isNull())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 // Qt WebEngine's own library trips AddressSanitizer's new/delete check when it

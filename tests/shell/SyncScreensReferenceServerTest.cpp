@@ -5,13 +5,22 @@
 
 #include "devserver/DevServer.h"
 #include "host/database/SqliteBridge.h"
+#include "tests/support/ProductScreens.h"
+#include "tests/support/RollCallActions.h"
 #include "ui/kit/Banner.h"
+#include "ui/kit/Fields.h"
 #include "ui/runtime/testing/TestContext.h"
+#include "ui/screens/homes/StaffHome.h"
 #include "ui/shell/AppContext.h"
+#include "ui/shell/frame/Frame.h"
+#include "ui/shell/frame/FrameServices.h"
+#include "ui/shell/frame/Sidebar.h"
 #include "ui/shell/session/AuthSession.h"
+#include "ui/shell/session/OfflineReadiness.h"
 #include "ui/shell/session/SignInScreen.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/ApiClient.h"
+#include "ui/sync/CachedView.h"
 #include "ui/sync/SyncEngine.h"
 #include "ui/sync/screens/LocalSettingsScreen.h"
 #include "ui/sync/screens/SyncStatusScreen.h"
@@ -107,6 +116,68 @@ TEST_F(ReferenceServerTest, SignInOnlineThenOfflineWithTheSameAccount) {
     EXPECT_EQ(signIn("directeur@demo.brevaro.test", demoPassword),
               QStringLiteral(
                   "Aucune connexion Internet et aucun profil mis en cache. Impossible de se connecter."));
+}
+
+// A school signs in once online, touches nothing (the portal covers the
+// window), and works offline the next morning: the menu, the home and the
+// roll call's classes are there, and a mark can be taken.
+TEST_F(ReferenceServerTest, AnOnlineSignInLeavesWhatTheNextMorningOfflineNeeds) {
+    sync::CachedViews views(db.get(), api.get(), &t.storage, &t.clock);
+    ctx.views = &views;
+    shell::OfflineReadiness readiness(ctx);
+    QObject::connect(auth.get(), &shell::AuthSession::signedInOnline, auth.get(),
+                     [&readiness] { readiness.prepare(); });
+    ASSERT_EQ(signIn("secretaire@demo.brevaro.test", demoPassword), QString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !engine->isRunning() && count("students") > 0 && count("navigation_snapshot") == 1; },
+        60000));
+    // An offline sign-in gathers nothing: it has no server to ask.
+    QSignalSpy gathered(auth.get(), &shell::AuthSession::signedInOnline);
+    t.network.setOnline(false);
+    ASSERT_EQ(signIn("secretaire@demo.brevaro.test", demoPassword), QString());
+    EXPECT_EQ(gathered.count(), 0);
+
+    shell::Frame frame(ctx, {}, shell::frameServicesFor(ctx), &support::productScreens());
+    frame.resize(1280, 800);
+    frame.show();
+    ASSERT_NE(frame.sidebar(), nullptr);
+    EXPECT_TRUE(qobject_cast<screens::homes::StaffHome*>(frame.currentScreen())) << "the school-life home";
+    shell::MenuEntry* rollCall = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto* entry : frame.sidebar()->findChildren<shell::MenuEntry*>())
+                if (entry->text() == QStringLiteral("Appel journalier"))
+                    rollCall = entry;
+            return rollCall != nullptr;
+        },
+        5000));
+    QTest::mouseClick(rollCall, Qt::LeftButton);
+    ASSERT_EQ(frame.router().currentPath(), QStringLiteral("/appel"));
+
+    auto* classes = frame.currentScreen()->findChild<kit::ClassPicker*>();
+    ASSERT_NE(classes, nullptr);
+    EXPECT_FALSE(classes->selectedClassId().isEmpty()) << "the class list is filled";
+    QPushButton* open = nullptr;
+    for (auto* button : frame.currentScreen()->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Ouvrir la feuille d'appel →"))
+            open = button;
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_EQ(frame.router().currentPath(), QStringLiteral("/appel/feuille"));
+    auto* sheet = qobject_cast<screens::school::RollCallSheet*>(frame.currentScreen());
+    ASSERT_NE(sheet, nullptr);
+    QAccessibleInterface* absent = screens::testing::firstMarkAction(*sheet, QStringLiteral("absent"));
+    ASSERT_NE(absent, nullptr);
+    absent->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+
+    // The pull brought the school's earlier marks; this one waits for the network.
+    const auto marks = db->select(QStringLiteral("SELECT status FROM attendances WHERE is_synced = 0"));
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks[0].value("status").toString().toLower(), QStringLiteral("absent"));
+    const auto queued = db->select(QStringLiteral("SELECT entity_type, status FROM offline_mutations"));
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(queued[0].value("entity_type").toString(), QStringLiteral("attendance"));
+    EXPECT_EQ(queued[0].value("status").toString(), QStringLiteral("PENDING"));
 }
 
 TEST_F(ReferenceServerTest, ForcedRunsSucceedAndTheCacheOfAPulledSchoolEmpties) {

@@ -278,6 +278,25 @@ struct DeliveredCase {
     const char* deliveredQuery; // 1 when the row is marked delivered
 };
 
+// Writes (or writes again, undelivered) the row `r-1` with a text that
+// changes with the version, and queues its change under that id.
+std::function<void(SyncEngine&, int)> byId(const char* insert, const char* entityType, const char* action) {
+    return [insert, entityType, action](SyncEngine& engine, int version) {
+        const QString sql = QString::fromUtf8(insert) +
+                            QStringLiteral(" ON CONFLICT (id) DO UPDATE SET is_synced = 0");
+        engine.queueMutationWith(
+            {{QStringLiteral("INSERT OR IGNORE INTO employees (id, first_name, last_name) VALUES ('e-1', 'Awa', 'Diop')"),
+              {}},
+             {QStringLiteral("INSERT OR IGNORE INTO classes (id, name, school_year) VALUES ('c-1', '6e A', '2030')"), {}},
+             {QStringLiteral("INSERT OR IGNORE INTO school_supplies (id, class_id, libelle) VALUES ('f-1', 'c-1', "
+                             "'Cahier')"),
+              {}},
+             {sql, QJsonArray{QStringLiteral("version %1").arg(version)}}},
+            QString::fromUtf8(entityType), QString::fromUtf8(action), QStringLiteral("r-1"),
+            QJsonObject{{QStringLiteral("version"), version}});
+    };
+}
+
 const DeliveredCase kDeliveredCases[] = {
     {"attendance",
      [](SyncEngine& engine, int version) {
@@ -301,6 +320,36 @@ const DeliveredCase kDeliveredCases[] = {
              QJsonObject{{QStringLiteral("receipt_number"), 1001 + version / 2}, {QStringLiteral("amount"), 15000}});
      },
      "SELECT COUNT(*) = SUM(status = 'SYNCED') FROM offline_payments"},
+    // The records known by their own id: the row `r-1` of its table, written again by each version.
+    {"school_event", byId("INSERT INTO school_events (id, title, type, date_start, date_end) VALUES ('r-1', $1, "
+                          "'examen', '2031-03-02', '2031-03-02')",
+                          "school_event", "CREATE_SCHOOL_EVENT"),
+     "SELECT is_synced = 1 FROM school_events WHERE id = 'r-1'"},
+    {"annonce", byId("INSERT INTO offline_annonces (id, titre, contenu, type, audience, date_publication) VALUES "
+                     "('r-1', $1, 'Texte', 'information', 'tous', '2031-03-02')",
+                     "annonce", "CREATE_ANNONCE"),
+     "SELECT is_synced = 1 FROM offline_annonces WHERE id = 'r-1'"},
+    {"delegation", byId("INSERT INTO offline_delegations (id, employee_id, type_delegation, date_debut, date_fin, "
+                        "motif) VALUES ('r-1', 'e-1', 'caisse', '2031-03-02', '2031-06-01', $1)",
+                        "delegation", "CREATE_DELEGATION"),
+     "SELECT is_synced = 1 FROM offline_delegations WHERE id = 'r-1'"},
+    {"cantine_pointage", byId("INSERT INTO offline_cantine_pointages (id, student_id, date_repas, menu) VALUES "
+                              "('r-1', 's-1', '2031-03-02', $1)",
+                              "cantine_pointage", "RECORD_CANTINE_POINTAGE"),
+     "SELECT is_synced = 1 FROM offline_cantine_pointages WHERE id = 'r-1'"},
+    {"transport_pointage", byId("INSERT INTO offline_transport_pointages (id, student_id, ligne_bus, arret, "
+                                "type_trajet, date_trajet) VALUES ('r-1', 's-1', 'Ligne 1', $1, 'matin', "
+                                "'2031-03-02')",
+                                "transport_pointage", "RECORD_TRANSPORT_POINTAGE"),
+     "SELECT is_synced = 1 FROM offline_transport_pointages WHERE id = 'r-1'"},
+    {"book_loan", byId("INSERT INTO offline_book_loans (id, student_id, titre_livre, date_emprunt, "
+                       "date_retour_prevue) VALUES ('r-1', 's-1', $1, '2031-03-02', '2031-03-16')",
+                       "book_loan", "RECORD_BOOK_LOAN"),
+     "SELECT is_synced = 1 FROM offline_book_loans WHERE id = 'r-1'"},
+    {"supply_distribution", byId("INSERT INTO offline_supply_distributions (id, student_id, supply_id, "
+                                 "date_remise, remarque) VALUES ('r-1', 's-1', 'f-1', '2031-03-02', $1)",
+                                 "supply_distribution", "DISTRIBUTE_SUPPLIES"),
+     "SELECT is_synced = 1 FROM offline_supply_distributions WHERE id = 'r-1'"},
 };
 
 TEST_F(EngineTest, EveryDeliveredEntityTypeHasACase) {

@@ -6,6 +6,7 @@
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/FrameServices.h"
 #include "ui/shell/session/AuthSession.h"
+#include "ui/shell/session/OfflineReadiness.h"
 #include "ui/shell/session/SecretStore.h"
 #include "ui/shell/session/SignInScreen.h"
 #include "ui/shell/update/UpdateNotice.h"
@@ -53,6 +54,7 @@ Application::Application(const host::HostServices& host, const QString& configDi
     m_context.sync = m_sync.get();
     m_context.views = m_views.get();
     m_context.auth = m_auth.get();
+    m_offlineReadiness = std::make_unique<OfflineReadiness>(m_context);
 
     registerProductScreens(m_screens);
 
@@ -68,6 +70,9 @@ Application::Application(const host::HostServices& host, const QString& configDi
     // Sign-in and sign-out swap the screen without reloading anything else;
     // a revoked terminal starts again from a fresh sign-in screen.
     QObject::connect(m_auth.get(), &AuthSession::signedIn, m_gate, [this] { m_gate->showFrame(); });
+    // Even while the portal covers the window, so that the next morning offline finds the school.
+    QObject::connect(m_auth.get(), &AuthSession::signedInOnline, m_gate,
+                     [this] { m_offlineReadiness->prepare(); });
     QObject::connect(m_auth.get(), &AuthSession::signedOut, m_gate, [this] { m_gate->showSignIn(); });
     QObject::connect(m_sync.get(), &sync::SyncEngine::reloadRequested, m_gate,
                      [this] { m_gate->showSignIn(); });

@@ -23,6 +23,7 @@ class ConnectivityProvider;
 }
 namespace brevaro::shell {
 class AuthSession;
+class OfflineReadiness;
 class SessionStorage;
 class StartupGate;
 class UpdateNotice;
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<sync::SyncEngine> m_sync;
     std::unique_ptr<sync::CachedViews> m_views;
     std::unique_ptr<shell::AuthSession> m_auth;
+    std::unique_ptr<shell::OfflineReadiness> m_offlineReadiness;
     std::unique_ptr<sync::ConnectivityProvider> m_connectivity;
     shell::AppContext m_context;
     shell::ScreenRegistry m_screens;

@@ -3,7 +3,10 @@
 #include "ui/screens/dashboards/DashboardScreens.h"
 #include "ui/screens/enrolment/EnrolmentScreens.h"
 #include "ui/screens/finance/FinanceScreens.h"
+#include "ui/screens/homes/HomeScreens.h"
+#include "ui/screens/organisation/OrganisationScreens.h"
 #include "ui/screens/school/SchoolScreens.h"
+#include "ui/screens/services/ServicesScreens.h"
 #include "ui/shell/frame/ShellScreens.h"
 #include "ui/sync/screens/SyncScreens.h"
 
@@ -13,8 +16,11 @@ void registerProductScreens(shell::ScreenRegistry& registry) {
     shell::registerShellScreens(registry);
     sync::registerSyncScreens(registry);
     screens::dashboards::registerDashboardScreens(registry);
+    screens::organisation::registerOrganisationScreens(registry);
     screens::school::registerSchoolScreens(registry);
+    screens::services::registerServicesScreens(registry);
     screens::finance::registerFinanceScreens(registry);
+    screens::homes::registerHomeScreens(registry);
     screens::enrolment::registerEnrolmentScreens(registry);
 }
 

@@ -27,6 +27,10 @@ inline constexpr QRgb dangerSoft = 0xfff7e5e0;
 inline constexpr QRgb warning = 0xffa8721c;
 inline constexpr QRgb warningDark = 0xff7d5412;
 inline constexpr QRgb warningSoft = 0xfff6ecd8;
+// Teal marks days of teacher training on the calendar.
+inline constexpr QRgb teal = 0xff2a7472;
+inline constexpr QRgb tealDark = 0xff1b4e4c;
+inline constexpr QRgb tealSoft = 0xffdcedec;
 inline constexpr QRgb neutralSoft = 0xffeeebe5;
 // Button edges: quiet, and under the pointer.
 inline constexpr QRgb control = 0xffd9d1c3;

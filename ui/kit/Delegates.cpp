@@ -163,6 +163,38 @@ QSize StatusChoiceDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIn
     return {last.right() + 1 + kCellPadding, kChoiceHeight + 8};
 }
 
+// ---- one button -----------------------------------------------------------
+
+RowButtonDelegate::RowButtonDelegate(QString label, QObject* parent)
+    : RowActionDelegate(parent)
+    , m_label(std::move(label)) {}
+
+int RowButtonDelegate::actionCount(const QModelIndex& index) const {
+    return index.data(RecordsModelBase::ValueRole).toString().isEmpty() ? 0 : 1;
+}
+
+QRect RowButtonDelegate::actionRect(const QRect& cell, const QModelIndex& index, int action) const {
+    if (action != 0 || actionCount(index) == 0)
+        return {};
+    const int width = QFontMetrics(choiceFont()).horizontalAdvance(m_label) + 28;
+    const int height = qMin(kChoiceHeight, cell.height() - 8);
+    return {cell.left() + kCellPadding, cell.top() + (cell.height() - height) / 2, width, height};
+}
+
+void RowButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    paintCellSurface(painter, option, index);
+    if (actionCount(index) == 0)
+        return;
+    const auto* view = qobject_cast<const RecordsView*>(option.widget);
+    paintChoiceButton(painter, actionRect(option.rect, index, 0), m_label, false,
+                      view && view->focusedAction(index) == 0, view && view->hoveredAction(index) == 0);
+}
+
+QSize RowButtonDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return {QFontMetrics(choiceFont()).horizontalAdvance(m_label) + 28 + 2 * kCellPadding, kChoiceHeight + 8};
+}
+
 // ---- card list ------------------------------------------------------------
 
 namespace {

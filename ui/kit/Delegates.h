@@ -68,6 +68,28 @@ private:
     mutable QList<int> m_widths; // measured once: the labels never change
 };
 
+// One button on the rows that offer it (a cell whose ValueRole is not
+// empty): "Marquer Rendu" on a loan still out. Rows without it show nothing.
+class RowButtonDelegate : public RowActionDelegate {
+    Q_OBJECT
+public:
+    explicit RowButtonDelegate(QString label, QObject* parent = nullptr);
+
+    int actionCount(const QModelIndex& index) const override;
+    QString actionLabel(const QModelIndex&, int) const override { return m_label; }
+    bool isChoice() const override { return false; }
+    bool isActionChecked(const QModelIndex&, int) const override { return false; }
+    QRect actionRect(const QRect& cell, const QModelIndex& index, int action) const override;
+    QString actionKey(int) const override { return {}; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QString m_label;
+};
+
 // Each record drawn as a card, as the receipt entries of the cash desk and
 // the duplicates: a title and a figure on the first line, an optional pill
 // after the figure, then lines of text under the title.

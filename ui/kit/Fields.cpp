@@ -3,6 +3,7 @@
 #include "ui/kit/Icon.h"
 #include "ui/kit/StudentListModel.h"
 #include "ui/kit/Style.h"
+#include "ui/runtime/JsonText.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,19 +61,6 @@ void setUpCalendar(QCalendarWidget* calendar, const QString& accessibleName) {
             button->setAccessibleName(QString::fromUtf8(arrow.name));
         }
     }
-}
-
-QString idText(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        const qint64 whole = static_cast<qint64>(d);
-        if (static_cast<double>(whole) == d)
-            return QString::number(whole);
-        return QString::number(d, 'g', 17);
-    }
-    return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -155,10 +144,6 @@ DateField::DateField(const QString& accessibleName, QWidget* parent)
     setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     const QLocale french(QLocale::French, QLocale::France);
     setLocale(french);
-    setUpCalendar(calendarWidget(), accessibleName.isEmpty() ? QStringLiteral("Calendrier") : accessibleName);
-    // The popup re-reads the field's range each time it opens; the picker's
-    // own first day is set after that.
-    calendarWidget()->installEventFilter(this);
     setDate(QDate::currentDate());
     connect(this, &QDateEdit::dateChanged, this, [this] { emit isoValueChanged(isoValue()); });
 }
@@ -207,6 +192,23 @@ void DateField::clear() {
         QDateEdit::clear();
 }
 
+QCalendarWidget* DateField::calendar() {
+    QCalendarWidget* calendar = calendarWidget();
+    if (!m_calendarReady) {
+        m_calendarReady = true;
+        setUpCalendar(calendar, accessibleName().isEmpty() ? QStringLiteral("Calendrier") : accessibleName());
+        // The popup re-reads the field's range each time it opens; the
+        // picker's own first day is set after that.
+        calendar->installEventFilter(this);
+    }
+    return calendar;
+}
+
+void DateField::mousePressEvent(QMouseEvent* event) {
+    calendar();
+    QDateEdit::mousePressEvent(event);
+}
+
 void DateField::setPickerMinimum(const QDate& day) {
     m_pickerMinimum = day;
 }
@@ -217,13 +219,13 @@ QDate DateField::startingDay() const {
 }
 
 bool DateField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == calendarWidget() && event->type() == QEvent::Show) {
+    if (m_calendarReady && watched == calendarWidget() && event->type() == QEvent::Show) {
         QCalendarWidget* calendar = calendarWidget();
         // Without signals: the field keeps its value until a day is chosen.
         const QSignalBlocker block(calendar);
         calendar->setMinimumDate(m_pickerMinimum.isValid() ? m_pickerMinimum
-                                 : m_emptyAllowed           ? kEmptyDay.addDays(1)
-                                                            : minimumDate());
+                                 : m_emptyAllowed          ? kEmptyDay.addDays(1)
+                                                           : minimumDate());
         if (isEmpty())
             calendar->setSelectedDate(startingDay());
     }
@@ -231,6 +233,7 @@ bool DateField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DateField::keyPressEvent(QKeyEvent* event) {
+    calendar();
     if (m_emptyAllowed) {
         const bool digit = event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9;
         const bool erase = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
@@ -293,9 +296,12 @@ ClassPicker::ClassPicker(QWidget* parent)
 void ClassPicker::setClasses(const QList<QJsonObject>& rows) {
     QList<QPair<QString, QString>> options;
     options.reserve(rows.size());
-    for (const QJsonObject& row : rows)
-        options.append(
-            {row.value(QStringLiteral("name")).toString(), idText(row.value(QStringLiteral("id")))});
+    for (const QJsonObject& row : rows) {
+        // A row whose id names no class exactly is not offered: choosing it
+        // would select nothing, or another class.
+        if (const auto id = runtime::idText(row.value(QStringLiteral("id"))); id && !id->isEmpty())
+            options.append({row.value(QStringLiteral("name")).toString(), *id});
+    }
     setOptions(options);
 }
 
@@ -472,7 +478,8 @@ bool StudentPicker::eventFilter(QObject* watched, QEvent* event) {
             QCoreApplication::sendEvent(m_list, event);
             return true;
         }
-    } else if (watched == m_list && (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)) {
+    } else if (watched == m_list &&
+               (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)) {
         fitListHeight();
     }
     return QWidget::eventFilter(watched, event);

@@ -64,12 +64,19 @@ public:
     void setPickerMinimum(const QDate& day);
     QDate pickerMinimum() const { return m_pickerMinimum; }
 
+    // The calendar popup, set up in the product's way. It is made when first
+    // needed (a click or a key in the field, or this call): a calendar loads
+    // every image plugin for its arrows, which a screen that never opens it
+    // should not carry.
+    QCalendarWidget* calendar();
+
 signals:
     void isoValueChanged(const QString& iso);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void stepBy(int steps) override;
 
 private:
@@ -78,6 +85,7 @@ private:
 
     bool m_emptyAllowed = false;
     QDate m_pickerMinimum;
+    bool m_calendarReady = false;
 };
 
 // A clock time HH:MM, 24-hour; read and written as text "HH:MM".
@@ -179,7 +187,5 @@ void setUpCalendar(QCalendarWidget* calendar, const QString& accessibleName);
 
 // Text folded for searching: lower case, accents removed.
 QString foldForSearch(const QString& text);
-// A JSON id (text or number) as text; 812 reads "812", never "812.0".
-QString idText(const QJsonValue& value);
 
 } // namespace brevaro::kit

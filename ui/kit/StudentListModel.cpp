@@ -1,6 +1,7 @@
 #include "ui/kit/StudentListModel.h"
 
 #include "ui/kit/Fields.h"
+#include "ui/runtime/JsonText.h"
 
 #include <algorithm>
 
@@ -27,10 +28,11 @@ void StudentListModel::setStudents(const QList<QJsonObject>& rows, const LabelFu
     m_entries.reserve(rows.size());
     for (const QJsonObject& row : rows) {
         Entry e;
-        e.id = idText(row.value(QStringLiteral("id")));
+        e.id = runtime::idText(row.value(QStringLiteral("id"))).value_or(QString());
         e.label = label(row);
-        e.key = foldForSearch(e.label + QLatin1Char(' ') + row.value(QStringLiteral("first_name")).toString() +
-                              QLatin1Char(' ') + row.value(QStringLiteral("last_name")).toString());
+        e.key =
+            foldForSearch(e.label + QLatin1Char(' ') + row.value(QStringLiteral("first_name")).toString() +
+                          QLatin1Char(' ') + row.value(QStringLiteral("last_name")).toString());
         e.row = row;
         m_entries.append(std::move(e));
     }
@@ -60,9 +62,10 @@ bool StudentListModel::setFilter(const QString& text) {
         return !words.isEmpty();
     // When every earlier word lives on inside a new one (typing on), only
     // the rows already shown can still match.
-    const bool narrowing = !m_words.isEmpty() && std::all_of(m_words.begin(), m_words.end(), [&](const QString& old) {
-        return std::any_of(words.begin(), words.end(), [&](const QString& w) { return w.contains(old); });
-    });
+    const bool narrowing =
+        !m_words.isEmpty() && std::all_of(m_words.begin(), m_words.end(), [&](const QString& old) {
+            return std::any_of(words.begin(), words.end(), [&](const QString& w) { return w.contains(old); });
+        });
     std::vector<int> shown;
     if (narrowing) {
         for (int i : std::as_const(m_shown)) {

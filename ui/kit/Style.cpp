@@ -1,5 +1,7 @@
 #include "ui/kit/Style.h"
 
+#include "ui/kit/Colors.h"
+#include "ui/kit/Icon.h"
 #include "ui/resources/Resources.h"
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QWidget>
 
@@ -23,6 +26,8 @@ QString toneName(Tone tone) {
         return QStringLiteral("amber");
     case Tone::Gold:
         return QStringLiteral("gold");
+    case Tone::Teal:
+        return QStringLiteral("teal");
     case Tone::Neutral:
         break;
     }
@@ -46,6 +51,8 @@ ToneColours coloursOf(Tone tone) {
         return {color::warning, color::warningSoft, color::warningDark};
     case Tone::Gold:
         return {color::gold, color::goldSoft, color::goldDark};
+    case Tone::Teal:
+        return {color::teal, color::tealSoft, color::tealDark};
     case Tone::Neutral:
         break;
     }
@@ -97,8 +104,37 @@ QString styleSheet() {
     return QString::fromUtf8(file.readAll());
 }
 
+namespace {
+
+// The product's own icons for the few standard ones the widgets ask for (the
+// clear button of a search field, the calendar's month arrows). Qt's own are
+// pictures it decodes by probing every image plugin, which maps them all into
+// the process for three small arrows.
+class ProductStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+        switch (icon) {
+        case SP_LineEditClearButton:
+            return builtinIcon(QStringLiteral("x"), QColor(color::secondary));
+        case SP_ArrowLeft:
+        case SP_ArrowBack:
+            return builtinIcon(QStringLiteral("chevron-left"), QColor(color::ink));
+        case SP_ArrowRight:
+        case SP_ArrowForward:
+            return builtinIcon(QStringLiteral("chevron"), QColor(color::ink));
+        default:
+            return QProxyStyle::standardIcon(icon, option, widget);
+        }
+    }
+};
+
+} // namespace
+
 void applyStyle(QApplication& app) {
     loadFonts();
+    // Set before the style sheet, which draws on top of it.
+    app.setStyle(new ProductStyle(app.style()->name()));
     QFont font = bodyFont(14);
     app.setFont(font);
     app.setPalette(brandPalette());

@@ -19,7 +19,7 @@ inline const QString kMonoFamily = QStringLiteral("IBM Plex Mono");
 inline const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
 
 // The colour families of badges, pills, counters and figures.
-enum class Tone { Neutral, Green, Red, Amber, Gold };
+enum class Tone { Neutral, Green, Red, Amber, Gold, Teal };
 QString toneName(Tone tone); // "neutral", "green", ...
 QRgb toneColor(Tone tone);   // the strong colour of the tone (dots, figures)
 // A pill of the tone as the style sheet draws badges: soft surface, dark text.

@@ -83,6 +83,10 @@ void FileKeyValueStore::load() {
     QFile file(m_path);
     if (!file.exists())
         return;
+    // A file left with wider rights (copied in, older build) is tightened
+    // first, so that even one set aside as damaged is kept private.
+    if ((file.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
+        file.setPermissions(ownerOnly);
     if (!file.open(QIODevice::ReadOnly)) {
         // Unreadable but present: leave it where it is rather than lose it;
         // the next save replaces it.
@@ -108,9 +112,6 @@ void FileKeyValueStore::load() {
         values.insert(it.key(), it.value().toString());
     }
     m_values = std::move(values);
-    // A file left with wider rights (copied in, older build) is tightened.
-    if ((file.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
-        file.setPermissions(ownerOnly);
 }
 
 void FileKeyValueStore::setAside(const QString& reason) {

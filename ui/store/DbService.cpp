@@ -296,6 +296,13 @@ void DbService::runSchema() {
     run(QString::fromLatin1(kPreinscriptionDrafts));
     run(QString::fromLatin1(kPreinscriptionNiveaux));
 
+    // The canteen and bus rolls are read by day (and trip) at every choice.
+    if (!columnsOf("offline_cantine_pointages").isEmpty())
+        run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_cantine_date ON offline_cantine_pointages(date_repas)"));
+    if (!columnsOf("offline_transport_pointages").isEmpty())
+        run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transport_date_trip "
+                           "ON offline_transport_pointages(date_trajet, type_trajet)"));
+
     // 7. Snapshots of server views.
     for (const char* table : kSnapshotTables)
         run(snapshotTable(table));

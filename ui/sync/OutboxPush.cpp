@@ -64,6 +64,13 @@ const QStringList& studentChildTables() {
     return tables;
 }
 
+namespace {
+// A record whose outbox change names it by its own id, marked by is_synced.
+DeliveredMark byEntityId(const QString& entityType, const QString& table) {
+    return {entityType, table, QStringLiteral("is_synced = 1"), {QStringLiteral("id")}, {QStringLiteral("m.entity_id")}};
+}
+} // namespace
+
 const QList<DeliveredMark>& deliveredMarks() {
     static const QList<DeliveredMark> marks{
         {QStringLiteral("attendance"),
@@ -77,6 +84,14 @@ const QList<DeliveredMark>& deliveredMarks() {
          QStringLiteral("status = 'SYNCED'"),
          {QStringLiteral("receipt_number")},
          {QStringLiteral("json_extract(m.payload, '$.receipt_number')")}},
+        // The organisation and pupil-service records: one row per change, by its id.
+        byEntityId(QStringLiteral("school_event"), QStringLiteral("school_events")),
+        byEntityId(QStringLiteral("annonce"), QStringLiteral("offline_annonces")),
+        byEntityId(QStringLiteral("delegation"), QStringLiteral("offline_delegations")),
+        byEntityId(QStringLiteral("cantine_pointage"), QStringLiteral("offline_cantine_pointages")),
+        byEntityId(QStringLiteral("transport_pointage"), QStringLiteral("offline_transport_pointages")),
+        byEntityId(QStringLiteral("book_loan"), QStringLiteral("offline_book_loans")),
+        byEntityId(QStringLiteral("supply_distribution"), QStringLiteral("offline_supply_distributions")),
     };
     return marks;
 }

@@ -179,6 +179,7 @@ QWidget* badgesPage() {
     tones->addWidget(new Badge(QStringLiteral("absent"), Tone::Red));
     tones->addWidget(new Badge(QStringLiteral("retard"), Tone::Amber));
     tones->addWidget(new Badge(QStringLiteral("IA"), Tone::Gold));
+    tones->addWidget(new Badge(QStringLiteral("Journée Pédagogique"), Tone::Teal));
     tones->addWidget(new Badge(QStringLiteral("justified"), Tone::Neutral));
     tones->addWidget(new Badge(QStringLiteral("PENDING"), Tone::Gold));
     tones->addWidget(new Badge(QStringLiteral("SYNCED"), Tone::Green));

@@ -1,5 +1,6 @@
 #include "ui/screens/common/RecordWrite.h"
 
+#include "ui/runtime/Ids.h"
 #include "ui/sync/SyncEngine.h"
 
 namespace brevaro::screens::common {
@@ -12,6 +13,15 @@ QString writeRecord(sync::SyncEngine& engine, const Record& record) {
         writes.append(statement.toHost());
     const Change& change = record.change;
     return engine.queueMutationWith(writes, change.entityType, change.action, change.entityId, change.payload);
+}
+
+QString writeNewRecord(sync::SyncEngine& engine, const NewRecord& record) {
+    const QString id = runtime::uuidV4();
+    QJsonArray values{id};
+    for (const QJsonValue& v : record.valuesAfterId)
+        values.append(v);
+    writeRecord(engine, {{record.insert, values}, {}, {record.entityType, record.action, id, record.payload}});
+    return id;
 }
 
 } // namespace brevaro::screens::common

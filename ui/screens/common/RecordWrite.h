@@ -38,4 +38,20 @@ struct Record {
 // Online, the engine then starts a run without waiting for it.
 QString writeRecord(sync::SyncEngine& engine, const Record& record);
 
+// A new record of its own table: its row, whose first value ($1) is a new
+// UUID, and its change, named by that id. Returns the id; throws as writeRecord.
+struct NewRecord {
+    store::Sql insert;
+    QJsonArray valuesAfterId; // $2, $3 …
+    QString entityType;
+    QString action;
+    QJsonObject payload;
+};
+QString writeNewRecord(sync::SyncEngine& engine, const NewRecord& record);
+
+// What a screen shows when writeRecord throws: the record and its change are
+// both absent, so the user may simply try again.
+inline const QString kWriteFailedMessage =
+    QStringLiteral("L'enregistrement local a échoué : rien n'a été écrit. Veuillez réessayer.");
+
 } // namespace brevaro::screens::common

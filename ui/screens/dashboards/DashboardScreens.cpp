@@ -21,10 +21,6 @@ void registerDashboardScreens(shell::ScreenRegistry& registry) {
         {.pattern = QStringLiteral("/caissiere"),
          .title = QStringLiteral("Tableau de bord caisse"),
          .home = HomeKind::CaissiereAccueil},
-        {.pattern = QStringLiteral("/agenda"), .title = QStringLiteral("Agenda")},
-        {.pattern = QStringLiteral("/annonces"), .title = QStringLiteral("Annonces")},
-        {.pattern = QStringLiteral("/gouvernance"), .title = QStringLiteral("Gouvernance")},
-        {.pattern = QStringLiteral("/annuaire"), .title = QStringLiteral("Annuaire du personnel")},
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/kit/Fields.h"
 #include "ui/runtime/Ids.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 
@@ -37,7 +38,7 @@ QJsonObject markPayload(const Mark& mark) {
 
 namespace {
 QString text(const QJsonObject& row, const char* key) {
-    return kit::idText(row.value(QLatin1String(key)));
+    return runtime::idText(row.value(QLatin1String(key))).value_or(QString());
 }
 } // namespace
 

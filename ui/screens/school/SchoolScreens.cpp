@@ -135,11 +135,6 @@ void registerSchoolScreens(shell::ScreenRegistry& registry) {
         // Exams and class councils.
         {.pattern = QStringLiteral("/examens"), .title = QStringLiteral("Examens")},
         {.pattern = QStringLiteral("/conseils-classe"), .title = QStringLiteral("Conseils de classe")},
-        // Canteen, transport, library and supplies.
-        {.pattern = QStringLiteral("/cantine"), .title = QStringLiteral("Cantine")},
-        {.pattern = QStringLiteral("/transport"), .title = QStringLiteral("Transport")},
-        {.pattern = QStringLiteral("/bibliotheque"), .title = QStringLiteral("Bibliothèque")},
-        {.pattern = QStringLiteral("/fournitures"), .title = QStringLiteral("Fournitures scolaires")},
     });
 }
 

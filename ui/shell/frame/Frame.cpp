@@ -95,8 +95,10 @@ void Frame::render() {
     const Route& route = m_router->current();
     const std::optional<QJsonObject> user = m_services.currentUser ? m_services.currentUser() : std::nullopt;
     const bool online = isOnline();
+    // Without a portal to go to, the home is the role's own, as offline.
+    const bool portalHome = online && !m_portalUnavailable;
     const HomeKind kind =
-        m_services.homeKind ? m_services.homeKind(user, online, !online) : HomeKind::Dossiers;
+        m_services.homeKind ? m_services.homeKind(user, portalHome, !portalHome) : HomeKind::Dossiers;
 
     if (const std::optional<PortalRequest> portal =
             portalRequestFor(route, route.path == QLatin1String("/") && kind == HomeKind::WebPortal)) {
@@ -185,8 +187,15 @@ void Frame::showPortal(const std::optional<QString>& target, const QString& retu
             new PortalScreen(m_services, m_context.network, m_context.host.opener,
                              m_context.host.appInfo ? m_context.host.appInfo->userAgent() : QString(), this);
         connect(m_portal, &PortalScreen::nativeAddressRequested, m_router, &Router::navigate);
-        connect(m_portal, &PortalScreen::homeRequested, this,
-                [this] { m_router->navigate(QStringLiteral("/")); });
+        connect(m_portal, &PortalScreen::homeRequested, this, [this] {
+            // Leaving a portal that cannot be shown: the native home stands behind it.
+            if (m_portal && m_portal->state() == PortalScreen::State::Unavailable)
+                m_portalUnavailable = true;
+            if (m_router->currentPath() == QLatin1String("/"))
+                render(); // the portal was the home: the same path now shows the native one
+            else
+                m_router->navigate(QStringLiteral("/"));
+        });
         m_modes->addWidget(m_portal);
     }
     m_modes->setCurrentWidget(m_portal);

@@ -86,6 +86,9 @@ private:
     QString m_screenKey;
     // The return path given for one portal address (a web-only menu item's).
     std::optional<std::pair<QString, QString>> m_portalReturn;
+    // Set once the person leaves a portal that could not be shown: from then
+    // on `/` is the role's native home even online.
+    bool m_portalUnavailable = false;
 
     int m_refreshVersion = 0;
     bool m_refreshing = false;

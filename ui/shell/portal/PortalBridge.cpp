@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <unistd.h>
 
 namespace brevaro::shell {
 
@@ -33,6 +34,18 @@ QString portalModulePath() {
     // Beside the executable only: never a path from the environment or the
     // current directory, which would let another file be loaded as code.
     return QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/libbrevaro_portal.so");
+}
+
+bool webEngineWouldAbort(bool runsAsRoot, const QProcessEnvironment& environment) {
+    if (!runsAsRoot || environment.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")))
+        return false;
+    const QStringList flags = environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"))
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return !flags.contains(QStringLiteral("--no-sandbox"));
+}
+
+bool webEngineWouldAbortHere() {
+    return webEngineWouldAbort(::geteuid() == 0, QProcessEnvironment::systemEnvironment());
 }
 
 bool leavesForOutside(const QUrl& url) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -22,6 +23,15 @@ inline const QString appOrigin = QStringLiteral("brevaro://app");
 // live beside it (tests, benchmarks) name it here before any portal is shown.
 void setPortalModulePath(const QString& path);
 QString portalModulePath();
+
+// Run by root, the web engine's helper process refuses to start without its
+// sandbox and takes the whole program down with it. The engine is therefore
+// not started as root unless the environment turned the sandbox off itself
+// (QTWEBENGINE_DISABLE_SANDBOX set, or --no-sandbox among
+// QTWEBENGINE_CHROMIUM_FLAGS), which is the engine's own way to allow it.
+bool webEngineWouldAbort(bool runsAsRoot, const QProcessEnvironment& environment);
+// The same for this process.
+bool webEngineWouldAbortHere();
 
 // What the portal's page may do with an address it is about to open.
 enum class PortalNavigation {

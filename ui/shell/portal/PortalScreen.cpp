@@ -108,16 +108,12 @@ PortalScreen::PortalScreen(FrameServices& services, runtime::NetworkFlag* networ
         auto* title = new QLabel(QStringLiteral("Portail web indisponible"), m_unavailable);
         title->setObjectName(QStringLiteral("portalUnavailableTitle"));
         l->addWidget(title, 0, Qt::AlignHCenter);
-        auto* text = new QLabel(QStringLiteral("Le composant qui affiche le portail web est absent ou "
-                                               "endommagé dans cette installation. Vos outils hors ligne "
-                                               "restent disponibles ; réinstallez l'application pour "
-                                               "retrouver le portail."),
-                                m_unavailable);
+        auto* text = new QLabel(m_unavailable);
+        m_unavailableText = text;
         text->setObjectName(QStringLiteral("portalUnavailableText"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
         text->setFixedWidth(460);
-        text->setMinimumHeight(text->heightForWidth(460));
         l->addWidget(text, 0, Qt::AlignHCenter);
         QPushButton* back = kit::makeButton(QStringLiteral("Revenir à mon espace"), kit::ButtonKind::Primary,
                                             {}, m_unavailable);
@@ -203,6 +199,13 @@ void PortalScreen::onLoadFinished() {
     }
 }
 
+void PortalScreen::showUnavailable(const QString& text) {
+    m_state = State::Unavailable;
+    m_unavailableText->setText(text);
+    m_unavailableText->setMinimumHeight(m_unavailableText->heightForWidth(m_unavailableText->width()));
+    m_stack->setCurrentWidget(m_unavailable);
+}
+
 void PortalScreen::reload() {
     const bool online = m_network ? m_network->isOnline() : true;
     if (!online) {
@@ -212,9 +215,24 @@ void PortalScreen::reload() {
             m_view->stop();
         return;
     }
+    if (webEngineWouldAbortHere()) {
+        static const bool said = [] {
+            qWarning().noquote() << "Portail web désactivé : le programme tourne sous root, où le moteur "
+                                    "web ne démarre pas sans son bac à sable. Lancez-le avec un compte "
+                                    "ordinaire (ou QTWEBENGINE_DISABLE_SANDBOX=1 pour l'y forcer).";
+            return true;
+        }();
+        Q_UNUSED(said);
+        showUnavailable(QStringLiteral("Le portail web ne peut pas s'ouvrir quand l'application tourne avec "
+                                       "le compte administrateur (root) du poste. Vos outils hors ligne "
+                                       "restent disponibles ; ouvrez l'application avec un compte ordinaire "
+                                       "pour retrouver le portail."));
+        return;
+    }
     if (!ensureView()) {
-        m_state = State::Unavailable;
-        m_stack->setCurrentWidget(m_unavailable);
+        showUnavailable(QStringLiteral("Le composant qui affiche le portail web est absent ou endommagé dans "
+                                       "cette installation. Vos outils hors ligne restent disponibles ; "
+                                       "réinstallez l'application pour retrouver le portail."));
         return;
     }
     m_state = State::Connecting;

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+class QLabel;
 class QStackedLayout;
 
 namespace brevaro::host {
@@ -23,7 +24,8 @@ struct FrameServices;
 // whenever the connectivity or the target changes) behind a waiting screen;
 // offline it explains that the portal needs the network. The web engine is
 // loaded (from its module) only the first time an online portal is shown;
-// when it cannot be, the screen says so instead of the portal.
+// when it cannot be, or must not be (run by root, see webEngineWouldAbort),
+// the screen says so instead of the portal.
 class PortalScreen : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +49,7 @@ signals:
 
 private:
     void reload();
+    void showUnavailable(const QString& text);
     bool ensureView();
     bool acceptNavigation(const QUrl& url, bool isMainFrame);
     void openOutside(const QUrl& url);
@@ -64,6 +67,7 @@ private:
     QWidget* m_connecting = nullptr;
     QWidget* m_offline = nullptr;
     QWidget* m_unavailable = nullptr;
+    QLabel* m_unavailableText = nullptr;
     // The hooks outlive the view, which holds a copy of them and is deleted first.
     PortalViewHooks m_hooks;
     PortalView* m_view = nullptr;

@@ -80,7 +80,9 @@ void AuthSession::signOut() {
     emit signedOut();
 }
 
-void AuthSession::notifySignedIn() {
+void AuthSession::notifySignedIn(bool online) {
+    if (online)
+        emit signedInOnline();
     emit signedIn();
 }
 

@@ -39,8 +39,9 @@ public:
     // Drops the token only: the user record and the local credential stay,
     // so that the same person can sign in again offline later.
     void signOut();
-    // Called by the sign-in screen once the session exists.
-    void notifySignedIn();
+    // Called by the sign-in screen once the session exists; `online` when
+    // the server has just given it (signedInOnline comes first then).
+    void notifySignedIn(bool online = false);
 
     static std::optional<QJsonObject> parseUser(const std::optional<QString>& json);
     // First present of active_etablissement_id, etablissement_id, etablissement.id.
@@ -48,6 +49,9 @@ public:
 
 signals:
     void signedIn();
+    // The server has just given a session: the moment to gather what the
+    // machine needs offline.
+    void signedInOnline();
     void signedOut();
 
 private:

@@ -273,7 +273,7 @@ QCoro::Task<void> SignInScreen::runSubmission(QString identifier, QString passwo
     emit submissionFinished();
     // Last: the gate may replace this screen as soon as it hears of the session.
     if (error.isEmpty() && auth)
-        auth->notifySignedIn();
+        auth->notifySignedIn(online);
 }
 
 QCoro::Task<QString> SignInScreen::signInOffline(QString identifier, QString password) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/screens/common/Screen.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
-#include <QWidget>
 #include <memory>
 
 namespace brevaro::kit {
@@ -12,20 +12,22 @@ namespace brevaro::runtime {
 class Timer;
 } // namespace brevaro::runtime
 
-namespace brevaro::shell {
+namespace brevaro::screens::homes {
 
 // The home of the teaching staff (home kind `enseignant`) and of the
 // school-life staff (`vie_scolaire`): three counters and action cards. The two
 // counts are read when the screen appears and every 8 seconds while it is
-// shown; the polling stops as soon as it is hidden or left. The cards are
-// those the screens put on this home (see HomeCard).
-class StaffHome : public QWidget {
+// shown; the polling stops as soon as it is hidden or left. A failed read
+// keeps the values shown. The cards are those the screens put on this home
+// (see shell::HomeCard).
+class StaffHome : public common::Screen {
     Q_OBJECT
 public:
     enum class Kind { Teacher, SchoolLife };
     static constexpr int pollIntervalMs = 8000;
 
-    StaffHome(Kind kind, AppContext& context, const QList<PlacedCard>& cards, QWidget* parent = nullptr);
+    StaffHome(Kind kind, shell::AppContext& context, const QList<shell::PlacedCard>& cards,
+              QWidget* parent = nullptr);
     ~StaffHome() override;
 
     qint64 absences() const { return m_absences; }
@@ -35,14 +37,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    QCoro::Task<> load() override;
+    void networkChanged(bool online) override;
 
 private:
-    void readCounts();
+    void addCards(const QList<shell::PlacedCard>& cards);
     void showCounts();
-    void showNetwork(bool online);
 
-    Kind m_kind;
-    AppContext& m_context;
+    shell::AppContext& m_app;
     std::unique_ptr<runtime::Timer> m_poll;
     qint64 m_absences = 0;
     qint64 m_pending = 0;
@@ -51,4 +53,4 @@ private:
     kit::StatTile* m_networkTile = nullptr;
 };
 
-} // namespace brevaro::shell
+} // namespace brevaro::screens::homes

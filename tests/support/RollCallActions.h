@@ -13,11 +13,8 @@ inline QAccessibleInterface* accessibleRow(const school::RollCallSheet& sheet, c
     return QAccessible::queryAccessibleInterface(sheet.table())->child(sheet.rowOf(studentId));
 }
 
-// The action of a status on a student's row, found by its name
-// ("Absent — Diop Awa"), or null.
-inline QAccessibleInterface* markAction(const school::RollCallSheet& sheet, const QString& studentId,
-                                        const QString& code) {
-    QAccessibleInterface* row = accessibleRow(sheet, studentId);
+// The action of a status on a row, found by its name ("Absent — Diop Awa"), or null.
+inline QAccessibleInterface* markActionOfRow(QAccessibleInterface* row, const QString& code) {
     QString label;
     for (const school::AttendanceStatus& s : school::attendanceStatuses())
         if (s.code == code)
@@ -27,6 +24,18 @@ inline QAccessibleInterface* markAction(const school::RollCallSheet& sheet, cons
             label + QStringLiteral(" — ") + row->text(QAccessible::Name))
             return row->child(i);
     return nullptr;
+}
+
+// The action of a status on a student's row, or null.
+inline QAccessibleInterface* markAction(const school::RollCallSheet& sheet, const QString& studentId,
+                                        const QString& code) {
+    return markActionOfRow(accessibleRow(sheet, studentId), code);
+}
+
+// The action of a status on the first row of the sheet, or null when it has none.
+inline QAccessibleInterface* firstMarkAction(const school::RollCallSheet& sheet, const QString& code) {
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(sheet.table());
+    return table && table->childCount() > 0 ? markActionOfRow(table->child(0), code) : nullptr;
 }
 
 // Marks a student as a screen reader's user would: the action's press.

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "devserver/DevServer.h"
+#include "tests/devserver/Http.h"
+#include "tests/screens/ScreenFixture.h"
+
+#include <QTemporaryDir>
+
+namespace brevaro::screens::testing {
+
+// The reference server's demo school, small and on the rigs' reference day.
+inline devserver::ServerOptions referenceSchool(const QString& dataDir) {
+    devserver::ServerOptions options;
+    options.dataDir = dataDir;
+    options.studentsPerSchool = 20;
+    options.seed = 7;
+    options.demoPassword = QStringLiteral("Demo-Passe-2026");
+    options.testControls = true;
+    options.minimalPasswordCost = true;
+    options.today = QDate(2025, 9, 15);
+    return options;
+}
+
+// Signs a demo account in on the rig's device and stores its session as the
+// sign-in screen would; the token is empty when the server refused.
+inline devserver::test::Headers signIn(ScreenRig& rig, devserver::test::Http& http, const QString& login,
+                                       const QString& password) {
+    const QString device = rig.api->deviceId();
+    const devserver::test::HttpResult answer = http.post(
+        "/api/v1/auth/login",
+        QJsonObject{{"login", login}, {"password", password}, {"device_name", "Oska Desktop Client"}},
+        {{}, device});
+    if (answer.status != 200)
+        return {{}, device};
+    const QJsonObject data = answer.json().value("data").toObject();
+    const devserver::test::Headers headers{data.value("token").toString(), device};
+    rig.t.storage.write(shell::keys::authToken, headers.token);
+    rig.t.storage.write(
+        shell::keys::user,
+        QString::fromUtf8(QJsonDocument(data.value("user").toObject()).toJson(QJsonDocument::Compact)));
+    return headers;
+}
+
+} // namespace brevaro::screens::testing
