@@ -79,6 +79,19 @@ QString revokedMessage() {
 
 } // namespace
 
+namespace {
+
+// A family's passwords are never kept as sent, not even in the record of
+// applied changes.
+QJsonObject withPasswordsMasked(QJsonObject payload) {
+    for (const char* key : {"password", "password_confirmation"})
+        if (payload.contains(QLatin1String(key)))
+            payload.insert(QLatin1String(key), QStringLiteral("***"));
+    return payload;
+}
+
+} // namespace
+
 Response ServerCore::push(Context& c) {
     const Caller& caller = c.caller;
     if (caller.deviceId.isEmpty())
@@ -171,7 +184,8 @@ Response ServerCore::push(Context& c) {
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 1, ?10, ?11)")
             .bindAll({cmid, caller.schoolId, caller.userId, caller.deviceId, entityType,
                       entityId.isEmpty() ? QVariant() : QVariant(entityId), action,
-                      QString::fromUtf8(QJsonDocument(pdoc.object()).toJson(QJsonDocument::Compact)),
+                      QString::fromUtf8(
+                          QJsonDocument(withPasswordsMasked(pdoc.object())).toJson(QJsonDocument::Compact)),
                       QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)), nowIso(),
                       m_mutationSeq + 1})
             .run();
@@ -263,6 +277,9 @@ QString ServerCore::applyCreateStudent(const Caller& caller, const QString& enti
     if (!statut.isUndefined() && !statut.isNull() && statut.toString() != QLatin1String("AFF") &&
         statut.toString() != QLatin1String("NAFF"))
         return QStringLiteral("statut_eleve doit valoir AFF ou NAFF");
+    if (statut.toString() == QLatin1String("AFF") &&
+        p.value("matricule_desps").toString().trimmed().isEmpty())
+        return QStringLiteral("matricule_desps obligatoire pour un élève affecté (AFF)");
     const QJsonValue birth = p.value("date_naissance");
     if (!birth.isUndefined() && !birth.isNull() && !(birth.isString() && birth.toString().isEmpty()) &&
         !isIsoDate(birth))

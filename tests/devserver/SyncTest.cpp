@@ -243,6 +243,13 @@ TEST_F(SyncTest, OneMalformedRowRefusesTheWholeRequest) {
          "bad-student"},
         {"student without name",
          change("bad-create", "student", "CREATE_STUDENT", "local-y", {{"first_name", ""}}), "bad-create"},
+        {"assigned student without DESPS number",
+         change("bad-aff", "student", "CREATE_STUDENT", "local-z",
+                {{"first_name", "Ali"},
+                 {"last_name", "SOW"},
+                 {"statut_eleve", "AFF"},
+                 {"matricule_desps", " "}}),
+         "bad-aff"},
         {"row not an object", QJsonValue(42), "n°3"},
     };
     for (const Case& c : cases) {
@@ -287,6 +294,20 @@ TEST_F(SyncTest, RevokedTerminalIsRefusedOnPushAndToldOnPull) {
     ASSERT_EQ(m_http->post("/__control/unrevoke", QJsonObject{{"device_id", "device-A"}}).status, 200);
     EXPECT_EQ(m_http->post("/api/v1/desktop/sync/push", batch, m_a).status, 200);
     EXPECT_EQ(pull(m_a).value("terminal_status").toString(), QStringLiteral("active"));
+}
+
+TEST_F(SyncTest, AQueuedFamilyFileIsRecordedWithItsPasswordsMasked) {
+    const QJsonArray batch = {
+        change("pre-1", "preinscription", "CREATE_PREINSCRIPTION", "local-pre",
+               {{"nom", "KONÉ"}, {"password", "motdepasse"}, {"password_confirmation", "motdepasse"}})};
+    ASSERT_EQ(m_http->post("/api/v1/desktop/sync/push", batch, m_a).status, 200);
+    const QJsonArray applied = m_http->get("/__control/mutations").json().value("data").toArray();
+    ASSERT_EQ(applied.size(), 1);
+    const QJsonObject payload = applied.first().toObject().value("payload").toObject();
+    EXPECT_EQ(payload.value("password").toString(), QStringLiteral("***"));
+    EXPECT_EQ(payload.value("password_confirmation").toString(), QStringLiteral("***"));
+    EXPECT_EQ(payload.value("nom").toString(), QStringLiteral("KONÉ"));
+    EXPECT_FALSE(m_http->get("/__control/mutations").body.contains("motdepasse"));
 }
 
 TEST_F(SyncTest, PulledTextKeepsEveryCharacterOfWhatWasPushed) {

@@ -1,6 +1,5 @@
 #include "tests/screens/ScreenFixture.h"
-#include "tests/support/FrameDoubles.h"
-#include "ui/app/ProductScreens.h"
+#include "tests/screens/ProductFrame.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
@@ -14,45 +13,15 @@
 
 using namespace brevaro;
 using namespace brevaro::shell;
-using brevaro::screens::testing::ScreenRig;
-using brevaro::support::emptyMenu;
 
 namespace {
 
-QCoro::Task<sync::SyncResult> noSync() {
-    co_return sync::SyncResult::offline();
-}
-// The real frame with the feature screens registered, offline so that "/"
-// is a native home and never the web portal.
-struct RoutesTest : ::testing::Test {
-    ScreenRig rig;
-    ScreenRegistry registry;
-    std::unique_ptr<Frame> frame;
-
+struct RoutesTest : ::testing::Test, brevaro::screens::testing::ProductFrame {
     void SetUp() override {
-        app::registerProductScreens(registry);
         rig.addClass("c1", "6e A");
         rig.addClass("c 2/é", "5e B");
         rig.addStudent("s1", "Awa", "Diop", "c1");
     }
-    void open(const QString& first = QStringLiteral("/dossiers")) {
-        FrameServices services = frameServicesFor(rig.ctx);
-        services.triggerSync = noSync;
-        services.loadNavigation = emptyMenu;
-        frame = std::make_unique<Frame>(rig.ctx, QString(), services, &registry, first);
-        frame->resize(1200, 800);
-        frame->show();
-        settle();
-    }
-    void go(const QString& address) {
-        frame->router().navigate(address);
-        settle();
-    }
-    static void settle() {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-    template <typename T> T* screen() const { return qobject_cast<T*>(frame->currentScreen()); }
 };
 
 TEST_F(RoutesTest, TheFourRoutesOpenTheirScreens) {

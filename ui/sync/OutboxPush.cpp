@@ -281,6 +281,9 @@ std::optional<QString> completePush(const store::DbService& db, const QList<Sent
                                     const QJsonObject& results) {
     try {
         QList<host::SqlStatement> statements;
+        // Run last: the delivered marks find their rows by the ids the
+        // changes were queued under, a student's local id among them.
+        QList<host::SqlStatement> reconciliations;
         QStringList tables;
         bool tablesRead = false;
         QJsonArray sentIds;
@@ -298,13 +301,20 @@ std::optional<QString> completePush(const store::DbService& db, const QList<Sent
                 tables = existingStudentChildTables(db);
                 tablesRead = true;
             }
-            statements.append(reconcileStatements(row.entityId, *serverId, tables));
+            reconciliations.append(reconcileStatements(row.entityId, *serverId, tables));
         }
         statements.append(
             {QStringLiteral("UPDATE offline_mutations SET status = 'SYNCED' WHERE client_mutation_id "
                             "IN (SELECT value FROM json_each($1))"),
              QJsonArray{QString::fromUtf8(runtime::toJsonText(sentIds))}});
+        // A family's passwords are kept only until the server has the file.
+        statements.append(
+            {QStringLiteral("UPDATE offline_mutations SET payload = json_remove(payload, '$.password', "
+                            "'$.password_confirmation') WHERE entity_type = 'preinscription' AND "
+                            "client_mutation_id IN (SELECT value FROM json_each($1))"),
+             QJsonArray{QString::fromUtf8(runtime::toJsonText(sentIds))}});
         statements.append(deliveredMarkStatements(sentByType));
+        statements.append(reconciliations);
         db.executeBatch(statements);
     } catch (const host::HostError& e) {
         return e.message();

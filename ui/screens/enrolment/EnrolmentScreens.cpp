@@ -1,10 +1,27 @@
 #include "ui/screens/enrolment/EnrolmentScreens.h"
 
+#include "ui/screens/enrolment/EnrolmentWizard.h"
+#include "ui/screens/enrolment/PreEnrolmentSubmission.h"
+#include "ui/screens/enrolment/PreEnrolmentWizard.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
 namespace brevaro::screens::enrolment {
 
+using shell::Route;
 using shell::ScreenDescriptor;
+
+namespace {
+
+template <typename S> QWidget* build(shell::AppContext& context, const Route&) {
+    return new S(context);
+}
+
+QWidget* followUp(shell::AppContext& context, const Route& route) {
+    return new PreEnrolmentFollowUp(context,
+                                    route.queryValue(QStringLiteral("pending")) == QStringLiteral("1"));
+}
+
+} // namespace
 
 void registerEnrolmentScreens(shell::ScreenRegistry& registry) {
     // Both wizards are for the school staff; anyone else goes home.
@@ -12,21 +29,50 @@ void registerEnrolmentScreens(shell::ScreenRegistry& registry) {
     const QString enrolment = QStringLiteral("Inscription");
     const QString preEnrolment = QStringLiteral("Préinscription");
     registry.add(QList<ScreenDescriptor>{
-        {.pattern = QStringLiteral("/inscriptions"), .title = enrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/inscriptions/classe"), .title = enrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/inscriptions/confirmation"), .title = enrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/preinscriptions"), .title = preEnrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/preinscriptions/origine"), .title = preEnrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/preinscriptions/niveau"), .title = preEnrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/preinscriptions/statut"), .title = preEnrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/preinscriptions/tuteur"), .title = preEnrolment, .access = schoolStaff},
+        {.pattern = kIdentityAddress,
+         .title = enrolment,
+         .access = schoolStaff,
+         .factory = build<IdentityStep>},
+        {.pattern = kClassAddress,
+         .title = enrolment,
+         .access = schoolStaff,
+         .factory = build<ClassContactStep>},
+        {.pattern = kConfirmationAddress,
+         .title = enrolment,
+         .access = schoolStaff,
+         .factory = build<ConfirmationStep>},
+        {.pattern = QStringLiteral("/preinscriptions"),
+         .title = preEnrolment,
+         .access = schoolStaff,
+         .factory = build<FamilyIdentityStep>},
+        {.pattern = QStringLiteral("/preinscriptions/origine"),
+         .title = preEnrolment,
+         .access = schoolStaff,
+         .factory = build<FamilyOriginStep>},
+        {.pattern = QStringLiteral("/preinscriptions/niveau"),
+         .title = preEnrolment,
+         .access = schoolStaff,
+         .factory = build<FamilyLevelStep>},
+        {.pattern = QStringLiteral("/preinscriptions/statut"),
+         .title = preEnrolment,
+         .access = schoolStaff,
+         .factory = build<FamilyStatusStep>},
+        {.pattern = QStringLiteral("/preinscriptions/tuteur"),
+         .title = preEnrolment,
+         .access = schoolStaff,
+         .factory = build<FamilyGuardianStep>},
         {.pattern = QStringLiteral("/preinscriptions/complements"),
          .title = preEnrolment,
-         .access = schoolStaff},
-        {.pattern = QStringLiteral("/preinscriptions/acces"), .title = preEnrolment, .access = schoolStaff},
-        {.pattern = QStringLiteral("/preinscriptions/suivi"),
+         .access = schoolStaff,
+         .factory = build<FamilyExtrasStep>},
+        {.pattern = QStringLiteral("/preinscriptions/acces"),
+         .title = preEnrolment,
+         .access = schoolStaff,
+         .factory = build<FamilyAccessStep>},
+        {.pattern = kFollowUpAddress,
          .title = QStringLiteral("Suivi préinscription"),
-         .access = schoolStaff},
+         .access = schoolStaff,
+         .factory = followUp},
         {.pattern = QStringLiteral("/educateur/rentree"), .title = QStringLiteral("Rentrée")},
         {.pattern = QStringLiteral("/educateur/rentree/nouveau"),
          .title = QStringLiteral("Nouvelle fiche de rentrée")},

@@ -1,0 +1,26 @@
+#include "ui/screens/enrolment/StepParts.h"
+
+#include "ui/kit/Style.h"
+
+#include <QLabel>
+
+namespace brevaro::screens::enrolment {
+
+QLabel* makeErrorLine() {
+    QLabel* line = kit::plainLabel();
+    line->setProperty("kitRole", QStringLiteral("fieldError"));
+    line->setWordWrap(true);
+    line->hide();
+    return line;
+}
+
+void setErrorLine(QLabel* line, const QString& text) {
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
+
+QString errorLineText(const QLabel* line) {
+    return line->isHidden() ? QString() : line->text();
+}
+
+} // namespace brevaro::screens::enrolment
