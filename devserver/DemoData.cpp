@@ -1,5 +1,6 @@
 #include "devserver/DemoData.h"
 
+#include "devserver/Cashier.h"
 #include "devserver/Sql.h"
 
 #include <QDateTime>
@@ -575,6 +576,7 @@ private:
 void generateDemoData(Database& db, const DemoOptions& options, const QString& passwordHash) {
     Transaction tx(db);
     Generator(db, options, passwordHash).run();
+    generateCashierDemoData(db, options);
     tx.commit();
 }
 

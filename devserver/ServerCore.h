@@ -151,6 +151,23 @@ private:
 
     QString receiptSignature(const QString& deviceId, qint64 start, qint64 end) const;
 
+    // The cash desk's online side (CashierApi.cpp).
+    void addCashierRoutes();
+    // The reference day when one is set, else today in UTC: it dates online
+    // payments and the day's figures.
+    QDate serverDay() const;
+    std::optional<Response> refuseUnlessFinance(const Caller& caller);
+    std::optional<Response> refuseWithoutDelegation(const Caller& caller, const QString& type);
+    Response cashierDashboard(Context& c);
+    Response pendingEnrolments(Context& c);
+    Response absentDebtors(Context& c);
+    Response waveVouchers(Context& c);
+    Response expenseList(Context& c);
+    Response approveExpense(Context& c);
+    Response onlinePayment(Context& c);
+    Response controlDelegation(Context& c);
+    Response controlPayments(Context& c);
+
     ServerOptions m_opt;
     Database m_db;
     HttpFront* m_front = nullptr;
@@ -171,5 +188,7 @@ QString htmlPage(const QString& title, const QString& bodyHtml);
 // Integer ids sent as numbers or as text ("12", "12.0").
 std::optional<qint64> idFromJson(const QJsonValue& value);
 std::optional<qint64> idFromText(const QString& text);
+// The roles of the navigation's finance entries.
+const QStringList& financeRoles();
 
 } // namespace devserver

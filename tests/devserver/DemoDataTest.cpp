@@ -72,10 +72,16 @@ TEST_F(ServerTest, DemoSchoolHasWhatTheScreensNeed) {
     }
     EXPECT_EQ(classesWithSessions.size(), data.value("classes").toArray().size());
 
-    // A month of roll calls before the reference day.
+    // A month of roll calls before the reference day; on the day itself only
+    // the few absent debtors the cash desk follows are marked.
     QSet<QString> days;
-    for (const QJsonValue& a : data.value("attendances").toArray())
-        days.insert(a.toObject().value("date").toString());
+    for (const QJsonValue& a : data.value("attendances").toArray()) {
+        const QJsonObject mark = a.toObject();
+        if (mark.value("date").toString() == kToday.toString(Qt::ISODate))
+            EXPECT_EQ(mark.value("statut").toString(), QStringLiteral("absent"));
+        else
+            days.insert(mark.value("date").toString());
+    }
     EXPECT_GE(days.size(), 20);
     EXPECT_LT(*std::max_element(days.begin(), days.end()), kToday.toString(Qt::ISODate));
 
