@@ -43,7 +43,6 @@ void registerFinanceScreens(shell::ScreenRegistry& registry) {
         {.pattern = QStringLiteral("/caissiere/debiteurs"), .title = QStringLiteral("Débiteurs")},
         {.pattern = QStringLiteral("/caissiere/depots-wave"),
          .title = QStringLiteral("Dépôts Wave à valider")},
-        {.pattern = QStringLiteral("/debiteurs"), .title = QStringLiteral("Débiteurs")},
         {.pattern = QStringLiteral("/depenses"), .title = QStringLiteral("Dépenses")},
     });
 }
