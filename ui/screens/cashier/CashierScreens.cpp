@@ -1,6 +1,8 @@
 #include "ui/screens/cashier/CashierScreens.h"
 
 #include "ui/screens/cashier/DebtorsScreen.h"
+#include "ui/screens/cashier/PaymentFormScreen.h"
+#include "ui/screens/cashier/PendingEnrolmentsScreen.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
 namespace brevaro::screens::cashier {
@@ -10,6 +12,17 @@ using shell::ScreenDescriptor;
 void registerCashierScreens(shell::ScreenRegistry& registry) {
     // Who reaches these screens is the menu's and the server's decision: no access rule.
     registry.add(QList<ScreenDescriptor>{
+        {.pattern = QStringLiteral("/caissiere/inscriptions"),
+         .title = QStringLiteral("Inscriptions à encaisser"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new PendingEnrolmentsScreen(context);
+         }},
+        // The enrolment id of the address is not used: the payment is the student's.
+        {.pattern = QStringLiteral("/caissiere/inscriptions/:id/eleve/:eleveId"),
+         .title = QStringLiteral("Encaissement d'inscription"),
+         .factory = [](shell::AppContext& context, const shell::Route& route) -> QWidget* {
+             return new PaymentFormScreen(context, route.param(QStringLiteral("eleveId")));
+         }},
         {.pattern = QStringLiteral("/debiteurs"),
          .title = QStringLiteral("Débiteurs"),
          .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {

@@ -98,12 +98,13 @@ QCoro::Task<> DebtorsScreen::load() {
     co_return;
 }
 
-QCoro::Task<> DebtorsScreen::synchroniseThenReload() {
+void DebtorsScreen::synchroniseThenReload() {
     m_refresh->setEnabled(false);
-    if (!co_await guard(context().sync->triggerSync()))
-        co_return;
-    co_await reload();
-    m_refresh->setEnabled(true);
+    // Whatever the run did (nothing offline), the list is read again.
+    QCoro::connect(context().sync->triggerSync(), this, [this](const sync::SyncResult&) {
+        m_refresh->setEnabled(true);
+        reload();
+    });
 }
 
 } // namespace brevaro::screens::cashier

@@ -38,7 +38,7 @@ protected:
     QCoro::Task<> load() override;
 
 private:
-    QCoro::Task<> synchroniseThenReload();
+    void synchroniseThenReload();
 
     QPushButton* m_refresh = nullptr;
     QLabel* m_loading = nullptr;
