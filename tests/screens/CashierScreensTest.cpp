@@ -5,7 +5,10 @@
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/NumberFields.h"
+#include "ui/screens/cashier/DelegatedListScreens.h"
 #include "ui/screens/cashier/PaymentFormScreen.h"
+#include "ui/runtime/French.h"
+#include "ui/shell/session/Roles.h"
 #include "ui/screens/cashier/PendingEnrolmentsScreen.h"
 
 #include <QComboBox>
@@ -15,7 +18,9 @@
 #include <gtest/gtest.h>
 
 using namespace brevaro;
+using brevaro::screens::cashier::AbsentDebtorsScreen;
 using brevaro::screens::cashier::LiveScreen;
+using brevaro::screens::cashier::WaveVouchersScreen;
 using brevaro::screens::cashier::PaymentFormScreen;
 using brevaro::screens::cashier::PendingEnrolmentsScreen;
 using brevaro::screens::testing::ScreenRig;
@@ -286,6 +291,68 @@ TEST(PaymentForm, APressAfterNoAnswerKeepsItsKeyAndNeverPaysTwice) {
         keys.insert(v.toObject().value("idempotency_key").toString());
     EXPECT_EQ(keys.size(), 3);
     EXPECT_TRUE(keys.contains(unanswered));
+}
+
+TEST(DelegatedLists, ACashierWithoutTheDelegationIsToldWhichOneThenSeesTheListOnceGranted) {
+    CashierRig c(QStringLiteral("caissier@demo.brevaro.test"));
+    {
+        AbsentDebtorsScreen debtors(c.rig->ctx);
+        WaveVouchersScreen vouchers(c.rig->ctx);
+        ASSERT_TRUE(settled(debtors));
+        ASSERT_TRUE(settled(vouchers));
+        EXPECT_EQ(debtors.failureText(), shell::recouvrementDelegationRequired);
+        EXPECT_EQ(vouchers.failureText(), shell::waveDelegationRequired);
+    }
+    c.http->post("/__control/delegation",
+                 QJsonObject{{"login", "caissier@demo.brevaro.test"}, {"type", "recouvrement"}, {"granted", true}});
+    AbsentDebtorsScreen debtors(c.rig->ctx);
+    ASSERT_TRUE(settled(debtors));
+    EXPECT_TRUE(debtors.failureText().isEmpty());
+    EXPECT_EQ(debtors.header()->title(), QStringLiteral("Débiteurs"));
+    EXPECT_EQ(debtors.header()->subtitle(), QStringLiteral("Absents avec reste à payer"));
+    ASSERT_FALSE(debtors.lines().isEmpty());
+    EXPECT_TRUE(debtors.totalLabel()->text().startsWith(QStringLiteral("Total restant dû : ")));
+    for (const auto& line : debtors.lines()) {
+        EXPECT_EQ(line.title, line.title.toUpper());
+        EXPECT_FALSE(line.detail.isEmpty()); // the class
+        EXPECT_TRUE(line.amount.endsWith(QStringLiteral(" F")));
+    }
+}
+
+TEST(DelegatedLists, VouchersShowTheirPaymentsTheirValidatorAndAWavePaymentMovesTheWaitingTotal) {
+    CashierRig c;
+    const auto waiting = [&] {
+        WaveVouchersScreen screen(c.rig->ctx);
+        EXPECT_TRUE(settled(screen));
+        EXPECT_EQ(screen.lines().size(), 2);
+        int validated = 0;
+        for (const auto& line : screen.lines()) {
+            EXPECT_TRUE(line.title.startsWith(QStringLiteral("BW-")));
+            EXPECT_TRUE(line.detail.contains(QStringLiteral(" paiement(s)")));
+            validated += line.detail.contains(QStringLiteral(" · validé par "));
+        }
+        EXPECT_EQ(validated, 1);
+        return screen.totalLabel()->text();
+    };
+    const QString before = waiting();
+    EXPECT_TRUE(before.startsWith(QStringLiteral("Montant en attente de dépôt : ")));
+    const qint64 waitingBefore = qint64(c.http->get("/api/v1/comptable/finances/depots-wave", c.headers)
+                                            .json().value("data").toObject().value("montant_total").toDouble());
+    EXPECT_EQ(before, QStringLiteral("Montant en attente de dépôt : ") +
+                          runtime::formatAmount(waitingBefore, runtime::Suffix::F));
+    const QJsonArray pending =
+        c.http->get("/api/v1/comptable/inscriptions-a-encaisser", c.headers).json().value("data").toArray();
+    ASSERT_FALSE(pending.isEmpty());
+    PaymentFormScreen form(c.rig->ctx, QString::number(qint64(
+                                           pending.at(0).toObject().value("eleve").toObject().value("id").toDouble())));
+    form.modeBox()->setCurrentIndex(form.modeBox()->findData("wave"));
+    form.amountField()->setText("7000");
+    form.submitButton()->click();
+    ASSERT_TRUE(sent(form));
+    ASSERT_EQ(form.banner()->text(), PaymentFormScreen::kRecorded);
+    const QString after = waiting();
+    EXPECT_EQ(after, QStringLiteral("Montant en attente de dépôt : ") +
+                         runtime::formatAmount(waitingBefore + 7000, runtime::Suffix::F));
 }
 
 } // namespace

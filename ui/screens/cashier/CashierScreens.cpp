@@ -1,6 +1,7 @@
 #include "ui/screens/cashier/CashierScreens.h"
 
 #include "ui/screens/cashier/DebtorsScreen.h"
+#include "ui/screens/cashier/DelegatedListScreens.h"
 #include "ui/screens/cashier/PaymentFormScreen.h"
 #include "ui/screens/cashier/PendingEnrolmentsScreen.h"
 #include "ui/shell/frame/ScreenRegistry.h"
@@ -22,6 +23,16 @@ void registerCashierScreens(shell::ScreenRegistry& registry) {
          .title = QStringLiteral("Encaissement d'inscription"),
          .factory = [](shell::AppContext& context, const shell::Route& route) -> QWidget* {
              return new PaymentFormScreen(context, route.param(QStringLiteral("eleveId")));
+         }},
+        {.pattern = QStringLiteral("/caissiere/debiteurs"),
+         .title = QStringLiteral("Débiteurs"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new AbsentDebtorsScreen(context);
+         }},
+        {.pattern = QStringLiteral("/caissiere/depots-wave"),
+         .title = QStringLiteral("Dépôts Wave à valider"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new WaveVouchersScreen(context);
          }},
         {.pattern = QStringLiteral("/debiteurs"),
          .title = QStringLiteral("Débiteurs"),

@@ -36,9 +36,6 @@ void registerFinanceScreens(shell::ScreenRegistry& registry) {
         {.pattern = QStringLiteral("/demandes-raf"), .title = QStringLiteral("Demandes RAF")},
         {.pattern = QStringLiteral("/trop-percus"), .title = QStringLiteral("Trop-perçus")},
         // Online cashier screens, expenses and debtors.
-        {.pattern = QStringLiteral("/caissiere/debiteurs"), .title = QStringLiteral("Débiteurs")},
-        {.pattern = QStringLiteral("/caissiere/depots-wave"),
-         .title = QStringLiteral("Dépôts Wave à valider")},
         {.pattern = QStringLiteral("/depenses"), .title = QStringLiteral("Dépenses")},
     });
 }
