@@ -5,7 +5,10 @@
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/NumberFields.h"
+#include "ui/kit/Badge.h"
 #include "ui/screens/cashier/DelegatedListScreens.h"
+#include "ui/screens/cashier/ExpensesScreen.h"
+#include "ui/sync/CachedView.h"
 #include "ui/screens/cashier/PaymentFormScreen.h"
 #include "ui/runtime/French.h"
 #include "ui/shell/session/Roles.h"
@@ -19,6 +22,7 @@
 
 using namespace brevaro;
 using brevaro::screens::cashier::AbsentDebtorsScreen;
+using brevaro::screens::cashier::ExpensesScreen;
 using brevaro::screens::cashier::LiveScreen;
 using brevaro::screens::cashier::WaveVouchersScreen;
 using brevaro::screens::cashier::PaymentFormScreen;
@@ -353,6 +357,98 @@ TEST(DelegatedLists, VouchersShowTheirPaymentsTheirValidatorAndAWavePaymentMoves
     const QString after = waiting();
     EXPECT_EQ(after, QStringLiteral("Montant en attente de dépôt : ") +
                          runtime::formatAmount(waitingBefore + 7000, runtime::Suffix::F));
+}
+
+TEST(Expenses, TheExtractionTakesEveryFormAndFallsBackToEmpty) {
+    const QJsonArray one{QJsonObject{{"id", 1}}};
+    EXPECT_EQ(ExpensesScreen::expensesOf({{"depenses", one}}), one);
+    EXPECT_EQ(ExpensesScreen::expensesOf({{"items", one}}), one);
+    EXPECT_EQ(ExpensesScreen::expensesOf({{"depenses", QJsonObject{{"data", one}}}}), one);
+    EXPECT_EQ(ExpensesScreen::expensesOf({{"items", QJsonObject{{"data", one}}}}), one);
+    EXPECT_TRUE(ExpensesScreen::expensesOf({{"depenses", "non"}}).isEmpty());
+    EXPECT_TRUE(ExpensesScreen::expensesOf({{"depenses", QJsonObject{{"data", 3}}}}).isEmpty());
+    EXPECT_TRUE(ExpensesScreen::expensesOf({}).isEmpty());
+}
+
+struct ExpensesRig : CashierRig {
+    std::unique_ptr<sync::CachedViews> views;
+    explicit ExpensesRig(const QString& account) : CashierRig(account) {
+        views = std::make_unique<sync::CachedViews>(&rig->local.db, rig->api.get(), &rig->t.storage, &rig->t.clock);
+        rig->ctx.views = views.get();
+    }
+};
+
+bool shown(const ExpensesScreen& screen) {
+    return QTest::qWaitFor([&] { return !screen.isLoading(); }, 10000);
+}
+
+TEST(Expenses, ApprovalEndToEndReplacesTheSnapshotAndOfflineTheButtonsWait) {
+    ExpensesRig c(QStringLiteral("comptable@demo.brevaro.test"));
+    QString waiting;
+    {
+        ExpensesScreen screen(c.rig->ctx, c.views->depenses);
+        ASSERT_TRUE(shown(screen));
+        ASSERT_EQ(screen.lineTexts().size(), 8);
+        EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("3 à valider · ")));
+        EXPECT_TRUE(screen.summaryLabel()->text().endsWith(QStringLiteral(" F ce mois")));
+        EXPECT_FALSE(screen.offlineNotice()->isVisibleTo(&screen));
+        int uncategorised = 0;
+        for (const QString& line : screen.lineTexts())
+            uncategorised += line.contains(QStringLiteral("\nSans catégorie · "));
+        EXPECT_EQ(uncategorised, 1);
+        const QJsonArray listed = ExpensesScreen::expensesOf(c.views->depenses.load(1)->payload.toObject());
+        for (const QJsonValue& v : listed) {
+            if (v.toObject().value("statut").toString() == QLatin1String("soumise")) {
+                waiting = QString::number(qint64(v.toObject().value("id").toDouble()));
+                break;
+            }
+        }
+        QPushButton* approve = screen.approveButton(waiting);
+        ASSERT_NE(approve, nullptr);
+        EXPECT_EQ(approve->accessibleName().left(12), QStringLiteral("Approuver — "));
+        approve->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.approveButton(waiting) == nullptr; }, 10000));
+        ASSERT_TRUE(shown(screen));
+        EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("2 à valider · ")));
+        EXPECT_TRUE(screen.banner()->text().isEmpty());
+    }
+    // The snapshot holds the approval: offline it shows with its badge, the buttons wait.
+    c.rig->t.network.setOnline(false);
+    ExpensesScreen offline(c.rig->ctx, c.views->depenses);
+    ASSERT_TRUE(shown(offline));
+    EXPECT_TRUE(offline.summaryLabel()->text().startsWith(QStringLiteral("2 à valider · ")));
+    EXPECT_TRUE(offline.offlineNotice()->isVisibleTo(&offline));
+    EXPECT_TRUE(offline.ageBadge()->isVisibleTo(&offline));
+    const QList<QPushButton*> buttons = offline.findChildren<QPushButton*>(QString());
+    int approveButtons = 0;
+    for (QPushButton* b : buttons) {
+        if (b->text() == QStringLiteral("Approuver")) {
+            ++approveButtons;
+            EXPECT_FALSE(b->isEnabled());
+        }
+    }
+    EXPECT_EQ(approveButtons, 2);
+    offline.approve(QStringLiteral("1"));
+    EXPECT_EQ(offline.banner()->text(), ExpensesScreen::kApprovalNeedsNetwork);
+}
+
+TEST(Expenses, ARefusalShowsTheServersMessageInRed) {
+    ExpensesRig c(QStringLiteral("caissiere@demo.brevaro.test"));
+    ExpensesScreen screen(c.rig->ctx, c.views->depenses);
+    ASSERT_TRUE(shown(screen));
+    const QJsonArray listed = ExpensesScreen::expensesOf(c.views->depenses.load(1)->payload.toObject());
+    QString waiting;
+    for (const QJsonValue& v : listed) {
+        if (v.toObject().value("statut").toString() == QLatin1String("soumise"))
+            waiting = QString::number(qint64(v.toObject().value("id").toDouble()));
+    }
+    ASSERT_NE(screen.approveButton(waiting), nullptr);
+    screen.approveButton(waiting)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.banner()->text().isEmpty(); }, 10000));
+    EXPECT_EQ(screen.banner()->text(),
+              QStringLiteral("Seules la comptabilité et la direction peuvent approuver une dépense."));
+    EXPECT_EQ(screen.banner()->kind(), kit::Banner::Kind::Error);
+    EXPECT_NE(screen.approveButton(waiting), nullptr);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "ui/screens/cashier/DebtorsScreen.h"
 #include "ui/screens/cashier/DelegatedListScreens.h"
+#include "ui/screens/cashier/ExpensesScreen.h"
 #include "ui/screens/cashier/PaymentFormScreen.h"
+#include "ui/shell/AppContext.h"
+#include "ui/sync/CachedView.h"
 #include "ui/screens/cashier/PendingEnrolmentsScreen.h"
 #include "ui/shell/frame/ScreenRegistry.h"
 
@@ -33,6 +36,11 @@ void registerCashierScreens(shell::ScreenRegistry& registry) {
          .title = QStringLiteral("Dépôts Wave à valider"),
          .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
              return new WaveVouchersScreen(context);
+         }},
+        {.pattern = QStringLiteral("/depenses"),
+         .title = QStringLiteral("Dépenses"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new ExpensesScreen(context, context.views->depenses);
          }},
         {.pattern = QStringLiteral("/debiteurs"),
          .title = QStringLiteral("Débiteurs"),

@@ -35,8 +35,6 @@ void registerFinanceScreens(shell::ScreenRegistry& registry) {
         {.pattern = QStringLiteral("/depots-wave"), .title = QStringLiteral("Dépôts Wave")},
         {.pattern = QStringLiteral("/demandes-raf"), .title = QStringLiteral("Demandes RAF")},
         {.pattern = QStringLiteral("/trop-percus"), .title = QStringLiteral("Trop-perçus")},
-        // Online cashier screens, expenses and debtors.
-        {.pattern = QStringLiteral("/depenses"), .title = QStringLiteral("Dépenses")},
     });
 }
 
