@@ -148,8 +148,7 @@ struct Item {
 };
 
 const QStringList kDirection = {"super_admin", "fondateur", "gestionnaire", "directeur", "directeur_adjoint"};
-const QStringList kFinance = {"super_admin", "fondateur", "gestionnaire",
-                              "caissier",    "caissiere", "comptable"};
+const QStringList& kFinance = financeRoles();
 
 QStringList plus(QStringList a, const QStringList& b) {
     a += b;
@@ -175,6 +174,12 @@ QJsonArray itemsFor(const QList<Item>& items, const QString& role) {
 }
 
 } // namespace
+
+const QStringList& financeRoles() {
+    static const QStringList roles = {"super_admin", "fondateur", "gestionnaire",
+                                      "caissier",    "caissiere", "comptable"};
+    return roles;
+}
 
 Response ServerCore::navigation(Context& c) {
     const QString role = c.caller.role;
@@ -276,6 +281,8 @@ Response ServerCore::navigation(Context& c) {
           {{"tableau_comptable", "Tableau comptable", icons::chart, "/caissiere", nullptr, kFinance},
            {"inscriptions_a_encaisser", "Inscriptions à encaisser", icons::userPlus,
             "/caissiere/inscriptions", nullptr, kFinance},
+           {"absents_debiteurs", "Absents débiteurs", icons::alert, "/caissiere/debiteurs", nullptr, kFinance},
+           {"bordereaux_wave", "Bordereaux Wave", icons::phone, "/caissiere/depots-wave", nullptr, kFinance},
            {"debiteurs", "Débiteurs", icons::alert, "/debiteurs", nullptr, kFinance},
            {"depenses", "Dépenses", icons::receipt, "/depenses", nullptr, kFinance},
            {"echeanciers", "Échéanciers", icons::calendar, "/echeanciers", nullptr, kFinance},

@@ -8,9 +8,8 @@
 
 namespace devserver {
 
-// Online payments live in `payments` beside the pushed receipts (no receipt
-// number, no terminal signature); a Wave payment waits for its deposit until
-// a voucher takes it.
+// Online payments live in `payments` beside the pushed receipts; a Wave
+// payment waits for its deposit until a voucher takes it.
 static const char* const kCashierSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS enrolments (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, student_id INTEGER NOT NULL REFERENCES students(id),
@@ -25,23 +24,26 @@ CREATE TABLE IF NOT EXISTS wave_vouchers (
 -- The first answer of every online payment, by its idempotency key.
 CREATE TABLE IF NOT EXISTS payment_requests (
   school_id INTEGER NOT NULL, idempotency_key TEXT NOT NULL, content TEXT NOT NULL, result TEXT NOT NULL,
+  payment_id INTEGER NOT NULL REFERENCES payments(id),
   PRIMARY KEY (school_id, idempotency_key));
 
 CREATE TABLE IF NOT EXISTS expense_categories (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, nom TEXT NOT NULL);
 
-CREATE TABLE IF NOT EXISTS expenses (
+-- The cash desk's own expense, delegation and reminder tables; the direction
+-- dashboards and the governance screen keep theirs (to be made one).
+CREATE TABLE IF NOT EXISTS cash_desk_expenses (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, libelle TEXT NOT NULL,
   category_id INTEGER REFERENCES expense_categories(id), montant INTEGER NOT NULL,
   statut TEXT NOT NULL CHECK (statut IN ('soumise', 'approuvee', 'rejetee')), date_depense TEXT,
   created_at TEXT NOT NULL, approved_by INTEGER);
-CREATE INDEX IF NOT EXISTS idx_expenses_school ON expenses(school_id);
+CREATE INDEX IF NOT EXISTS idx_cash_desk_expenses_school ON cash_desk_expenses(school_id);
 
-CREATE TABLE IF NOT EXISTS delegations (
+CREATE TABLE IF NOT EXISTS cash_desk_delegations (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, employee_id INTEGER NOT NULL REFERENCES employees(id),
   type TEXT NOT NULL, date_debut TEXT NOT NULL, date_fin TEXT);
 
-CREATE TABLE IF NOT EXISTS reminders (
+CREATE TABLE IF NOT EXISTS cash_desk_reminders (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, student_id INTEGER NOT NULL REFERENCES students(id),
   date_relance TEXT NOT NULL);
 
@@ -58,12 +60,6 @@ namespace {
 
 QString iso(const QDate& d) {
     return d.toString(Qt::ISODate);
-}
-
-QString feeStatus(qint64 due, qint64 paid) {
-    if (paid <= 0)
-        return QStringLiteral("preinscrit");
-    return paid >= due ? QStringLiteral("total") : QStringLiteral("partiel");
 }
 
 qint64 employeeOf(Database& db, qint64 schoolId, const char* role) {
@@ -167,11 +163,11 @@ void school(Database& db, qint64 schoolId, const QDate& today) {
         {"Carburant du car scolaire", 3, 55000, "approuvee", 6},
         {"Produits d'entretien", 1, 23000, "approuvee", -1},
         {"Cartouches d'imprimante", 0, 64000, "rejetee", 4},
-        {"Location de bâches", -1, 30000, "rejetee", 40},
+        {"Location de bâches", 1, 30000, "rejetee", 40},
     }};
     for (const Expense& e : expenses) {
         const QVariant date = e.daysBack < 0 ? QVariant() : QVariant(iso(today.addDays(-e.daysBack)));
-        db.prepare("INSERT INTO expenses (school_id, libelle, category_id, montant, statut, date_depense, "
+        db.prepare("INSERT INTO cash_desk_expenses (school_id, libelle, category_id, montant, statut, date_depense, "
                    "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
             .bindAll({schoolId, QString::fromUtf8(e.libelle),
                       e.category < 0 ? QVariant() : QVariant(categoryIds[e.category]), e.amount, e.statut, date,
@@ -186,7 +182,7 @@ void school(Database& db, qint64 schoolId, const QDate& today) {
         "ON CONFLICT (student_id, date, creneau_id) DO UPDATE SET statut = 'absent', "
         "revision_id = revision_id + 1");
     Statement remind =
-        db.prepare("INSERT INTO reminders (school_id, student_id, date_relance) VALUES (?1, ?2, ?3)");
+        db.prepare("INSERT INTO cash_desk_reminders (school_id, student_id, date_relance) VALUES (?1, ?2, ?3)");
     for (int i = 0; i < qMin(4, int(owing.size())); ++i) {
         absent.reset();
         absent.bindAll({owing[i], iso(today)}).run();
@@ -207,10 +203,11 @@ void school(Database& db, qint64 schoolId, const QDate& today) {
 
     // The cashier holds both delegations, the accountant the collection one.
     Statement grant = db.prepare(
-        "INSERT INTO delegations (school_id, employee_id, type, date_debut) VALUES (?1, ?2, ?3, ?4)");
+        "INSERT INTO cash_desk_delegations (school_id, employee_id, type, date_debut) VALUES (?1, ?2, ?3, ?4)");
     const QString start = iso(today.addDays(-60));
-    for (const auto& [role, type] : std::array<std::pair<const char*, const char*>, 3>{
-             {{"caissiere", "recouvrement"}, {"caissiere", "wave"}, {"comptable", "recouvrement"}}}) {
+    const std::array<std::pair<const char*, const char*>, 3> grants = {
+        {{"caissiere", "recouvrement"}, {"caissiere", "wave"}, {"comptable", "recouvrement"}}};
+    for (const auto& [role, type] : grants) {
         grant.reset();
         grant.bindAll({schoolId, employeeOf(db, schoolId, role), type, start}).run();
     }

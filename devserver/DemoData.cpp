@@ -1,6 +1,7 @@
 #include "devserver/DemoData.h"
 
 #include "devserver/Dashboards.h"
+#include "devserver/Cashier.h"
 #include "devserver/Sql.h"
 
 #include <QDateTime>
@@ -648,6 +649,7 @@ void generateDemoData(Database& db, const DemoOptions& options, const QString& p
     Transaction tx(db);
     Generator(db, options, passwordHash).run();
     generateDashboardDemo(db, options);
+    generateCashierDemoData(db, options);
     tx.commit();
 }
 

@@ -273,7 +273,14 @@ bool ServerCore::start(QString* error) {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     try {
-        m_db.open(dir.filePath(QStringLiteral("devserver.sqlite")));
+        const QString dbPath = dir.filePath(QStringLiteral("devserver.sqlite"));
+        m_db.open(dbPath);
+        if (holdsOlderSchema(m_db)) {
+            m_db.close();
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(dbPath + QLatin1String(suffix));
+            m_db.open(dbPath);
+        }
         createSchema(m_db);
 
         // The receipt-book key and a generated demo password live in files
@@ -421,6 +428,8 @@ void ServerCore::addRoutes() {
         const QString which = QString::fromLatin1(page).mid(1);
         route("GET", page, false, [this, which](Context&) { return legalPage(which); });
     }
+
+    addCashierRoutes();
 
     if (m_opt.testControls) {
         route("POST", "/__control/revoke", false, [this](Context& c) { return controlRevoke(c, true); });

@@ -1,6 +1,7 @@
 #include "devserver/Schema.h"
 
 #include "devserver/Dashboards.h"
+#include "devserver/Cashier.h"
 #include "devserver/Sql.h"
 
 namespace devserver {
@@ -140,10 +141,15 @@ CREATE TABLE IF NOT EXISTS receipt_ranges (
   allocated_at TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS idx_receipt_ranges_device ON receipt_ranges(device_id);
 
+-- Pushed receipts (`recu`, numbered from a receipt book) and payments taken
+-- online (`en_ligne`, no receipt number) in one table, so that the day's
+-- figures count both.
 CREATE TABLE IF NOT EXISTS payments (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, student_id INTEGER NOT NULL REFERENCES students(id),
-  device_id TEXT NOT NULL, receipt_number INTEGER NOT NULL UNIQUE, amount INTEGER NOT NULL,
-  method TEXT NOT NULL, signature TEXT NOT NULL, created_at TEXT NOT NULL, client_mutation_id TEXT NOT NULL);
+  device_id TEXT NOT NULL, receipt_number INTEGER UNIQUE, amount INTEGER NOT NULL,
+  method TEXT NOT NULL, signature TEXT NOT NULL, created_at TEXT NOT NULL, client_mutation_id TEXT NOT NULL,
+  source TEXT NOT NULL DEFAULT 'recu', poste_cible TEXT, voucher_id INTEGER);
+CREATE INDEX IF NOT EXISTS idx_payments_school ON payments(school_id);
 
 -- Cash-office records of the terminals (petty cash, closings, promises,
 -- settlements, Wave deposits, RAF requests), under the terminal's own id.
@@ -153,12 +159,29 @@ CREATE TABLE IF NOT EXISTS cash_office_records (
   PRIMARY KEY (school_id, entity_type, entity_id));
 )SQL";
 
+// Raised whenever a table changes shape: a data directory written before is
+// generated again rather than read with missing columns.
+static const char* const kSchemaVersion = "2";
+
+bool holdsOlderSchema(Database& db) {
+    if (db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'") == 0)
+        return false;
+    if (db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'meta'") == 0)
+        return true;
+    return db.scalar("SELECT COUNT(*) FROM meta WHERE key = 'schema_version' AND value = ?1",
+                     {QString::fromLatin1(kSchemaVersion)}) == 0;
+}
+
 void createSchema(Database& db) {
     db.exec(kSchema);
     createServicesSchema(db);
     createSchoolLifeSchema(db);
     createDashboardSchema(db);
     createTeachingSchema(db);
+    createCashierSchema(db);
+    db.prepare("INSERT OR REPLACE INTO meta (key, value) VALUES ('schema_version', ?1)")
+        .bind(1, QString::fromLatin1(kSchemaVersion))
+        .run();
 }
 
 } // namespace devserver

@@ -13,4 +13,7 @@ void createSchoolLifeSchema(Database& db);
 // The tables of the teaching changes (grades, logbook, exams, councils).
 void createTeachingSchema(Database& db);
 
+// True when the file holds tables of an earlier layout of this schema.
+bool holdsOlderSchema(Database& db);
+
 } // namespace devserver

@@ -183,6 +183,23 @@ private:
 
     QString receiptSignature(const QString& deviceId, qint64 start, qint64 end) const;
 
+    // The cash desk's online side (CashierApi.cpp).
+    void addCashierRoutes();
+    // The reference day when one is set, else today in UTC: it dates online
+    // payments and the day's figures.
+    QDate serverDay() const;
+    std::optional<Response> refuseUnlessFinance(const Caller& caller);
+    std::optional<Response> refuseWithoutDelegation(const Caller& caller, const QString& type);
+    Response cashierDashboard(Context& c);
+    Response pendingEnrolments(Context& c);
+    Response absentDebtors(Context& c);
+    Response waveVouchers(Context& c);
+    Response expenseList(Context& c);
+    Response approveExpense(Context& c);
+    Response onlinePayment(Context& c);
+    Response controlDelegation(Context& c);
+    Response controlPayments(Context& c);
+
     ServerOptions m_opt;
     Database m_db;
     HttpFront* m_front = nullptr;
@@ -205,5 +222,7 @@ std::optional<qint64> idFromJson(const QJsonValue& value);
 std::optional<qint64> idFromText(const QString& text);
 // A date written YYYY-MM-DD.
 bool isIsoDate(const QJsonValue& v);
+// The roles of the navigation's finance entries.
+const QStringList& financeRoles();
 
 } // namespace devserver

@@ -73,7 +73,8 @@ TEST_F(ServerTest, DemoSchoolHasWhatTheScreensNeed) {
     EXPECT_EQ(classesWithSessions.size(), data.value("classes").toArray().size());
 
     // A month of roll calls up to the reference day, whose own roll call is
-    // taken in half the classes.
+    // taken in at least half the classes (the absent debtors the cash desk
+    // follows may add others).
     QSet<QString> days;
     QSet<qint64> classesToday;
     for (const QJsonValue& a : data.value("attendances").toArray()) {
@@ -84,7 +85,7 @@ TEST_F(ServerTest, DemoSchoolHasWhatTheScreensNeed) {
     EXPECT_GE(days.size(), 20);
     EXPECT_EQ(*std::max_element(days.begin(), days.end()), kToday.toString(Qt::ISODate));
     const qsizetype classCount = data.value("classes").toArray().size();
-    EXPECT_EQ(classesToday.size(), (classCount + 1) / 2);
+    EXPECT_GE(classesToday.size(), (classCount + 1) / 2);
 
     // The demo teacher's week: two classes most days, lesson roll calls with
     // some lessons unmarked; sessions without a room, a subject without a

@@ -134,18 +134,27 @@ TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
         save(s.get());
     }
     {
-        // Both absences: the sheet's own (newest) and the pulled one.
+        // Both absences: the sheet's own and the pulled one, each chosen in the
+        // list (the demo school has other absences of the day).
         std::unique_ptr<QWidget> s(newJustificationScreen(rig.ctx));
-        save(s.get());
+        const QString ownMark =
+            runtime::idText(rig.local
+                                .rows("SELECT id FROM attendances WHERE student_id = $1 AND "
+                                      "is_synced = 0 AND lower(status) = 'absent'",
+                                      {pupilId})
+                                .value(0)
+                                .value("id"))
+                .value_or(QString());
         auto* absences = named<kit::Selector>(s.get(), "Absence à régulariser");
-        for (int i = 0; i < absences->count(); ++i) {
-            if (absences->itemData(i).toString() ==
-                runtime::idText(pulledAbsence.value("id")).value_or(QString()))
-                absences->setCurrentIndex(i);
+        for (const QString& mark :
+             {ownMark, runtime::idText(pulledAbsence.value("id")).value_or(QString())}) {
+            for (int i = 0; i < absences->count(); ++i) {
+                if (absences->itemData(i).toString() == mark)
+                    absences->setCurrentIndex(i);
+            }
+            ASSERT_EQ(absences->currentData().toString(), mark);
+            save(s.get());
         }
-        ASSERT_EQ(absences->currentData().toString(),
-                  runtime::idText(pulledAbsence.value("id")).value_or(QString()));
-        save(s.get());
     }
     const int queued = int(rig.outbox().size());
     EXPECT_EQ(queued, 12); // the student, the mark, two justifications and eight other records

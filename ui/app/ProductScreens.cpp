@@ -1,5 +1,6 @@
 #include "ui/app/ProductScreens.h"
 
+#include "ui/screens/cashier/CashierScreens.h"
 #include "ui/screens/dashboards/DashboardScreens.h"
 #include "ui/screens/enrolment/EnrolmentScreens.h"
 #include "ui/screens/finance/FinanceScreens.h"
@@ -28,6 +29,7 @@ void registerProductScreens(shell::ScreenRegistry& registry) {
     screens::finance::registerFinanceScreens(registry);
     screens::homes::registerHomeScreens(registry);
     screens::enrolment::registerEnrolmentScreens(registry);
+    screens::cashier::registerCashierScreens(registry);
 }
 
 } // namespace brevaro::app

@@ -80,16 +80,6 @@ void registerFinanceScreens(shell::ScreenRegistry& registry) {
          .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
              return new OverpaymentsScreen(context);
          }},
-        // Online cashier screens, expenses and debtors.
-        {.pattern = QStringLiteral("/caissiere/inscriptions"),
-         .title = QStringLiteral("Inscriptions à encaisser")},
-        {.pattern = QStringLiteral("/caissiere/inscriptions/:id/eleve/:eleveId"),
-         .title = QStringLiteral("Encaissement d'inscription")},
-        {.pattern = QStringLiteral("/caissiere/debiteurs"), .title = QStringLiteral("Débiteurs")},
-        {.pattern = QStringLiteral("/caissiere/depots-wave"),
-         .title = QStringLiteral("Dépôts Wave à valider")},
-        {.pattern = QStringLiteral("/debiteurs"), .title = QStringLiteral("Débiteurs")},
-        {.pattern = QStringLiteral("/depenses"), .title = QStringLiteral("Dépenses")},
     });
 }
 

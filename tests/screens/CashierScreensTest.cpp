@@ -1,0 +1,454 @@
+#include "devserver/DevServer.h"
+#include "tests/devserver/Http.h"
+#include "tests/screens/ScreenFixture.h"
+#include "ui/kit/Banner.h"
+#include "ui/kit/PageHeader.h"
+#include "ui/kit/RecordsView.h"
+#include "ui/kit/NumberFields.h"
+#include "ui/kit/Badge.h"
+#include "ui/screens/cashier/DelegatedListScreens.h"
+#include "ui/screens/cashier/ExpensesScreen.h"
+#include "ui/sync/CachedView.h"
+#include "ui/screens/cashier/PaymentFormScreen.h"
+#include "ui/runtime/French.h"
+#include "ui/shell/session/Roles.h"
+#include "ui/screens/cashier/PendingEnrolmentsScreen.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace brevaro;
+using brevaro::screens::cashier::AbsentDebtorsScreen;
+using brevaro::screens::cashier::ExpensesScreen;
+using brevaro::screens::cashier::LiveScreen;
+using brevaro::screens::cashier::WaveVouchersScreen;
+using brevaro::screens::cashier::PaymentFormScreen;
+using brevaro::screens::cashier::PendingEnrolmentsScreen;
+using brevaro::screens::testing::ScreenRig;
+
+namespace {
+
+// The reference server in-process and a rig signed in to it as one account.
+struct CashierRig {
+    QTemporaryDir dir;
+    std::unique_ptr<devserver::DevServer> server;
+    std::unique_ptr<ScreenRig> rig;
+    std::unique_ptr<devserver::test::Http> http;
+    devserver::test::Headers headers;
+
+    explicit CashierRig(const QString& account = QStringLiteral("caissiere@demo.brevaro.test")) {
+        devserver::ServerOptions options;
+        options.dataDir = dir.path();
+        options.studentsPerSchool = 30;
+        options.seed = 7;
+        options.demoPassword = QStringLiteral("Demo-Passe-2026");
+        options.testControls = true;
+        options.minimalPasswordCost = true;
+        options.today = QDate(2026, 11, 20);
+        server = std::make_unique<devserver::DevServer>(options);
+        QString error;
+        if (!server->start(&error))
+            ADD_FAILURE() << error.toStdString();
+        rig = std::make_unique<ScreenRig>(true, server->rootUrl().toString());
+        http = std::make_unique<devserver::test::Http>(server->rootUrl());
+        const devserver::test::HttpResult login = http->post(
+            "/api/v1/auth/login",
+            QJsonObject{{"login", account}, {"password", options.demoPassword}, {"device_name", "Oska Desktop Client"}},
+            {{}, rig->api->deviceId()});
+        const QJsonObject data = login.json().value("data").toObject();
+        EXPECT_EQ(login.status, 200) << login.body.toStdString();
+        headers = {data.value("token").toString(), rig->api->deviceId()};
+        rig->t.storage.write(shell::keys::authToken, headers.token);
+        rig->t.storage.write(shell::keys::user, QString::fromUtf8(QJsonDocument(data.value("user").toObject())
+                                                                      .toJson(QJsonDocument::Compact)));
+    }
+    ~CashierRig() { rig.reset(); }
+};
+
+bool settled(const LiveScreen& screen) {
+    return QTest::qWaitFor([&] { return !screen.isLoading(); }, 10000);
+}
+
+TEST(CashierScreens, PendingEnrolmentsListTheServersLinesWithTheirBadges) {
+    CashierRig c;
+    PendingEnrolmentsScreen screen(c.rig->ctx);
+    EXPECT_EQ(screen.header()->title(), QStringLiteral("Paiements en attente"));
+    EXPECT_EQ(screen.header()->subtitle(), QStringLiteral("Droits d'inscription"));
+    ASSERT_TRUE(settled(screen));
+    EXPECT_TRUE(screen.failureText().isEmpty());
+    ASSERT_FALSE(screen.enrolments().isEmpty());
+    QSet<QString> labels;
+    for (int row = 0; row < screen.list()->rowCount(); ++row) {
+        const auto& e = screen.enrolments().at(row);
+        EXPECT_EQ(screen.list()->cellText(row, PendingEnrolmentsScreen::Student),
+                  (e.firstName + " " + e.lastName).toUpper());
+        labels.insert(screen.list()->cellText(row, PendingEnrolmentsScreen::Status));
+        EXPECT_EQ(e.paymentAddress(), QStringLiteral("/caissiere/inscriptions/%1/eleve/%2").arg(e.id, e.studentId));
+    }
+    EXPECT_TRUE(labels.contains(QStringLiteral("Préinscrit")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Inscrit partiellement")));
+    for (int row = 0; row < screen.list()->rowCount(); ++row) {
+        if (screen.enrolments().at(row).status == QLatin1String("partiel")) {
+            EXPECT_EQ(screen.list()->model()->index(row, PendingEnrolmentsScreen::Status)
+                          .data(kit::RecordsModelBase::ToneRole)
+                          .toInt(),
+                      int(kit::Tone::Amber));
+        }
+    }
+}
+
+TEST(CashierScreens, StatusLabelsFollowTheCodesAndKeepAnUnknownOne) {
+    const struct {
+        const char* code;
+        const char* label;
+    } cases[] = {{"preinscrit", "Préinscrit"},
+                 {"partiel", "Inscrit partiellement"},
+                 {"total", "Inscrit totalement"},
+                 {"en_attente_dossier", "en_attente_dossier"}};
+    for (const auto& c : cases) {
+        screens::cashier::PendingEnrolment e;
+        e.status = QString::fromLatin1(c.code);
+        EXPECT_EQ(e.statusLabel(), QString::fromUtf8(c.label)) << c.code;
+    }
+}
+
+TEST(CashierScreens, OfflineSendsNothingAndLoadsWhenTheNetworkReturns) {
+    CashierRig c;
+    c.rig->t.network.setOnline(false);
+    c.http->post("/__control/reset", QJsonObject{{"requests", true}});
+    PendingEnrolmentsScreen screen(c.rig->ctx);
+    ASSERT_TRUE(settled(screen));
+    EXPECT_EQ(screen.failureText(), LiveScreen::kFallback);
+    EXPECT_EQ(screen.banner()->kind(), kit::Banner::Kind::Warning);
+    EXPECT_TRUE(c.http->get("/__control/requests").json().value("data").toArray().isEmpty());
+
+    c.rig->t.network.setOnline(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.enrolments().isEmpty(); }, 10000));
+    EXPECT_TRUE(screen.failureText().isEmpty());
+}
+
+TEST(CashierScreens, ARefusalShowsTheServersMessageAndNoAnswerTheFallback) {
+    {
+        CashierRig c(QStringLiteral("enseignant@demo.brevaro.test"));
+        PendingEnrolmentsScreen screen(c.rig->ctx);
+        ASSERT_TRUE(settled(screen));
+        EXPECT_EQ(screen.failureText(), QStringLiteral("Accès réservé à la caisse et à la comptabilité."));
+    }
+    {
+        CashierRig c;
+        c.http->post("/__control/fail",
+                     QJsonObject{{"path", "/api/v1/comptable/inscriptions-a-encaisser"}, {"drop", true}});
+        PendingEnrolmentsScreen screen(c.rig->ctx);
+        ASSERT_TRUE(settled(screen));
+        EXPECT_EQ(screen.failureText(), LiveScreen::kFallback);
+    }
+}
+
+TEST(CashierScreens, AScreenLeftBeforeItsAnswerDropsIt) {
+    CashierRig c;
+    c.http->post("/__control/fail",
+                 QJsonObject{{"path", "/api/v1/comptable/inscriptions-a-encaisser"}, {"delay_ms", 300}});
+    auto* screen = new PendingEnrolmentsScreen(c.rig->ctx);
+    EXPECT_TRUE(screen->loadingLabel()->isVisibleTo(screen));
+    EXPECT_EQ(screen->loadingLabel()->text(), LiveScreen::kLoadingText);
+    delete screen;
+    QTest::qWait(600); // the late answer arrives to no screen, and nothing breaks
+}
+
+// The payment form of one student of the school with part of the fee paid.
+struct PaymentRig : CashierRig {
+    QString studentId;
+    PaymentRig() {
+        for (const QJsonValue& v :
+             http->get("/api/v1/comptable/inscriptions-a-encaisser", headers).json().value("data").toArray()) {
+            if (v.toObject().value("statut_inscription").toString() == QLatin1String("partiel")) {
+                studentId = QString::number(qint64(v.toObject().value("eleve").toObject().value("id").toDouble()));
+                break;
+            }
+        }
+        EXPECT_FALSE(studentId.isEmpty());
+    }
+    QJsonArray payments() { return http->get("/__control/payments").json().value("data").toArray(); }
+};
+
+bool sent(const PaymentFormScreen& form) {
+    return QTest::qWaitFor([&] { return !form.isSending(); }, 15000);
+}
+
+TEST(PaymentForm, ASuccessEmptiesTheAmountKeepsModeAndTargetAndTheNextPressPaysAgain) {
+    PaymentRig c;
+    PaymentFormScreen form(c.rig->ctx, c.studentId);
+    EXPECT_EQ(form.header()->title(), QStringLiteral("Encaisser"));
+    EXPECT_EQ(form.modeBox()->currentText(), QStringLiteral("Espèces"));
+    EXPECT_EQ(form.modeBox()->count(), 5);
+    EXPECT_TRUE(form.targetButton("auto")->isChecked());
+    EXPECT_FALSE(form.submitButton()->isEnabled());
+    form.amountField()->setText("12,5");
+    EXPECT_FALSE(form.submitButton()->isEnabled()); // text the whole-franc field refuses
+
+    form.targetButton("scolarite")->click();
+    form.modeBox()->setCurrentIndex(form.modeBox()->findData("wave"));
+    form.amountField()->setText("15 000");
+    ASSERT_TRUE(form.submitButton()->isEnabled());
+    QTest::keyClick(form.amountField(), Qt::Key_Return); // Enter submits
+    EXPECT_EQ(form.submitButton()->text(), PaymentFormScreen::kSendingText);
+    EXPECT_FALSE(form.submitButton()->isEnabled());
+    ASSERT_TRUE(sent(form));
+    EXPECT_EQ(form.banner()->text(), PaymentFormScreen::kRecorded);
+    EXPECT_EQ(form.banner()->kind(), kit::Banner::Kind::Success);
+    EXPECT_TRUE(form.amountField()->text().isEmpty());
+    EXPECT_TRUE(form.targetButton("scolarite")->isChecked());
+    EXPECT_EQ(form.modeBox()->currentData().toString(), QStringLiteral("wave"));
+    QJsonArray payments = c.payments();
+    ASSERT_EQ(payments.size(), 1);
+    const QJsonObject p = payments.at(0).toObject();
+    EXPECT_EQ(qint64(p.value("eleve_id").toDouble()), c.studentId.toLongLong());
+    EXPECT_EQ(qint64(p.value("montant").toDouble()), 15000);
+    EXPECT_EQ(p.value("mode").toString(), QStringLiteral("wave"));
+    EXPECT_EQ(p.value("poste_cible").toString(), QStringLiteral("scolarite"));
+
+    form.amountField()->setText("15000");
+    form.submitButton()->click();
+    ASSERT_TRUE(sent(form));
+    payments = c.payments();
+    ASSERT_EQ(payments.size(), 2); // a new press after a success is a new payment
+    EXPECT_NE(payments.at(0).toObject().value("idempotency_key"), payments.at(1).toObject().value("idempotency_key"));
+}
+
+TEST(PaymentForm, TheServersRefusalShowsInAmberAndKeepsTheValues) {
+    PaymentRig c;
+    PaymentFormScreen form(c.rig->ctx, c.studentId);
+    form.targetButton("inscription")->click();
+    form.modeBox()->setCurrentIndex(form.modeBox()->findData("cheque"));
+    for (const char* amount : {"0", "999 999"}) {
+        form.amountField()->setText(amount);
+        form.submitButton()->click();
+        ASSERT_TRUE(sent(form));
+        EXPECT_EQ(form.banner()->kind(), kit::Banner::Kind::Warning) << amount;
+        EXPECT_FALSE(form.banner()->text().isEmpty());
+        EXPECT_NE(form.banner()->text(), PaymentFormScreen::kFailed) << "the server's own message";
+        EXPECT_EQ(form.amountField()->text(), QString::fromUtf8(amount));
+        EXPECT_TRUE(form.targetButton("inscription")->isChecked());
+        EXPECT_EQ(form.modeBox()->currentData().toString(), QStringLiteral("cheque"));
+        EXPECT_TRUE(form.pendingKey().isEmpty()); // a refusal recorded nothing: the next press is new
+    }
+    EXPECT_TRUE(form.banner()->text().contains(QStringLiteral("reste des droits")));
+    EXPECT_TRUE(c.payments().isEmpty());
+}
+
+TEST(PaymentForm, OfflineNothingIsSentAndTheValuesStay) {
+    PaymentRig c;
+    c.rig->t.network.setOnline(false);
+    c.http->post("/__control/reset", QJsonObject{{"requests", true}});
+    PaymentFormScreen form(c.rig->ctx, c.studentId);
+    form.amountField()->setText("5000");
+    form.submitButton()->click();
+    EXPECT_EQ(form.banner()->text(), PaymentFormScreen::kFailed);
+    EXPECT_EQ(form.banner()->kind(), kit::Banner::Kind::Warning);
+    EXPECT_EQ(form.amountField()->text(), QStringLiteral("5000"));
+    EXPECT_TRUE(c.http->get("/__control/requests").json().value("data").toArray().isEmpty());
+}
+
+// The first press gets no answer in time but reaches the server: the second
+// press sends the same key, so the server records the payment once.
+TEST(PaymentForm, APressAfterNoAnswerKeepsItsKeyAndNeverPaysTwice) {
+    PaymentRig c;
+    c.rig->api->setInactivityTimeout(std::chrono::milliseconds(300));
+    c.http->post("/__control/fail",
+                 QJsonObject{{"path", "/api/v1/comptable/paiements"}, {"delay_ms", 900}, {"count", 1}});
+    PaymentFormScreen form(c.rig->ctx, c.studentId);
+    form.amountField()->setText("7500");
+    form.submitButton()->click();
+    ASSERT_TRUE(sent(form));
+    EXPECT_EQ(form.banner()->text(), PaymentFormScreen::kFailed);
+    const QString key = form.pendingKey();
+    EXPECT_FALSE(key.isEmpty());
+    QTest::qWait(1000); // the late first request is recorded meanwhile
+
+    form.submitButton()->click();
+    ASSERT_TRUE(sent(form));
+    EXPECT_EQ(form.banner()->text(), PaymentFormScreen::kRecorded);
+    const QJsonArray payments = c.payments();
+    ASSERT_EQ(payments.size(), 1);
+    EXPECT_EQ(payments.at(0).toObject().value("idempotency_key").toString(), key);
+
+    // After another unanswered press, a changed amount is another payment
+    // with a key of its own.
+    c.http->post("/__control/fail",
+                 QJsonObject{{"path", "/api/v1/comptable/paiements"}, {"delay_ms", 900}, {"count", 1}});
+    form.amountField()->setText("9000");
+    form.submitButton()->click();
+    ASSERT_TRUE(sent(form));
+    const QString unanswered = form.pendingKey();
+    EXPECT_FALSE(unanswered.isEmpty());
+    form.amountField()->setText("9100");
+    EXPECT_TRUE(form.pendingKey().isEmpty());
+    form.submitButton()->click();
+    ASSERT_TRUE(sent(form));
+    EXPECT_EQ(form.banner()->text(), PaymentFormScreen::kRecorded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.payments().size() == 3; }, 5000));
+    QSet<QString> keys;
+    for (const QJsonValue& v : c.payments())
+        keys.insert(v.toObject().value("idempotency_key").toString());
+    EXPECT_EQ(keys.size(), 3);
+    EXPECT_TRUE(keys.contains(unanswered));
+}
+
+TEST(DelegatedLists, ACashierWithoutTheDelegationIsToldWhichOneThenSeesTheListOnceGranted) {
+    CashierRig c(QStringLiteral("caissier@demo.brevaro.test"));
+    {
+        AbsentDebtorsScreen debtors(c.rig->ctx);
+        WaveVouchersScreen vouchers(c.rig->ctx);
+        ASSERT_TRUE(settled(debtors));
+        ASSERT_TRUE(settled(vouchers));
+        EXPECT_EQ(debtors.failureText(), shell::recouvrementDelegationRequired);
+        EXPECT_EQ(vouchers.failureText(), shell::waveDelegationRequired);
+    }
+    c.http->post("/__control/delegation",
+                 QJsonObject{{"login", "caissier@demo.brevaro.test"}, {"type", "recouvrement"}, {"granted", true}});
+    AbsentDebtorsScreen debtors(c.rig->ctx);
+    ASSERT_TRUE(settled(debtors));
+    EXPECT_TRUE(debtors.failureText().isEmpty());
+    EXPECT_EQ(debtors.header()->title(), QStringLiteral("Débiteurs"));
+    EXPECT_EQ(debtors.header()->subtitle(), QStringLiteral("Absents avec reste à payer"));
+    ASSERT_FALSE(debtors.lines().isEmpty());
+    EXPECT_TRUE(debtors.totalLabel()->text().startsWith(QStringLiteral("Total restant dû : ")));
+    for (const auto& line : debtors.lines()) {
+        EXPECT_EQ(line.title, line.title.toUpper());
+        EXPECT_FALSE(line.detail.isEmpty()); // the class
+        EXPECT_TRUE(line.amount.endsWith(QStringLiteral(" F")));
+    }
+}
+
+TEST(DelegatedLists, VouchersShowTheirPaymentsTheirValidatorAndAWavePaymentMovesTheWaitingTotal) {
+    CashierRig c;
+    const auto waiting = [&] {
+        WaveVouchersScreen screen(c.rig->ctx);
+        EXPECT_TRUE(settled(screen));
+        EXPECT_EQ(screen.lines().size(), 2);
+        int validated = 0;
+        for (const auto& line : screen.lines()) {
+            EXPECT_TRUE(line.title.startsWith(QStringLiteral("BW-")));
+            EXPECT_TRUE(line.detail.contains(QStringLiteral(" paiement(s)")));
+            validated += line.detail.contains(QStringLiteral(" · validé par "));
+        }
+        EXPECT_EQ(validated, 1);
+        return screen.totalLabel()->text();
+    };
+    const QString before = waiting();
+    EXPECT_TRUE(before.startsWith(QStringLiteral("Montant en attente de dépôt : ")));
+    const qint64 waitingBefore = qint64(c.http->get("/api/v1/comptable/finances/depots-wave", c.headers)
+                                            .json().value("data").toObject().value("montant_total").toDouble());
+    EXPECT_EQ(before, QStringLiteral("Montant en attente de dépôt : ") +
+                          runtime::formatAmount(waitingBefore, runtime::Suffix::F));
+    const QJsonArray pending =
+        c.http->get("/api/v1/comptable/inscriptions-a-encaisser", c.headers).json().value("data").toArray();
+    ASSERT_FALSE(pending.isEmpty());
+    PaymentFormScreen form(c.rig->ctx, QString::number(qint64(
+                                           pending.at(0).toObject().value("eleve").toObject().value("id").toDouble())));
+    form.modeBox()->setCurrentIndex(form.modeBox()->findData("wave"));
+    form.amountField()->setText("7000");
+    form.submitButton()->click();
+    ASSERT_TRUE(sent(form));
+    ASSERT_EQ(form.banner()->text(), PaymentFormScreen::kRecorded);
+    const QString after = waiting();
+    EXPECT_EQ(after, QStringLiteral("Montant en attente de dépôt : ") +
+                         runtime::formatAmount(waitingBefore + 7000, runtime::Suffix::F));
+}
+
+TEST(Expenses, TheExtractionTakesEveryFormAndFallsBackToEmpty) {
+    const QJsonArray one{QJsonObject{{"id", 1}}};
+    EXPECT_EQ(ExpensesScreen::expensesOf({{"depenses", one}}), one);
+    EXPECT_EQ(ExpensesScreen::expensesOf({{"items", one}}), one);
+    EXPECT_EQ(ExpensesScreen::expensesOf({{"depenses", QJsonObject{{"data", one}}}}), one);
+    EXPECT_EQ(ExpensesScreen::expensesOf({{"items", QJsonObject{{"data", one}}}}), one);
+    EXPECT_TRUE(ExpensesScreen::expensesOf({{"depenses", "non"}}).isEmpty());
+    EXPECT_TRUE(ExpensesScreen::expensesOf({{"depenses", QJsonObject{{"data", 3}}}}).isEmpty());
+    EXPECT_TRUE(ExpensesScreen::expensesOf({}).isEmpty());
+}
+
+struct ExpensesRig : CashierRig {
+    std::unique_ptr<sync::CachedViews> views;
+    explicit ExpensesRig(const QString& account) : CashierRig(account) {
+        views = std::make_unique<sync::CachedViews>(&rig->local.db, rig->api.get(), &rig->t.storage, &rig->t.clock);
+        rig->ctx.views = views.get();
+    }
+};
+
+bool shown(const ExpensesScreen& screen) {
+    return QTest::qWaitFor([&] { return !screen.isLoading(); }, 10000);
+}
+
+TEST(Expenses, ApprovalEndToEndReplacesTheSnapshotAndOfflineTheButtonsWait) {
+    ExpensesRig c(QStringLiteral("comptable@demo.brevaro.test"));
+    QString waiting;
+    {
+        ExpensesScreen screen(c.rig->ctx, c.views->depenses);
+        ASSERT_TRUE(shown(screen));
+        ASSERT_EQ(screen.lineTexts().size(), 8);
+        EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("3 à valider · ")));
+        EXPECT_TRUE(screen.summaryLabel()->text().endsWith(QStringLiteral(" F ce mois")));
+        EXPECT_FALSE(screen.offlineNotice()->isVisibleTo(&screen));
+        int uncategorised = 0;
+        for (const QString& line : screen.lineTexts())
+            uncategorised += line.contains(QStringLiteral("\nSans catégorie · "));
+        EXPECT_EQ(uncategorised, 1);
+        const QJsonArray listed = ExpensesScreen::expensesOf(c.views->depenses.load(1)->payload.toObject());
+        for (const QJsonValue& v : listed) {
+            if (v.toObject().value("statut").toString() == QLatin1String("soumise")) {
+                waiting = QString::number(qint64(v.toObject().value("id").toDouble()));
+                break;
+            }
+        }
+        QPushButton* approve = screen.approveButton(waiting);
+        ASSERT_NE(approve, nullptr);
+        EXPECT_EQ(approve->accessibleName().left(12), QStringLiteral("Approuver — "));
+        approve->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.approveButton(waiting) == nullptr; }, 10000));
+        ASSERT_TRUE(shown(screen));
+        EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("2 à valider · ")));
+        EXPECT_TRUE(screen.banner()->text().isEmpty());
+    }
+    // The snapshot holds the approval: offline it shows with its badge, the buttons wait.
+    c.rig->t.network.setOnline(false);
+    ExpensesScreen offline(c.rig->ctx, c.views->depenses);
+    ASSERT_TRUE(shown(offline));
+    EXPECT_TRUE(offline.summaryLabel()->text().startsWith(QStringLiteral("2 à valider · ")));
+    EXPECT_TRUE(offline.offlineNotice()->isVisibleTo(&offline));
+    EXPECT_TRUE(offline.ageBadge()->isVisibleTo(&offline));
+    const QList<QPushButton*> buttons = offline.findChildren<QPushButton*>(QString());
+    int approveButtons = 0;
+    for (QPushButton* b : buttons) {
+        if (b->text() == QStringLiteral("Approuver")) {
+            ++approveButtons;
+            EXPECT_FALSE(b->isEnabled());
+        }
+    }
+    EXPECT_EQ(approveButtons, 2);
+    offline.approve(QStringLiteral("1"));
+    EXPECT_EQ(offline.banner()->text(), ExpensesScreen::kApprovalNeedsNetwork);
+}
+
+TEST(Expenses, ARefusalShowsTheServersMessageInRed) {
+    ExpensesRig c(QStringLiteral("caissiere@demo.brevaro.test"));
+    ExpensesScreen screen(c.rig->ctx, c.views->depenses);
+    ASSERT_TRUE(shown(screen));
+    const QJsonArray listed = ExpensesScreen::expensesOf(c.views->depenses.load(1)->payload.toObject());
+    QString waiting;
+    for (const QJsonValue& v : listed) {
+        if (v.toObject().value("statut").toString() == QLatin1String("soumise"))
+            waiting = QString::number(qint64(v.toObject().value("id").toDouble()));
+    }
+    ASSERT_NE(screen.approveButton(waiting), nullptr);
+    screen.approveButton(waiting)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.banner()->text().isEmpty(); }, 10000));
+    EXPECT_EQ(screen.banner()->text(),
+              QStringLiteral("Seules la comptabilité et la direction peuvent approuver une dépense."));
+    EXPECT_EQ(screen.banner()->kind(), kit::Banner::Kind::Error);
+    EXPECT_NE(screen.approveButton(waiting), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#include "ui/screens/cashier/DebtorsScreen.h"
+
+#include "ui/kit/Banner.h"
+#include "ui/kit/Card.h"
+#include "ui/kit/PageHeader.h"
+#include "ui/kit/RecordsView.h"
+#include "ui/runtime/French.h"
+#include "ui/shell/AppContext.h"
+#include "ui/sync/SyncEngine.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace brevaro::screens::cashier {
+
+namespace {
+const QString kLoadFailureLine = QStringLiteral("Erreur chargement débiteurs:");
+}
+
+DebtorsScreen::DebtorsScreen(shell::AppContext& context, QWidget* parent)
+    : common::Screen(context,
+                     Page{.title = QStringLiteral("⚠️") + QStringLiteral(" Impayés — Élèves Débiteurs"),
+                          .subtitle = QStringLiteral(
+                              "Liste des élèves avec un solde négatif. Données du dernier PULL."),
+                          .loadFailureLine = kLoadFailureLine},
+                     parent) {
+    m_refresh = new QPushButton(QStringLiteral("🔄 Actualiser"));
+    m_refresh->setAccessibleName(QStringLiteral("Synchroniser puis relire les impayés"));
+    header()->addAction(m_refresh);
+    connect(m_refresh, &QPushButton::clicked, this, [this] { synchroniseThenReload(); });
+
+    m_loading = new QLabel(kLoadingText);
+    body()->addWidget(m_loading);
+
+    m_figures = new QWidget;
+    auto* figures = new QHBoxLayout(m_figures);
+    figures->setContentsMargins(0, 0, 0, 0);
+    figures->setSpacing(16);
+    m_count = new kit::Counter(QStringLiteral("Élèves en impayé"));
+    m_total = new kit::StatTile(QStringLiteral("Total impayé cumulé"));
+    figures->addWidget(m_count);
+    figures->addWidget(m_total);
+    body()->addWidget(m_figures);
+
+    using Model = kit::RecordsModel<ClassDebtor>;
+    m_model = new Model(
+        {
+            {QStringLiteral("#"), [](const ClassDebtor& d) { return QString::number(d.rank); }, {},
+             kit::ColumnLook::Mono},
+            {QStringLiteral("Élève"), [](const ClassDebtor& d) { return d.studentName(); }},
+            {QStringLiteral("Classe"), [](const ClassDebtor& d) { return d.className; }},
+            {QStringLiteral("Montant dû"),
+             [](const ClassDebtor& d) { return runtime::formatAmount(d.owed, runtime::Suffix::F); }, {},
+             kit::ColumnLook::Figure},
+        },
+        this);
+    m_model->setRowTitle([](const ClassDebtor& d) {
+        return d.studentName() + QStringLiteral(" — ") + d.className + QStringLiteral(" — ") +
+               runtime::formatAmount(d.owed, runtime::Suffix::F);
+    });
+    m_table = new kit::RecordsView;
+    m_table->setModel(m_model);
+    m_table->setEmptyText(kEmptyText);
+    m_table->setColumnStretch(Student);
+    m_table->setFitToRows(true);
+    m_table->setAccessibleName(QStringLiteral("Élèves débiteurs"));
+    body()->addWidget(m_table);
+    body()->addStretch(1);
+    reload();
+}
+
+QCoro::Task<> DebtorsScreen::load() {
+    m_loading->show();
+    banner()->clear();
+    QList<ClassDebtor> debtors;
+    try {
+        debtors = readClassDebtors(*context().db);
+    } catch (const std::exception& error) {
+        // Saying "no debt" over a store that could not be read would be false.
+        qWarning().noquote() << kLoadFailureLine << QString::fromUtf8(error.what());
+        m_loading->hide();
+        m_figures->hide();
+        m_table->hide();
+        banner()->showError(kReadFailed);
+        co_return;
+    }
+    qint64 total = 0;
+    for (const ClassDebtor& d : debtors)
+        total += d.owed;
+    m_count->setCount(debtors.size());
+    m_total->setValue(runtime::formatAmount(total, runtime::Suffix::Fcfa));
+    m_model->setRows(std::move(debtors));
+    m_loading->hide();
+    m_figures->show();
+    m_table->show();
+    co_return;
+}
+
+void DebtorsScreen::synchroniseThenReload() {
+    m_refresh->setEnabled(false);
+    // Whatever the run did (nothing offline), the list is read again.
+    QCoro::connect(context().sync->triggerSync(), this, [this](const sync::SyncResult&) {
+        m_refresh->setEnabled(true);
+        reload();
+    });
+}
+
+} // namespace brevaro::screens::cashier
