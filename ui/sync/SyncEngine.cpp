@@ -1,12 +1,12 @@
 #include "ui/sync/SyncEngine.h"
 
 #include "host/api/HostError.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/runtime/KeyValueStore.h"
 #include "ui/runtime/Log.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/ApiClient.h"
-#include "ui/runtime/JsonText.h"
 #include "ui/sync/OutboxPush.h"
 #include "ui/sync/PullApply.h"
 #include "ui/sync/ReceiptBook.h"
@@ -108,22 +108,32 @@ QString SyncEngine::queueMutation(const QString& entityType, const QString& acti
 QString SyncEngine::queueMutationWith(const QList<host::SqlStatement>& localWrites, const QString& entityType,
                                       const QString& action, const std::optional<QString>& entityId,
                                       const QJsonValue& payload) {
-    const QString clientMutationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    qCInfo(runtime::logOutbox).noquote() << QStringLiteral("Mise en file d'attente de la mutation : ") +
-                                                action + QStringLiteral(" sur ") + entityType;
+    return queueMutationsWith({{localWrites, entityType, action, entityId, payload}}).first();
+}
+
+QStringList SyncEngine::queueMutationsWith(const QList<QueuedChange>& changes) {
+    QStringList ids;
+    QList<host::SqlStatement> all;
+    for (const QueuedChange& change : changes) {
+        ids.append(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        qCInfo(runtime::logOutbox).noquote() << QStringLiteral("Mise en file d'attente de la mutation : ") +
+                                                    change.action + QStringLiteral(" sur ") +
+                                                    change.entityType;
+        all.append(change.localWrites);
+        all.append(
+            outboxInsert(ids.last(), change.entityType, change.action, change.entityId, change.payload));
+    }
     if (!m_db)
         throw host::HostError(QStringLiteral("Base de données locale indisponible."));
-    const host::SqlStatement insert = outboxInsert(clientMutationId, entityType, action, entityId, payload);
-    if (localWrites.isEmpty()) {
-        m_db->execute(insert.sql, insert.values);
-    } else {
-        QList<host::SqlStatement> all = localWrites;
-        all.append(insert);
+    if (all.isEmpty())
+        return ids;
+    if (all.size() == 1)
+        m_db->execute(all.first().sql, all.first().values);
+    else
         m_db->executeBatch(all);
-    }
     if (m_network && m_network->isOnline())
         startDetachedSync();
-    return clientMutationId;
+    return ids;
 }
 
 void SyncEngine::startDetachedSync() {
@@ -220,7 +230,8 @@ QCoro::Task<void> SyncEngine::push() {
         // else that says 2xx (a login portal's page, an empty or cut body)
         // delivered nothing, and marking the rows would lose them for good.
         if (!answer.isObject())
-            throw InvalidResponseError(QStringLiteral("Réponse du serveur invalide : un objet JSON était attendu."));
+            throw InvalidResponseError(
+                QStringLiteral("Réponse du serveur invalide : un objet JSON était attendu."));
         results = answer.toObject().value(QLatin1String("mutation_results")).toObject();
     } catch (const ApiError& e) {
         if (isRevocation(e)) {

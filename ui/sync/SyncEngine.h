@@ -47,6 +47,19 @@ public:
                               const QString& action, const std::optional<QString>& entityId,
                               const QJsonValue& payload);
 
+    // One change and the caller's own statements that go with it.
+    struct QueuedChange {
+        QList<host::SqlStatement> localWrites;
+        QString entityType;
+        QString action;
+        std::optional<QString> entityId;
+        QJsonValue payload;
+    };
+    // Several changes, each with its statements, in one transaction: a session
+    // of records is kept whole or not at all. Returns the client_mutation_ids in
+    // order; throws host::HostError, with nothing written, on any failure.
+    QStringList queueMutationsWith(const QList<QueuedChange>& changes);
+
     // The outbox insert for a change, for callers that assemble their own batch.
     static host::SqlStatement outboxInsert(const QString& clientMutationId, const QString& entityType,
                                            const QString& action, const std::optional<QString>& entityId,

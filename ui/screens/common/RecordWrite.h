@@ -61,6 +61,6 @@ inline const QString kWriteFailedMessage =
 // transaction: a session of records is kept whole or not at all. Returns the
 // changes' client_mutation_ids in order. Throws host::HostError, with nothing
 // written, when any statement fails. Online, a run is then started.
-QStringList writeRecords(shell::AppContext& context, const QList<Record>& records);
+QStringList writeRecords(sync::SyncEngine& engine, const QList<Record>& records);
 
 } // namespace brevaro::screens::common

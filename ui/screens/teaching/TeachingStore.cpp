@@ -4,6 +4,7 @@
 #include "ui/runtime/Ids.h"
 #include "ui/runtime/JsonText.h"
 #include "ui/screens/common/RecordWrite.h"
+#include "ui/screens/common/ScreenParts.h"
 #include "ui/store/DbService.h"
 
 #include <QRegularExpression>
@@ -381,7 +382,7 @@ void TeachingStore::recordExamSession(shell::AppContext& context, const QList<Ex
                         .change = {QStringLiteral("exam_result"), QStringLiteral("CREATE_EXAM_RESULT"), id,
                                    examPayload(r)}});
     }
-    common::writeRecords(context, records);
+    common::writeRecords(common::syncEngine(context), records);
 }
 
 QList<RecentExamResult> TeachingStore::recentExamResults() const {
