@@ -2,7 +2,7 @@
 // one run delivers each change once to the in-process reference server, every
 // local row is marked delivered, and the next pull keeps the settled balance.
 
-#include "tests/screens/DemoServer.h"
+#include "tests/screens/ReferenceSchool.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/TextArea.h"

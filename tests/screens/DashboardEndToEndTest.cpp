@@ -1,6 +1,5 @@
-#include "devserver/DevServer.h"
-#include "tests/devserver/Http.h"
 #include "tests/screens/DashboardFixture.h"
+#include "tests/screens/ReferenceSchool.h"
 #include "ui/kit/Fields.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/JsonText.h"
@@ -20,20 +19,17 @@ using brevaro::sync::testing::awaitTask;
 namespace {
 
 // Signs the rig in as a demo account of the in-process server.
-void signIn(ScreenRig& rig, devserver::test::Http& http, const QString& login, const QString& password) {
-    const devserver::test::HttpResult r = http.post(
-        "/api/v1/auth/login",
-        QJsonObject{{"login", login}, {"password", password}, {"device_name", "Oska Desktop Client"}},
-        {{}, rig.api->deviceId()});
-    ASSERT_EQ(r.status, 200) << r.body.toStdString();
-    const QJsonObject data = r.json().value("data").toObject();
-    rig.t.storage.write(shell::keys::authToken, data.value("token").toString());
-    rig.t.storage.write(shell::keys::user, QString::fromUtf8(QJsonDocument(data.value("user").toObject())
-                                                                 .toJson(QJsonDocument::Compact)));
+void signInAs(ScreenRig& rig, devserver::test::Http& http, const QString& login, const QString& password) {
+    ASSERT_FALSE(screens::testing::signIn(rig, http, login, password).token.isEmpty()) << login.toStdString();
 }
 
 double paidToday(const PilotageScreen& screen) {
-    return screen.result().payload.toObject().value("tresorerie").toObject().value("paiements_jour").toDouble();
+    return screen.result()
+        .payload.toObject()
+        .value("tresorerie")
+        .toObject()
+        .value("paiements_jour")
+        .toDouble();
 }
 
 // A payment taken at the cash desk reaches the server's pilotage: once its
@@ -43,13 +39,7 @@ double paidToday(const PilotageScreen& screen) {
 TEST(DashboardEndToEnd, APaymentRaisesTodaysTakingsByItsAmount) {
     screens::testing::UtcZone zone;
     QTemporaryDir serverDir;
-    devserver::ServerOptions options;
-    options.dataDir = serverDir.path();
-    options.studentsPerSchool = 20;
-    options.seed = 7;
-    options.demoPassword = QStringLiteral("Demo-Passe-2026");
-    options.minimalPasswordCost = true;
-    options.today = QDate(2025, 9, 15); // the rig's clock
+    const devserver::ServerOptions options = screens::testing::referenceSchool(serverDir.path());
     devserver::DevServer server(options);
     QString error;
     ASSERT_TRUE(server.start(&error)) << error.toStdString();
@@ -58,7 +48,7 @@ TEST(DashboardEndToEnd, APaymentRaisesTodaysTakingsByItsAmount) {
     sync::CachedViews views(&rig.local.db, rig.api.get(), &rig.t.storage, &rig.t.clock);
     rig.ctx.views = &views;
     devserver::test::Http http(server.rootUrl());
-    signIn(rig, http, "fondateur.gerant@demo.brevaro.test", options.demoPassword);
+    signInAs(rig, http, "fondateur.gerant@demo.brevaro.test", options.demoPassword);
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
 
     auto screen = std::make_unique<PilotageScreen>(rig.ctx);
@@ -68,7 +58,8 @@ TEST(DashboardEndToEnd, APaymentRaisesTodaysTakingsByItsAmount) {
 
     const QString student =
         runtime::idText(rig.local.scalar("SELECT s.id FROM students s JOIN student_balances b ON "
-                                         "b.student_id = s.id WHERE b.balance < 0 ORDER BY s.id LIMIT 1")).value_or(QString());
+                                         "b.student_id = s.id WHERE b.balance < 0 ORDER BY s.id LIMIT 1"))
+            .value_or(QString());
     {
         screens::finance::CashDeskScreen desk(rig.ctx);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isLoading(); }, 10000));
@@ -80,7 +71,8 @@ TEST(DashboardEndToEnd, APaymentRaisesTodaysTakingsByItsAmount) {
     }
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return rig.local.scalar("SELECT COUNT(*) FROM offline_mutations WHERE status <> 'SYNCED'").toInt() == 0 &&
+            return rig.local.scalar("SELECT COUNT(*) FROM offline_mutations WHERE status <> 'SYNCED'")
+                           .toInt() == 0 &&
                    rig.local.count("offline_mutations") == 1;
         },
         15000));
@@ -102,7 +94,7 @@ TEST(DashboardEndToEnd, APaymentRaisesTodaysTakingsByItsAmount) {
     // A cashier of the same school, online on the same machine.
     rig.t.network.setOnline(true);
     rig.settle();
-    signIn(rig, http, "caissier@demo.brevaro.test", options.demoPassword);
+    signInAs(rig, http, "caissier@demo.brevaro.test", options.demoPassword);
     auto cashier = std::make_unique<PilotageScreen>(rig.ctx);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cashier->isLoading(); }, 10000));
     EXPECT_EQ(tileValue(cashier->sections(), "Encaissé aujourd'hui"), shown);

@@ -5,6 +5,7 @@
 #include "tests/screens/ScreenFixture.h"
 
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace brevaro::screens::testing {
 
@@ -28,14 +29,32 @@ inline devserver::test::Headers signIn(ScreenRig& rig, devserver::test::Http& ht
     const QString device = rig.api->deviceId();
     const devserver::test::HttpResult answer = http.post(
         "/api/v1/auth/login",
-        QJsonObject{{"login", login}, {"password", password}, {"device_name", "Oska Desktop Client"}}, {{}, device});
+        QJsonObject{{"login", login}, {"password", password}, {"device_name", "Oska Desktop Client"}},
+        {{}, device});
     if (answer.status != 200)
         return {{}, device};
     const QJsonObject data = answer.json().value("data").toObject();
     const devserver::test::Headers headers{data.value("token").toString(), device};
     rig.t.storage.write(shell::keys::authToken, headers.token);
-    rig.t.storage.write(shell::keys::user, QString::fromUtf8(QJsonDocument(data.value("user").toObject())
-                                                                 .toJson(QJsonDocument::Compact)));
+    rig.t.storage.write(
+        shell::keys::user,
+        QString::fromUtf8(QJsonDocument(data.value("user").toObject()).toJson(QJsonDocument::Compact)));
+    return headers;
+}
+
+// The reference server in-process on 127.0.0.1:0 with that demo school.
+struct DemoServer {
+    QTemporaryDir dir;
+    devserver::ServerOptions options = referenceSchool(dir.path());
+    devserver::DevServer server{options};
+};
+
+// Signs the rig's device in as the school's secretary; a refusal fails the test.
+inline devserver::test::Headers signInSecretary(ScreenRig& rig, const DemoServer& demo,
+                                                devserver::test::Http& http) {
+    const devserver::test::Headers headers =
+        signIn(rig, http, QStringLiteral("secretaire@demo.brevaro.test"), demo.options.demoPassword);
+    EXPECT_FALSE(headers.token.isEmpty()) << "the secretary's sign-in was refused";
     return headers;
 }
 

@@ -1,7 +1,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/Sql.h"
 #include "tests/devserver/Http.h"
-#include "tests/screens/ScreenFixture.h"
+#include "tests/screens/ReferenceSchool.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/TextArea.h"
 #include "ui/screens/teaching/CouncilScreen.h"
@@ -26,28 +26,15 @@ namespace {
 // seating plan pulled back stays one row per placement.
 TEST(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
     QTemporaryDir serverDir;
-    devserver::ServerOptions options;
-    options.dataDir = serverDir.path();
-    options.studentsPerSchool = 20;
-    options.seed = 7;
-    options.demoPassword = QStringLiteral("Demo-Passe-2026");
-    options.testControls = true;
-    options.minimalPasswordCost = true;
-    options.today = QDate(2025, 9, 15);
+    const devserver::ServerOptions options = screens::testing::referenceSchool(serverDir.path());
     devserver::DevServer server(options);
     QString error;
     ASSERT_TRUE(server.start(&error)) << error.toStdString();
 
     ScreenRig rig(true, server.rootUrl().toString());
     devserver::test::Http http(server.rootUrl());
-    const devserver::test::HttpResult login = http.post("/api/v1/auth/login",
-                                                        QJsonObject{{"login", "secretaire@demo.brevaro.test"},
-                                                                    {"password", options.demoPassword},
-                                                                    {"device_name", "Oska Desktop Client"}},
-                                                        {{}, rig.api->deviceId()});
-    ASSERT_EQ(login.status, 200) << login.body.toStdString();
-    const QJsonObject data = login.json().value("data").toObject();
-    rig.t.storage.write(shell::keys::authToken, data.value("token").toString());
+    ASSERT_FALSE(screens::testing::signIn(rig, http, "secretaire@demo.brevaro.test", options.demoPassword)
+                     .token.isEmpty());
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
 
     rig.t.network.setOnline(false);
@@ -114,19 +101,22 @@ TEST(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
               45);
 
     // Every local row is marked delivered; the pulled plan did not add a second row beside the own one.
-    for (const char* table : {"grades", "offline_cahier_texte", "offline_exam_results", "offline_conseils_classe",
-                              "offline_class_seating"}) {
+    for (const char* table : {"grades", "offline_cahier_texte", "offline_exam_results",
+                              "offline_conseils_classe", "offline_class_seating"}) {
         SCOPED_TRACE(table);
-        EXPECT_EQ(rig.local.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE is_synced = 0").arg(table)).toInt(),
+        EXPECT_EQ(rig.local.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE is_synced = 0").arg(table))
+                      .toInt(),
                   0);
     }
-    EXPECT_EQ(rig.local
-                  .scalar("SELECT COUNT(*) FROM offline_class_seating WHERE class_id = $1 AND student_id = $2",
-                          {classId, studentId})
-                  .toInt(),
-              1);
-    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM offline_class_seating WHERE class_id = $1", {classId}).toInt(),
-              stored.scalar("SELECT COUNT(*) FROM seating WHERE class_id = ?1", {classId.toLongLong()}));
+    EXPECT_EQ(
+        rig.local
+            .scalar("SELECT COUNT(*) FROM offline_class_seating WHERE class_id = $1 AND student_id = $2",
+                    {classId, studentId})
+            .toInt(),
+        1);
+    EXPECT_EQ(
+        rig.local.scalar("SELECT COUNT(*) FROM offline_class_seating WHERE class_id = $1", {classId}).toInt(),
+        stored.scalar("SELECT COUNT(*) FROM seating WHERE class_id = ?1", {classId.toLongLong()}));
 }
 
 } // namespace

@@ -22,7 +22,7 @@
 //   SaveButton      runs its save coroutine once at a time, busy text meanwhile
 //   FormCard, RecentRecordsCard   a record's form with its one banner, and the
 //                   latest records with their delivered mark
-//   RecordsModel<Row>  typed rows, a spec per column (header, text, tone, look)
+//   RecordsModel<Row>  typed rows, a description per column (header, text, tone, look)
 //   RecordsView     the table of records: empty row, row actions reachable by
 //                   keyboard and assistive technologies, or a list of cards
 //   RecordsFilter   the search over chosen columns

@@ -59,7 +59,7 @@ private:
     QList<ColumnHead> m_columns;
 };
 
-// Records of one type with a spec per column:
+// Records of one type with a description per column:
 //
 //   RecordsModel<Student> model({
 //       {"Élève", [](const Student& s) { return s.displayName(); }},
