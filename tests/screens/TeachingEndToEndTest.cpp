@@ -3,15 +3,20 @@
 #include "tests/devserver/Http.h"
 #include "tests/screens/ReferenceSchool.h"
 #include "ui/kit/Fields.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/TextArea.h"
+#include "ui/screens/teaching/ClassSheetScreen.h"
 #include "ui/screens/teaching/CouncilScreen.h"
 #include "ui/screens/teaching/ExamScreen.h"
 #include "ui/screens/teaching/GradeGridScreen.h"
+#include "ui/screens/teaching/IdentityCardScreen.h"
 #include "ui/screens/teaching/LogbookScreen.h"
 #include "ui/screens/teaching/SeatingScreen.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace brevaro;
@@ -117,6 +122,62 @@ TEST(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
     EXPECT_EQ(
         rig.local.scalar("SELECT COUNT(*) FROM offline_class_seating WHERE class_id = $1", {classId}).toInt(),
         stored.scalar("SELECT COUNT(*) FROM seating WHERE class_id = ?1", {classId.toLongLong()}));
+}
+
+// The demo school pulled as it is: a class without pupils shows each
+// screen's empty text, and a class whose year label is empty prints the
+// fallback year.
+TEST(TeachingEndToEnd, PulledClassesWithoutPupilsOrYearShowTheirEmptyTexts) {
+    screens::testing::DemoServer demo;
+    QString error;
+    ASSERT_TRUE(demo.server.start(&error)) << error.toStdString();
+    ScreenRig rig(true, demo.server.rootUrl().toString());
+    devserver::test::Http http(demo.server.rootUrl());
+    screens::testing::signInSecretary(rig, demo, http);
+    ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+
+    const QString emptyClass =
+        rig.local
+            .scalar("SELECT id FROM classes c WHERE NOT EXISTS (SELECT 1 FROM students s WHERE s.class_id = c.id)")
+            .toString();
+    ASSERT_FALSE(emptyClass.isEmpty()) << "the demo school has no class without pupils";
+    const QString noYearClass =
+        rig.local
+            .scalar("SELECT c.id FROM classes c WHERE c.school_year = '' AND EXISTS "
+                    "(SELECT 1 FROM students s WHERE s.class_id = c.id)")
+            .toString();
+    ASSERT_FALSE(noYearClass.isEmpty()) << "the demo school has no class without a year label";
+
+    {
+        GradeGridScreen grid(rig.ctx);
+        grid.classPicker()->setValue(emptyClass);
+        EXPECT_TRUE(grid.students().isEmpty());
+        EXPECT_EQ(grid.emptyText(), GradeGridScreen::kNoStudent);
+    }
+    {
+        ClassSheetScreen sheet(rig.ctx);
+        sheet.classPicker()->setValue(emptyClass);
+        EXPECT_TRUE(sheet.table()->isShowingEmptyRow());
+        EXPECT_EQ(sheet.table()->emptyText(), ClassSheetScreen::kNoStudent);
+    }
+    {
+        SeatingScreen seating(rig.ctx);
+        seating.classPicker()->setValue(emptyClass);
+        EXPECT_EQ(seating.countLabel()->text(), QStringLiteral("(0 élèves inscrits)"));
+    }
+    {
+        IdentityCardScreen card(rig.ctx);
+        card.classPicker()->setValue(emptyClass);
+        EXPECT_EQ(card.placeholderText(), IdentityCardScreen::kNoStudent);
+        EXPECT_TRUE(card.printButton()->isHidden());
+
+        card.classPicker()->setValue(noYearClass);
+        EXPECT_FALSE(card.printButton()->isHidden());
+        QStringList texts;
+        for (const QLabel* label : card.findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Année : 2025-2026"))) << texts.join(" | ").toStdString();
+    }
 }
 
 } // namespace
