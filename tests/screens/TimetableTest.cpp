@@ -1,4 +1,6 @@
+#include "tests/screens/RowButtons.h"
 #include "tests/screens/ScreenFixture.h"
+#include "tests/support/Accessibility.h"
 #include "tests/support/FrameDoubles.h"
 #include "ui/app/ProductScreens.h"
 #include "ui/kit/Badge.h"
@@ -6,6 +8,7 @@
 #include "ui/kit/Card.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/screens/timetable/TimetableScreens.h"
 #include "ui/shell/frame/Frame.h"
 
@@ -17,6 +20,7 @@
 using namespace brevaro;
 using namespace brevaro::screens::timetable;
 using brevaro::screens::testing::payloadOf;
+using brevaro::screens::testing::rowButtons;
 using brevaro::screens::testing::ScreenRig;
 using Reply = brevaro::sync::testing::ScriptedServer::Reply;
 
@@ -184,12 +188,12 @@ TEST_F(TimetableTest, GridPutsEachSessionUnderItsDayWhateverTheCase) {
     EXPECT_EQ(first.column("lundi"),
               QStringList{"08:00 – 09:00\nMaths (MATH)\n👤 Diallo Ibrahima\n📍 Salle 1"});
     EXPECT_EQ(first.column("mercredi"), QStringList{"Pas de cours"});
-    ASSERT_EQ(first.editButtons("lundi").size(), 1);
-    EXPECT_EQ(first.editButtons("lundi").first()->text(), QStringLiteral("Modifier"));
+    ASSERT_EQ(rowButtons(first.dayView("lundi")).size(), 1);
+    EXPECT_EQ(rowButtons(first.dayView("lundi")).first().label, QStringLiteral("Modifier"));
     ASSERT_NE(first.addButton(), nullptr);
     rig.setRole("enseignant");
     TimetableGrid reader(rig.ctx, "1");
-    EXPECT_TRUE(reader.editButtons("lundi").isEmpty());
+    EXPECT_TRUE(rowButtons(reader.dayView("lundi")).isEmpty());
     EXPECT_EQ(reader.addButton(), nullptr);
 }
 
@@ -374,7 +378,7 @@ TEST_F(TimetableTest, SlotsAreAddedInOrderRefusedWhenIncompleteAndDeletedOnConfi
               (QJsonObject{{"libelle", "Étude du soir"}, {"heure_debut", "17:00"}, {"heure_fin", "18:00"}, {"type", "etude"}}));
 
     rig.t.dialogs.queueConfirm(true);
-    screen.rowButtons().first()->click();
+    rowButtons(screen.view()).first().press();
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.t.dialogs.shown().last().message, QStringLiteral("Supprimer le créneau « M1 » ?"));
     EXPECT_EQ(lastChange().value("action").toString(), QStringLiteral("DELETE_CRENEAU"));
@@ -391,10 +395,10 @@ TEST_F(TimetableTest, SlotsAreAddedInOrderRefusedWhenIncompleteAndDeletedOnConfi
 TEST_F(TimetableTest, RoomsSwitchWithTheirNewStateAndABlankNameIsRefused) {
     RoomsScreen screen(rig.ctx);
     EXPECT_EQ(screen.lines(), (QStringList{"Labo\nLaboratoire · Inactive", "Salle 1\nClasse · Active"}));
-    ASSERT_EQ(screen.rowButtons().size(), 2);
-    EXPECT_EQ(screen.rowButtons().at(1)->text(), QStringLiteral("Désactiver"));
-    EXPECT_EQ(screen.rowButtons().at(1)->accessibleName(), QStringLiteral("Désactiver la salle Salle 1"));
-    screen.rowButtons().at(1)->click();
+    ASSERT_EQ(rowButtons(screen.view()).size(), 2);
+    EXPECT_EQ(rowButtons(screen.view()).at(1).label, QStringLiteral("Désactiver"));
+    EXPECT_EQ(rowButtons(screen.view()).at(1).name, QStringLiteral("Désactiver la salle Salle 1"));
+    rowButtons(screen.view()).at(1).press();
     QCoreApplication::processEvents();
     EXPECT_EQ(lastChange().value("action").toString(), QStringLiteral("TOGGLE_SALLE"));
     EXPECT_EQ(payloadOf(lastChange()), (QJsonObject{{"active", false}}));
@@ -471,10 +475,10 @@ TEST_F(TimetableTest, WithTheOutboxFailingNoWriteLeavesARowOrAChange) {
     slotScreen.save();
     EXPECT_EQ(slotScreen.labelField()->text(), QStringLiteral("Soir")); // values kept
     rig.t.dialogs.queueConfirm(true);
-    slotScreen.rowButtons().first()->click();
+    rowButtons(slotScreen.view()).first().press();
     unchanged("slots");
     RoomsScreen rooms(rig.ctx);
-    rooms.rowButtons().at(1)->click();
+    rowButtons(rooms.view()).at(1).press();
     rooms.nameField()->setText("Amphi");
     rooms.save();
     unchanged("rooms");
