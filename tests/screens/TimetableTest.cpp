@@ -1,6 +1,5 @@
 #include "tests/screens/RowButtons.h"
 #include "tests/screens/ScreenFixture.h"
-#include "tests/support/Accessibility.h"
 #include "tests/support/FrameDoubles.h"
 #include "ui/app/ProductScreens.h"
 #include "ui/kit/Badge.h"
@@ -66,16 +65,22 @@ struct TimetableTest : ::testing::Test {
     QJsonObject lastChange() const { return rig.outbox().isEmpty() ? QJsonObject{} : rig.outbox().last(); }
 };
 
-TEST_F(TimetableTest, EditingRoutesAreTheDirectionsOthersLandOnTheGridWithoutEditing) {
+// The product's routes in a shown frame.
+struct TimetableFrameTest : TimetableTest {
     shell::ScreenRegistry registry;
-    app::registerProductScreens(registry);
     std::unique_ptr<shell::Frame> frame;
-    const auto close = [&] {
+
+    void SetUp() override {
+        TimetableTest::SetUp();
+        app::registerProductScreens(registry);
+    }
+    void TearDown() override { close(); }
+    void close() {
         frame.reset();
         // The screens a frame has left go on the event loop's next turn.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
-    const auto open = [&](const QString& address) {
+    }
+    void open(const QString& address) {
         close();
         shell::FrameServices services = shell::frameServicesFor(rig.ctx);
         services.triggerSync = noSync;
@@ -86,7 +91,10 @@ TEST_F(TimetableTest, EditingRoutesAreTheDirectionsOthersLandOnTheGridWithoutEdi
         frame->router().navigate(address);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-    };
+    }
+};
+
+TEST_F(TimetableFrameTest, EditingRoutesAreTheDirectionsOthersLandOnTheGridWithoutEditing) {
     for (const QString address : {"/emploi-du-temps/salles", "/emploi-du-temps/creneaux", "/emploi-du-temps/plages",
                                   "/emploi-du-temps/seance/nouvelle?classe=1", "/emploi-du-temps/seance/x"}) {
         rig.setRole("enseignant");
@@ -105,7 +113,36 @@ TEST_F(TimetableTest, EditingRoutesAreTheDirectionsOthersLandOnTheGridWithoutEdi
     auto* form = qobject_cast<SessionForm*>(frame->currentScreen());
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isNew());
-    close();
+}
+
+// The lists' row buttons are pressed with the keyboard: from the first row,
+// as the list takes the focus, the arrows move between rows and Space or
+// Enter presses the row's button.
+TEST_F(TimetableFrameTest, RowButtonsArePressedWithTheKeyboard) {
+    addSession("s1", "1", "lundi", "11", "08:00", "09:00");
+    const auto startOnFirstRow = [](kit::RecordsView* view) {
+        view->setCurrentIndex(view->model()->index(0, 0));
+    };
+    open("/emploi-du-temps/salles");
+    auto* rooms = qobject_cast<RoomsScreen*>(frame->currentScreen());
+    ASSERT_NE(rooms, nullptr);
+    startOnFirstRow(rooms->view());
+    QTest::keyClick(rooms->view(), Qt::Key_Down);
+    QTest::keyClick(rooms->view(), Qt::Key_Space);
+    EXPECT_EQ(lastChange().value("entity_id").toString(), QStringLiteral("41")); // Salle 1, the second row
+    EXPECT_EQ(payloadOf(lastChange()), (QJsonObject{{"active", false}}));
+
+    open("/emploi-du-temps/grille?classe=1");
+    auto* grid = qobject_cast<TimetableGrid*>(frame->currentScreen());
+    ASSERT_NE(grid, nullptr);
+    kit::RecordsView* monday = grid->dayView("lundi");
+    ASSERT_EQ(rowButtons(monday).size(), 1);
+    EXPECT_EQ(rowButtons(monday).first().name, QStringLiteral("Modifier la séance : Maths (MATH) Lundi 08:00"));
+    startOnFirstRow(monday);
+    QTest::keyClick(monday, Qt::Key_Return);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(frame->router().current().address(), QStringLiteral("/emploi-du-temps/seance/s1"));
 }
 
 TEST_F(TimetableTest, HubCountsShowsTheLastPullAndLinksByRole) {

@@ -288,9 +288,11 @@ TimetableGrid::TimetableGrid(shell::AppContext& context, const QString& classId,
         });
         kit::RecordsView* view = rowsView(dayLabel, QStringLiteral("Chargement…"));
         view->setModel(sessions);
-        // A card of four lines per session, under the day's title.
+        // A card of four lines per session, under the day's title, wrapped
+        // to the column's width.
         view->horizontalHeader()->hide();
         view->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* edit = new kit::RowButtonDelegate(QStringLiteral("Modifier"), view);
         edit->setActionName([](const QModelIndex& index) {
             return QStringLiteral("Modifier la séance : ") + index.data(kit::RecordsModelBase::RowTitleRole).toString();
@@ -306,6 +308,7 @@ TimetableGrid::TimetableGrid(shell::AppContext& context, const QString& classId,
         auto* column = new kit::Card(dayLabel);
         column->addWidget(view);
         grid->addWidget(column, 0, i, Qt::AlignTop);
+        grid->setColumnStretch(i, 1); // six days of one width
     }
     body()->addLayout(grid);
     body()->addStretch(1);
