@@ -26,21 +26,28 @@ using brevaro::sync::testing::awaitTask;
 
 namespace {
 
+// A terminal signed in to the demo school as its secretary, after a first sync.
+struct TeachingEndToEnd : ::testing::Test {
+    screens::testing::DemoServer demo;
+    std::unique_ptr<ScreenRig> m_rig;
+    std::unique_ptr<devserver::test::Http> m_http;
+
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(demo.server.start(&error)) << error.toStdString();
+        m_rig = std::make_unique<ScreenRig>(true, demo.server.rootUrl().toString());
+        m_http = std::make_unique<devserver::test::Http>(demo.server.rootUrl());
+        ASSERT_FALSE(screens::testing::signInSecretary(*m_rig, demo, *m_http).token.isEmpty());
+        ASSERT_EQ(awaitTask(m_rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+    }
+};
+
 // The five kinds of teaching records made offline on the real screens reach
 // the reference server once the network is back, each exactly once, and the
 // seating plan pulled back stays one row per placement.
-TEST(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
-    QTemporaryDir serverDir;
-    const devserver::ServerOptions options = screens::testing::referenceSchool(serverDir.path());
-    devserver::DevServer server(options);
-    QString error;
-    ASSERT_TRUE(server.start(&error)) << error.toStdString();
-
-    ScreenRig rig(true, server.rootUrl().toString());
-    devserver::test::Http http(server.rootUrl());
-    ASSERT_FALSE(screens::testing::signIn(rig, http, "secretaire@demo.brevaro.test", options.demoPassword)
-                     .token.isEmpty());
-    ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+TEST_F(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
+    ScreenRig& rig = *m_rig;
+    devserver::test::Http& http = *m_http;
 
     rig.t.network.setOnline(false);
     QString classId;
@@ -96,7 +103,7 @@ TEST(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
                                            {"SAVE_CLASS_SEATING", 1}}));
 
     devserver::Database stored;
-    stored.open(QDir(serverDir.path()).filePath("devserver.sqlite"));
+    stored.open(QDir(demo.dir.path()).filePath("devserver.sqlite"));
     EXPECT_EQ(stored.scalar("SELECT score FROM grades WHERE student_id = ?1", {studentId.toLongLong()}), 15);
     EXPECT_EQ(stored.scalar("SELECT COUNT(*) FROM cahier_texte"), 1);
     EXPECT_EQ(stored.scalar("SELECT COUNT(*) FROM exam_results"), 1);
@@ -127,14 +134,8 @@ TEST(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
 // The demo school pulled as it is: a class without pupils shows each
 // screen's empty text, and a class whose year label is empty prints the
 // fallback year.
-TEST(TeachingEndToEnd, PulledClassesWithoutPupilsOrYearShowTheirEmptyTexts) {
-    screens::testing::DemoServer demo;
-    QString error;
-    ASSERT_TRUE(demo.server.start(&error)) << error.toStdString();
-    ScreenRig rig(true, demo.server.rootUrl().toString());
-    devserver::test::Http http(demo.server.rootUrl());
-    screens::testing::signInSecretary(rig, demo, http);
-    ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+TEST_F(TeachingEndToEnd, PulledClassesWithoutPupilsOrYearShowTheirEmptyTexts) {
+    ScreenRig& rig = *m_rig;
 
     const QString emptyClass =
         rig.local
