@@ -92,7 +92,12 @@ TEST(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
 
     devserver::Database stored;
     stored.open(QDir(serverDir.path()).filePath("devserver.sqlite"));
-    EXPECT_EQ(stored.scalar("SELECT score FROM grades WHERE student_id = ?1", {studentId.toLongLong()}), 15);
+    // The demo's term of marks is there too, on earlier days than the grid's.
+    const QString gradeDay =
+        rig.local.scalar(QStringLiteral("SELECT date FROM grades WHERE student_id = $1"), {studentId}).toString();
+    EXPECT_EQ(stored.scalar("SELECT score FROM grades WHERE student_id = ?1 AND date = ?2",
+                            {studentId.toLongLong(), gradeDay}),
+              15);
     EXPECT_EQ(stored.scalar("SELECT COUNT(*) FROM cahier_texte"), 1);
     EXPECT_EQ(stored.scalar("SELECT COUNT(*) FROM exam_results"), 1);
     EXPECT_EQ(stored.scalar("SELECT COUNT(*) FROM conseils_classe"), 1);
