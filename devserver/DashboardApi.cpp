@@ -146,25 +146,26 @@ Payroll payrollOf(Database& db, qint64 school, const QDate& today) {
 // Today's whole-day roll call of each class. Late pupils are in class; a class
 // whose roll call is not taken has no rate rather than 0 %.
 QJsonArray presenceByClass(Database& db, qint64 school, const QString& day) {
-    Statement st = db.prepare(
-        "SELECT c.name, (SELECT COUNT(*) FROM students s WHERE s.class_id = c.id), "
-        "COALESCE(SUM(a.statut = 'present'), 0), COALESCE(SUM(a.statut = 'absent'), 0), "
-        "COALESCE(SUM(a.statut = 'retard'), 0), COUNT(a.id) "
-        "FROM classes c JOIN levels l ON l.id = c.level_id "
-        "LEFT JOIN attendances a ON a.class_id = c.id AND a.date = ?2 AND a.creneau_id = 0 "
-        "WHERE c.school_id = ?1 GROUP BY c.id ORDER BY l.ordre, c.name, c.id");
+    Statement st =
+        db.prepare("SELECT c.name, (SELECT COUNT(*) FROM students s WHERE s.class_id = c.id), "
+                   "COALESCE(SUM(a.statut = 'present'), 0), COALESCE(SUM(a.statut = 'absent'), 0), "
+                   "COALESCE(SUM(a.statut = 'retard'), 0), COUNT(a.id) "
+                   "FROM classes c JOIN levels l ON l.id = c.level_id "
+                   "LEFT JOIN attendances a ON a.class_id = c.id AND a.date = ?2 AND a.creneau_id = 0 "
+                   "WHERE c.school_id = ?1 GROUP BY c.id ORDER BY l.ordre, c.name, c.id");
     st.bindAll({school, day});
     QJsonArray out;
     while (st.next()) {
         const qint64 present = st.integer(2), late = st.integer(4), marked = st.integer(5);
-        out.append(QJsonObject{
-            {"classe", QJsonObject{{"nom", st.text(0)}, {"effectif", st.integer(1)}}},
-            {"presents", present},
-            {"absents", st.integer(3)},
-            {"retards", late},
-            {"marques", marked},
-            {"taux_presence", marked > 0 ? QJsonValue(qint64(std::llround(double(present + late) * 100 / double(marked))))
-                                         : QJsonValue(QJsonValue::Null)}});
+        const QJsonValue rate =
+            marked > 0 ? QJsonValue(qint64(std::llround(double(present + late) * 100 / double(marked))))
+                       : QJsonValue(QJsonValue::Null);
+        out.append(QJsonObject{{"classe", QJsonObject{{"nom", st.text(0)}, {"effectif", st.integer(1)}}},
+                               {"presents", present},
+                               {"absents", st.integer(3)},
+                               {"retards", late},
+                               {"marques", marked},
+                               {"taux_presence", rate}});
     }
     return out;
 }
@@ -236,9 +237,9 @@ QJsonArray classResults(Database& db, qint64 school, bool examOnly = false) {
 }
 
 QJsonArray subjectResults(Database& db, qint64 school) {
-    Statement st = db.prepare(
-        (QByteArray("SELECT g.subject, AVG(") + kScaled + ") FROM grades g WHERE g.school_id = ?1 GROUP BY g.subject")
-            .constData());
+    Statement st = db.prepare((QByteArray("SELECT g.subject, AVG(") + kScaled +
+                               ") FROM grades g WHERE g.school_id = ?1 GROUP BY g.subject")
+                                  .constData());
     st.bind(1, school);
     // By the subject's name, as the grade grid writes it.
     QMap<QString, double> byName;

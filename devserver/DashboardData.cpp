@@ -188,14 +188,16 @@ private:
         const QStringList subjects = gradeSubjects().keys();
         Statement pupils = m_db.prepare("SELECT id, class_id FROM students WHERE school_id = ?1 ORDER BY id");
         pupils.bind(1, school);
-        Statement ins = m_db.prepare("INSERT INTO grades (school_id, student_id, subject, score, max_score, date) "
-                                     "VALUES (?1, ?2, ?3, ?4, 20, ?5)");
+        Statement ins =
+            m_db.prepare("INSERT INTO grades (school_id, student_id, subject, score, max_score, date) "
+                         "VALUES (?1, ?2, ?3, ?4, 20, ?5)");
         while (pupils.next()) {
             const int centre = pupils.integer(1) == weakClass ? 7 : 12;
             for (const QString& subject : subjects) {
                 for (int week = 1; week <= 2; ++week) {
                     ins.reset();
-                    ins.bindAll({school, pupils.integer(0), subject, qBound(0, centre - 4 + m_draws.below(9), 20),
+                    ins.bindAll({school, pupils.integer(0), subject,
+                                 qBound(0, centre - 4 + m_draws.below(9), 20),
                                  iso(m_today.addDays(-7 * week))})
                         .run();
                 }

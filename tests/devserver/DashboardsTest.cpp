@@ -18,12 +18,18 @@ const char* const kPedagogie = "/api/v1/director/dashboard/pedagogie-suivi";
 // The figures the table of changes watches, by "view/member/field"; a list
 // entry is named by its class or subject, as in ".../presence_par_classe/6ème A/absents".
 const QStringList kWatched = {
-    "pilotage/tresorerie/paiements_jour",   "pilotage/tresorerie/paiements_mois",
-    "pilotage/tresorerie/caisse",           "pilotage/tresorerie/banque",
-    "pilotage/tresorerie/mobile_money",     "pilotage/recouvrement/total_en_retard",
-    "pilotage/discipline/absences_eleves_jour", "strategie/recouvrement/total_paye",
-    "strategie/pedagogie/eleves_en_difficulte", "pedagogie/vue_generale/effectif_total",
-    "pedagogie/eleves_en_difficulte/moins_de_10", "pedagogie/eleves_en_difficulte/moins_de_8",
+    "pilotage/tresorerie/paiements_jour",
+    "pilotage/tresorerie/paiements_mois",
+    "pilotage/tresorerie/caisse",
+    "pilotage/tresorerie/banque",
+    "pilotage/tresorerie/mobile_money",
+    "pilotage/recouvrement/total_en_retard",
+    "pilotage/discipline/absences_eleves_jour",
+    "strategie/recouvrement/total_paye",
+    "strategie/pedagogie/eleves_en_difficulte",
+    "pedagogie/vue_generale/effectif_total",
+    "pedagogie/eleves_en_difficulte/moins_de_10",
+    "pedagogie/eleves_en_difficulte/moins_de_8",
 };
 
 QJsonValue walk(QJsonValue at, const QStringList& path) {
@@ -32,7 +38,7 @@ QJsonValue walk(QJsonValue at, const QStringList& path) {
             QJsonValue found;
             for (const QJsonValue& entry : at.toArray()) {
                 const QJsonObject o = entry.toObject();
-                const QJsonObject named = o.contains("classe") ? o.value("classe").toObject() : o.value("matiere").toObject();
+                const QJsonObject named = o.value(o.contains("classe") ? "classe" : "matiere").toObject();
                 if (named.value("nom").toString() == part)
                     found = entry;
             }
@@ -209,8 +215,8 @@ TEST_F(DashboardsTest, PresenceByClassCountsTodaysWholeDayMarks) {
         if (qint64(st.toObject().value("class_id").toDouble()) == classId)
             pupils << QString::number(qint64(st.toObject().value("id").toDouble()));
     ASSERT_GE(pupils.size(), 5);
-    const QString slot =
-        QString::number(qint64(data.value("schedule_creneaux").toArray().at(0).toObject().value("id").toDouble()));
+    const QString slot = QString::number(
+        qint64(data.value("schedule_creneaux").toArray().at(0).toObject().value("id").toDouble()));
     const QString today = kToday.toString(Qt::ISODate);
     // Five of today's whole-day marks count; the first pupil's lesson mark and
     // yesterday's mark do not.
@@ -225,8 +231,8 @@ TEST_F(DashboardsTest, PresenceByClassCountsTodaysWholeDayMarks) {
     };
     QJsonArray rows;
     for (qsizetype i = 0; i < marks.size(); ++i)
-        rows.append(change(QStringLiteral("m-%1").arg(i), "attendance", "MARK_ATTENDANCE", pupils[i < 5 ? i : 0],
-                           marks[i], int(i) + 1));
+        rows.append(change(QStringLiteral("m-%1").arg(i), "attendance", "MARK_ATTENDANCE",
+                           pupils[i < 5 ? i : 0], marks[i], int(i) + 1));
     const HttpResult r = m_http->post("/api/v1/desktop/sync/push", rows, desk);
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
 
@@ -312,8 +318,8 @@ TEST_F(DashboardsTest, EachPushedChangeMovesExactlyItsFigures) {
             className = c.toObject().value("name").toString();
     ASSERT_FALSE(className.isEmpty());
     const QString presence = "pilotage/discipline/presence_par_classe/" + className;
-    const QStringList watched = kWatched + QStringList{presence + "/absents", presence + "/marques",
-                                                       presence + "/classe/effectif"};
+    const QStringList watched =
+        kWatched + QStringList{presence + "/absents", presence + "/marques", presence + "/classe/effectif"};
     const QString today = kToday.toString(Qt::ISODate);
 
     struct Row {
@@ -322,15 +328,18 @@ TEST_F(DashboardsTest, EachPushedChangeMovesExactlyItsFigures) {
         QMap<QString, double> moves; // every other watched figure stays
     };
     const QList<Row> rows = {
-        {"a cash payment today", payment("c-1", upToDate, book.start, book.signature, 15000, "ESPECES"),
+        {"a cash payment today",
+         payment("c-1", upToDate, book.start, book.signature, 15000, "ESPECES"),
          {{"pilotage/tresorerie/paiements_jour", 15000},
           {"pilotage/tresorerie/paiements_mois", 15000},
           {"pilotage/tresorerie/caisse", 15000}}},
-        {"a mobile-money payment", payment("c-2", upToDate, book.start + 1, book.signature, 7000, "MOBILE_MONEY"),
+        {"a mobile-money payment",
+         payment("c-2", upToDate, book.start + 1, book.signature, 7000, "MOBILE_MONEY"),
          {{"pilotage/tresorerie/paiements_jour", 7000},
           {"pilotage/tresorerie/paiements_mois", 7000},
           {"pilotage/tresorerie/mobile_money", 7000}}},
-        {"paying off an overdue pupil", payment("c-3", debtor, book.start + 2, book.signature, owed, "CHEQUE"),
+        {"paying off an overdue pupil",
+         payment("c-3", debtor, book.start + 2, book.signature, owed, "CHEQUE"),
          {{"pilotage/tresorerie/paiements_jour", double(owed)},
           {"pilotage/tresorerie/paiements_mois", double(owed)},
           {"pilotage/tresorerie/banque", double(owed)},
@@ -339,7 +348,9 @@ TEST_F(DashboardsTest, EachPushedChangeMovesExactlyItsFigures) {
         {"an absence today",
          change("c-4", "attendance", "MARK_ATTENDANCE", QString::number(unmarked),
                 {{"date", kToday.toString(Qt::ISODate)}, {"statut", "absent"}}),
-         {{"pilotage/discipline/absences_eleves_jour", 1}, {presence + "/absents", 1}, {presence + "/marques", 1}}},
+         {{"pilotage/discipline/absences_eleves_jour", 1},
+          {presence + "/absents", 1},
+          {presence + "/marques", 1}}},
         {"a student created",
          change("c-5", "student", "CREATE_STUDENT", "local-eleve-1",
                 {{"first_name", "Nouvel"}, {"last_name", "Élève"}, {"class_id", unmarkedClass}}),
@@ -375,8 +386,12 @@ TEST_F(DashboardsTest, EachPushedChangeMovesExactlyItsFigures) {
     // The paid-off pupil has left the overdue list, and the new one heads the pupils in difficulty.
     EXPECT_FALSE(listsDebtor());
     const QJsonObject lowest = view(kPedagogie, reader)
-                                   .value("eleves_en_difficulte").toObject()
-                                   .value("liste").toArray().at(0).toObject();
+                                   .value("eleves_en_difficulte")
+                                   .toObject()
+                                   .value("liste")
+                                   .toArray()
+                                   .at(0)
+                                   .toObject();
     EXPECT_EQ(lowest.value("eleve").toObject().value("nom").toString(), QStringLiteral("Élève"));
     EXPECT_EQ(lowest.value("moyenne").toDouble(), 3);
 

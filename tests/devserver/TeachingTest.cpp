@@ -99,7 +99,8 @@ TEST_F(TeachingTest, GoodChangesOfTheFiveKindsAreApplied) {
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
 
     // Grades are upserted in push order: one row, the last score.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM grades WHERE student_id = ?1", {s0.toLongLong()}), gradesBefore + 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM grades WHERE student_id = ?1", {s0.toLongLong()}),
+              gradesBefore + 1);
     EXPECT_EQ(count("SELECT score FROM grades WHERE student_id = ?1 AND subject = 'MATHEMATIQUES' AND "
                     "date = '2026-11-20'",
                     {s0.toLongLong()}),

@@ -94,7 +94,8 @@ TEST(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
     stored.open(QDir(serverDir.path()).filePath("devserver.sqlite"));
     // The demo's term of marks is there too, on earlier days than the grid's.
     const QString gradeDay =
-        rig.local.scalar(QStringLiteral("SELECT date FROM grades WHERE student_id = $1"), {studentId}).toString();
+        rig.local.scalar(QStringLiteral("SELECT date FROM grades WHERE student_id = $1"), {studentId})
+            .toString();
     EXPECT_EQ(stored.scalar("SELECT score FROM grades WHERE student_id = ?1 AND date = ?2",
                             {studentId.toLongLong(), gradeDay}),
               15);
