@@ -181,8 +181,8 @@ private:
         }
     }
 
-    // The term's marks in every subject, as the grade grid pushes them (on 20,
-    // one a subject and day); the school's first class averages under 10.
+    // The term's marks in every subject, as the grade grid pushes them (out of
+    // 20, one per subject and day); the school's first class averages under 10.
     void grades(qint64 school) {
         const qint64 weakClass = m_db.scalar("SELECT MIN(id) FROM classes WHERE school_id = ?1", {school});
         const QStringList subjects = gradeSubjects().keys();
