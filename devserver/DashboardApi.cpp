@@ -146,13 +146,16 @@ Payroll payrollOf(Database& db, qint64 school, const QDate& today) {
 // Today's whole-day roll call of each class. Late pupils are in class; a class
 // whose roll call is not taken has no rate rather than 0 %.
 QJsonArray presenceByClass(Database& db, qint64 school, const QString& day) {
-    Statement st =
-        db.prepare("SELECT c.name, (SELECT COUNT(*) FROM students s WHERE s.class_id = c.id), "
-                   "COALESCE(SUM(a.statut = 'present'), 0), COALESCE(SUM(a.statut = 'absent'), 0), "
-                   "COALESCE(SUM(a.statut = 'retard'), 0), COUNT(a.id) "
-                   "FROM classes c JOIN levels l ON l.id = c.level_id "
-                   "LEFT JOIN attendances a ON a.class_id = c.id AND a.date = ?2 AND a.creneau_id = 0 "
-                   "WHERE c.school_id = ?1 GROUP BY c.id ORDER BY l.ordre, c.name, c.id");
+    // The school's pupils and today's marks are each read once, grouped by class.
+    Statement st = db.prepare(
+        "SELECT c.name, COALESCE(n.pupils, 0), COALESCE(t.present, 0), COALESCE(t.absent, 0), "
+        "COALESCE(t.late, 0), COALESCE(t.marked, 0) FROM classes c JOIN levels l ON l.id = c.level_id "
+        "LEFT JOIN (SELECT class_id, COUNT(*) AS pupils FROM students WHERE school_id = ?1 GROUP BY class_id) n "
+        "ON n.class_id = c.id "
+        "LEFT JOIN (SELECT class_id, SUM(statut = 'present') AS present, SUM(statut = 'absent') AS absent, "
+        "SUM(statut = 'retard') AS late, COUNT(*) AS marked FROM attendances "
+        "WHERE school_id = ?1 AND date = ?2 AND creneau_id = 0 GROUP BY class_id) t ON t.class_id = c.id "
+        "WHERE c.school_id = ?1 ORDER BY l.ordre, c.name, c.id");
     st.bindAll({school, day});
     QJsonArray out;
     while (st.next()) {
