@@ -2,10 +2,12 @@
 // each request, and today's instructions of the caller.
 
 #include "devserver/Dashboards.h"
+#include "devserver/Schema.h"
 #include "devserver/ServerCore.h"
 #include "devserver/Sql.h"
 
 #include <QJsonArray>
+#include <QMap>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -139,10 +141,43 @@ Payroll payrollOf(Database& db, qint64 school, const QDate& today) {
     return p;
 }
 
+// ---- school life ----------------------------------------------------------------
+
+// Today's whole-day roll call of each class. Late pupils are in class; a class
+// whose roll call is not taken has no rate rather than 0 %.
+QJsonArray presenceByClass(Database& db, qint64 school, const QString& day) {
+    // The school's pupils and today's marks are each read once, grouped by class.
+    Statement st = db.prepare(
+        "SELECT c.name, COALESCE(n.pupils, 0), COALESCE(t.present, 0), COALESCE(t.absent, 0), "
+        "COALESCE(t.late, 0), COALESCE(t.marked, 0) FROM classes c JOIN levels l ON l.id = c.level_id "
+        "LEFT JOIN (SELECT class_id, COUNT(*) AS pupils FROM students WHERE school_id = ?1 GROUP BY class_id) n "
+        "ON n.class_id = c.id "
+        "LEFT JOIN (SELECT class_id, SUM(statut = 'present') AS present, SUM(statut = 'absent') AS absent, "
+        "SUM(statut = 'retard') AS late, COUNT(*) AS marked FROM attendances "
+        "WHERE school_id = ?1 AND date = ?2 AND creneau_id = 0 GROUP BY class_id) t ON t.class_id = c.id "
+        "WHERE c.school_id = ?1 ORDER BY l.ordre, c.name, c.id");
+    st.bindAll({school, day});
+    QJsonArray out;
+    while (st.next()) {
+        const qint64 present = st.integer(2), late = st.integer(4), marked = st.integer(5);
+        const QJsonValue rate =
+            marked > 0 ? QJsonValue(qint64(std::llround(double(present + late) * 100 / double(marked))))
+                       : QJsonValue(QJsonValue::Null);
+        out.append(QJsonObject{{"classe", QJsonObject{{"nom", st.text(0)}, {"effectif", st.integer(1)}}},
+                               {"presents", present},
+                               {"absents", st.integer(3)},
+                               {"retards", late},
+                               {"marques", marked},
+                               {"taux_presence", rate}});
+    }
+    return out;
+}
+
 // ---- results ------------------------------------------------------------------
 
-// Grades on 20, averaged per pupil; a class or subject averages its grades.
-const char* const kScaled = "g.note * 20.0 / g.sur";
+// The pushed grades scaled to 20, averaged per pupil; a class or subject
+// averages its grades.
+const char* const kScaled = "g.score * 20.0 / g.max_score";
 
 QJsonValue averageOr(Statement& st, int column) {
     return st.isNull(column) ? QJsonValue(QJsonValue::Null) : QJsonValue(rounded2(st.real(column)));
@@ -156,7 +191,7 @@ struct Pupils {
 Pupils strugglingPupils(Database& db, qint64 school) {
     Pupils p;
     Statement st = db.prepare((QByteArray("SELECT g.student_id, AVG(") + kScaled +
-                               ") AS m FROM term_grades g WHERE g.school_id = ?1 GROUP BY g.student_id "
+                               ") AS m FROM grades g WHERE g.school_id = ?1 GROUP BY g.student_id "
                                "HAVING m < 10 ORDER BY m, g.student_id")
                                   .constData());
     st.bind(1, school);
@@ -176,7 +211,7 @@ Pupils strugglingPupils(Database& db, qint64 school) {
 
 QJsonValue schoolAverage(Database& db, qint64 school) {
     Statement st =
-        db.prepare((QByteArray("SELECT AVG(") + kScaled + ") FROM term_grades g WHERE g.school_id = ?1").constData());
+        db.prepare((QByteArray("SELECT AVG(") + kScaled + ") FROM grades g WHERE g.school_id = ?1").constData());
     st.bind(1, school);
     st.next();
     return averageOr(st, 0);
@@ -187,7 +222,7 @@ QJsonArray classResults(Database& db, qint64 school, bool examOnly = false) {
         (QByteArray("SELECT c.name, l.libelle, (SELECT COUNT(*) FROM students s WHERE s.class_id = c.id), "
                     "(SELECT AVG(") +
          kScaled +
-         ") FROM term_grades g JOIN students s ON s.id = g.student_id WHERE s.class_id = c.id) "
+         ") FROM grades g JOIN students s ON s.id = g.student_id WHERE s.class_id = c.id) "
          "FROM classes c JOIN levels l ON l.id = c.level_id WHERE c.school_id = ?1 "
          "AND (?2 = 0 OR l.code IN ('3E', 'TLE')) ORDER BY l.ordre, c.name")
             .constData());
@@ -205,16 +240,19 @@ QJsonArray classResults(Database& db, qint64 school, bool examOnly = false) {
 }
 
 QJsonArray subjectResults(Database& db, qint64 school) {
-    Statement st = db.prepare((QByteArray("SELECT m.nom, AVG(") + kScaled +
-                               ") FROM matieres m JOIN term_grades g ON g.matiere_id = m.id "
-                               "WHERE m.school_id = ?1 GROUP BY m.id ORDER BY m.nom")
+    Statement st = db.prepare((QByteArray("SELECT g.subject, AVG(") + kScaled +
+                               ") FROM grades g WHERE g.school_id = ?1 GROUP BY g.subject")
                                   .constData());
     st.bind(1, school);
-    QJsonArray out;
+    // By the subject's name, as the grade grid writes it.
+    QMap<QString, double> byName;
     while (st.next())
-        out.append(QJsonObject{{"matiere", QJsonObject{{"nom", st.text(0)},
-                                                       {"moyenne", averageOr(st, 1)},
-                                                       {"en_difficulte", st.real(1) < 10}}}});
+        byName.insert(gradeSubjects().value(st.text(0), st.text(0)), st.real(1));
+    QJsonArray out;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        out.append(QJsonObject{{"matiere", QJsonObject{{"nom", it.key()},
+                                                       {"moyenne", rounded2(it.value())},
+                                                       {"en_difficulte", it.value() < 10}}}});
     return out;
 }
 
@@ -331,7 +369,8 @@ QJsonObject pilotageView(Database& db, qint64 school, const QDate& today) {
                                                  {"masse_salariale_nette", pay.net}, {"primes_mois", pay.bonuses},
                                                  {"avances_mois", pay.advances}, {"retenues_mois", pay.deductions}}}}},
         {"discipline", QJsonObject{{"absences_eleves_jour", absences}, {"retards_eleves_jour", lateness},
-                                   {"billets_absence_non_traites", notes}}},
+                                   {"billets_absence_non_traites", notes},
+                                   {"presence_par_classe", presenceByClass(db, school, day)}}},
         {"communication", QJsonObject{{"solde_sms", sms}, {"sms_envoyes_jour", smsToday},
                                       {"relances_envoyees_jour", remindersSent}}},
     };
@@ -453,7 +492,7 @@ QJsonObject pedagogieView(Database& db, qint64 school, const QDate& today) {
         examPupils += e.toObject().value("classe").toObject().value("effectif").toInteger();
     Statement examAverage = db.prepare(
         (QByteArray("SELECT AVG(") + kScaled +
-         ") FROM term_grades g JOIN students s ON s.id = g.student_id JOIN classes c ON c.id = s.class_id "
+         ") FROM grades g JOIN students s ON s.id = g.student_id JOIN classes c ON c.id = s.class_id "
          "JOIN levels l ON l.id = c.level_id WHERE g.school_id = ?1 AND l.code IN ('3E', 'TLE')")
             .constData());
     examAverage.bind(1, school);
