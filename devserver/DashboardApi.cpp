@@ -143,36 +143,6 @@ Payroll payrollOf(Database& db, qint64 school, const QDate& today) {
 
 // ---- school life ----------------------------------------------------------------
 
-// Today's whole-day roll call of each class. Late pupils are in class; a class
-// whose roll call is not taken has no rate rather than 0 %.
-QJsonArray presenceByClass(Database& db, qint64 school, const QString& day) {
-    // The school's pupils and today's marks are each read once, grouped by class.
-    Statement st = db.prepare(
-        "SELECT c.name, COALESCE(n.pupils, 0), COALESCE(t.present, 0), COALESCE(t.absent, 0), "
-        "COALESCE(t.late, 0), COALESCE(t.marked, 0) FROM classes c JOIN levels l ON l.id = c.level_id "
-        "LEFT JOIN (SELECT class_id, COUNT(*) AS pupils FROM students WHERE school_id = ?1 GROUP BY class_id) n "
-        "ON n.class_id = c.id "
-        "LEFT JOIN (SELECT class_id, SUM(statut = 'present') AS present, SUM(statut = 'absent') AS absent, "
-        "SUM(statut = 'retard') AS late, COUNT(*) AS marked FROM attendances "
-        "WHERE school_id = ?1 AND date = ?2 AND creneau_id = 0 GROUP BY class_id) t ON t.class_id = c.id "
-        "WHERE c.school_id = ?1 ORDER BY l.ordre, c.name, c.id");
-    st.bindAll({school, day});
-    QJsonArray out;
-    while (st.next()) {
-        const qint64 present = st.integer(2), late = st.integer(4), marked = st.integer(5);
-        const QJsonValue rate =
-            marked > 0 ? QJsonValue(qint64(std::llround(double(present + late) * 100 / double(marked))))
-                       : QJsonValue(QJsonValue::Null);
-        out.append(QJsonObject{{"classe", QJsonObject{{"nom", st.text(0)}, {"effectif", st.integer(1)}}},
-                               {"presents", present},
-                               {"absents", st.integer(3)},
-                               {"retards", late},
-                               {"marques", marked},
-                               {"taux_presence", rate}});
-    }
-    return out;
-}
-
 // ---- results ------------------------------------------------------------------
 
 // The pushed grades scaled to 20, averaged per pupil; a class or subject
@@ -369,8 +339,7 @@ QJsonObject pilotageView(Database& db, qint64 school, const QDate& today) {
                                                  {"masse_salariale_nette", pay.net}, {"primes_mois", pay.bonuses},
                                                  {"avances_mois", pay.advances}, {"retenues_mois", pay.deductions}}}}},
         {"discipline", QJsonObject{{"absences_eleves_jour", absences}, {"retards_eleves_jour", lateness},
-                                   {"billets_absence_non_traites", notes},
-                                   {"presence_par_classe", presenceByClass(db, school, day)}}},
+                                   {"billets_absence_non_traites", notes}}},
         {"communication", QJsonObject{{"solde_sms", sms}, {"sms_envoyes_jour", smsToday},
                                       {"relances_envoyees_jour", remindersSent}}},
     };

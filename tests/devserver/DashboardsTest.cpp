@@ -16,7 +16,7 @@ const char* const kStrategie = "/api/v1/director/dashboard/strategique";
 const char* const kPedagogie = "/api/v1/director/dashboard/pedagogie-suivi";
 
 // The figures the table of changes watches, by "view/member/field"; a list
-// entry is named by its class or subject, as in ".../presence_par_classe/6ème A/absents".
+// entry is named by its class or subject, as in ".../resultats_par_classe/6ème A/classe/moyenne".
 const QStringList kWatched = {
     "pilotage/tresorerie/paiements_jour",
     "pilotage/tresorerie/paiements_mois",
@@ -177,76 +177,6 @@ TEST_F(DashboardsTest, SchoolOnesDemoListsAreAllFilled) {
     EXPECT_EQ(pilotage2.value("communication").toObject().value("solde_sms").toDouble(), 35);
 }
 
-// Today's whole-day roll call, class by class: the demo took it in half the
-// classes; marks pushed in a class whose roll call was not taken give its line.
-TEST_F(DashboardsTest, PresenceByClassCountsTodaysWholeDayMarks) {
-    const Headers reader{login("fondateur@demo.brevaro.test"), "device-A"};
-    const Headers desk{login("educateur@demo.brevaro.test", "desk-1"), "desk-1"};
-    const QJsonObject discipline = view(kPilotage, reader).value("discipline").toObject();
-    const QJsonArray lines = discipline.value("presence_par_classe").toArray();
-    double absents = 0, late = 0;
-    QString untaken;
-    bool taken = false;
-    for (const QJsonValue& v : lines) {
-        const QJsonObject line = v.toObject();
-        absents += line.value("absents").toDouble();
-        late += line.value("retards").toDouble();
-        if (line.value("marques").toDouble() == 0) {
-            EXPECT_TRUE(line.value("taux_presence").isNull());
-            if (untaken.isEmpty())
-                untaken = line.value("classe").toObject().value("nom").toString();
-        } else {
-            taken = true;
-            EXPECT_GE(line.value("taux_presence").toDouble(), 0);
-        }
-    }
-    EXPECT_TRUE(taken);
-    ASSERT_FALSE(untaken.isEmpty());
-    EXPECT_EQ(absents, discipline.value("absences_eleves_jour").toDouble());
-    EXPECT_EQ(late, discipline.value("retards_eleves_jour").toDouble());
-
-    const QJsonObject data = pull(desk).value("data").toObject();
-    qint64 classId = 0;
-    for (const QJsonValue& c : data.value("classes").toArray())
-        if (c.toObject().value("name").toString() == untaken)
-            classId = qint64(c.toObject().value("id").toDouble());
-    QStringList pupils;
-    for (const QJsonValue& st : data.value("students").toArray())
-        if (qint64(st.toObject().value("class_id").toDouble()) == classId)
-            pupils << QString::number(qint64(st.toObject().value("id").toDouble()));
-    ASSERT_GE(pupils.size(), 5);
-    const QString slot = QString::number(
-        qint64(data.value("schedule_creneaux").toArray().at(0).toObject().value("id").toDouble()));
-    const QString today = kToday.toString(Qt::ISODate);
-    // Five of today's whole-day marks count; the first pupil's lesson mark and
-    // yesterday's mark do not.
-    const QList<QJsonObject> marks = {
-        {{"date", today}, {"statut", "present"}},
-        {{"date", today}, {"statut", "present"}},
-        {{"date", today}, {"statut", "absent"}},
-        {{"date", today}, {"statut", "retard"}},
-        {{"date", today}, {"statut", "excuse"}},
-        {{"date", today}, {"statut", "absent"}, {"creneau_id", slot}},
-        {{"date", kToday.addDays(-1).toString(Qt::ISODate)}, {"statut", "absent"}},
-    };
-    QJsonArray rows;
-    for (qsizetype i = 0; i < marks.size(); ++i)
-        rows.append(change(QStringLiteral("m-%1").arg(i), "attendance", "MARK_ATTENDANCE",
-                           pupils[i < 5 ? i : 0], marks[i], int(i) + 1));
-    const HttpResult r = m_http->post("/api/v1/desktop/sync/push", rows, desk);
-    ASSERT_EQ(r.status, 200) << r.body.toStdString();
-
-    const QJsonObject line =
-        walk(view(kPilotage, reader), {"discipline", "presence_par_classe", untaken}).toObject();
-    EXPECT_EQ(line.value("classe").toObject().value("effectif").toDouble(), pupils.size());
-    EXPECT_EQ(line.value("presents").toDouble(), 2);
-    EXPECT_EQ(line.value("absents").toDouble(), 1);
-    EXPECT_EQ(line.value("retards").toDouble(), 1);
-    EXPECT_EQ(line.value("marques").toDouble(), 5);
-    // Present or late: three of five.
-    EXPECT_EQ(line.value("taux_presence").toDouble(), 60);
-}
-
 TEST_F(DashboardsTest, EachPushedChangeMovesExactlyItsFigures) {
     const Headers reader{login("fondateur@demo.brevaro.test"), "device-A"};
     const Headers till{login("caissiere@demo.brevaro.test", "till-1"), "till-1"};
@@ -307,7 +237,7 @@ TEST_F(DashboardsTest, EachPushedChangeMovesExactlyItsFigures) {
             break;
         }
     ASSERT_NE(unmarked, 0);
-    // Its class, where the new student goes too: the class's line of today's presence moves.
+    // Its class, where the new student goes too: its average is watched below.
     qint64 unmarkedClass = 0;
     for (const QJsonValue& s : students)
         if (qint64(s.toObject().value("id").toDouble()) == unmarked)
@@ -317,9 +247,7 @@ TEST_F(DashboardsTest, EachPushedChangeMovesExactlyItsFigures) {
         if (qint64(c.toObject().value("id").toDouble()) == unmarkedClass)
             className = c.toObject().value("name").toString();
     ASSERT_FALSE(className.isEmpty());
-    const QString presence = "pilotage/discipline/presence_par_classe/" + className;
-    const QStringList watched =
-        kWatched + QStringList{presence + "/absents", presence + "/marques", presence + "/classe/effectif"};
+    const QStringList& watched = kWatched;
     const QString today = kToday.toString(Qt::ISODate);
 
     struct Row {
@@ -348,13 +276,11 @@ TEST_F(DashboardsTest, EachPushedChangeMovesExactlyItsFigures) {
         {"an absence today",
          change("c-4", "attendance", "MARK_ATTENDANCE", QString::number(unmarked),
                 {{"date", kToday.toString(Qt::ISODate)}, {"statut", "absent"}}),
-         {{"pilotage/discipline/absences_eleves_jour", 1},
-          {presence + "/absents", 1},
-          {presence + "/marques", 1}}},
+         {{"pilotage/discipline/absences_eleves_jour", 1}}},
         {"a student created",
          change("c-5", "student", "CREATE_STUDENT", "local-eleve-1",
                 {{"first_name", "Nouvel"}, {"last_name", "Élève"}, {"class_id", unmarkedClass}}),
-         {{"pedagogie/vue_generale/effectif_total", 1}, {presence + "/classe/effectif", 1}}},
+         {{"pedagogie/vue_generale/effectif_total", 1}}},
         // The new student's first mark is their average: under 8.
         {"a low mark",
          change("c-6", "grade", "UPDATE_GRADE", "local-eleve-1",
