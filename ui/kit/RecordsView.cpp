@@ -1,6 +1,7 @@
 #include "ui/kit/RecordsView.h"
 
 #include "ui/kit/Delegates.h"
+#include "ui/kit/NameListDelegate.h"
 #include "ui/kit/RecordsModel.h"
 #include "ui/kit/Style.h"
 
@@ -397,8 +398,16 @@ void RecordsView::setFitToRows(bool fit) {
 }
 
 void RecordsView::setCards(CardListDelegate* delegate) {
+    showOneColumn(delegate, delegate->parts().title);
+}
+
+void RecordsView::setCards(NameListDelegate* delegate) {
+    showOneColumn(delegate, delegate->nameColumn());
+}
+
+void RecordsView::showOneColumn(QStyledItemDelegate* delegate, int column) {
     m_cards = true;
-    m_cardColumn = delegate->parts().title;
+    m_cardColumn = column;
     delegate->setParent(this);
     setItemDelegateForColumn(m_cardColumn, delegate);
     horizontalHeader()->hide();
