@@ -1,6 +1,7 @@
 // Opening /dossiers over 2,000 pupils to its painted list, against the floor:
 // the same select on a raw prepared SQLite handle and a bare QListView
-// painting the same lines.
+// painting the same lines, and against the same list told that its lines
+// have one height.
 
 #include "bench/screens/ScreenBench.h"
 #include "ui/kit/RecordsView.h"
@@ -49,7 +50,10 @@ void BM_DossiersOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_DossiersOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DossiersOpenFloor(benchmark::State& state) {
+// The floor: the select on a raw handle and a bare QListView painting the
+// same lines; `uniform` tells the list that every line has one height, as
+// the screen's list knows, so that it measures none of them.
+void dossiersFloor(benchmark::State& state, bool uniform) {
     bench::RawFixture raw(seed());
     for (auto _ : state) {
         QStringList lines;
@@ -57,6 +61,7 @@ void BM_DossiersOpenFloor(benchmark::State& state) {
             lines << row[2] + QLatin1Char(' ') + row[1] + QLatin1Char('\n') + row[3];
         QStringListModel model(lines);
         QListView view;
+        view.setUniformItemSizes(uniform);
         view.setModel(&model);
         view.resize(kWindow);
         view.show();
@@ -65,12 +70,23 @@ void BM_DossiersOpenFloor(benchmark::State& state) {
             state.SkipWithError("the floor does not hold every pupil");
     }
 }
+
+void BM_DossiersOpenFloor(benchmark::State& state) {
+    dossiersFloor(state, false);
+}
 BENCHMARK(BM_DossiersOpenFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DossiersOpenUniformFloor(benchmark::State& state) {
+    dossiersFloor(state, true);
+}
+BENCHMARK(BM_DossiersOpenUniformFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
     return bench::runFigures(argc, argv,
                              {{"/dossiers over 2,000 pupils to its painted list", "BM_DossiersOpen",
-                               "BM_DossiersOpenFloor"}});
+                               "BM_DossiersOpenFloor"},
+                              {"/dossiers over 2,000 pupils, against lines of one height", "BM_DossiersOpen",
+                               "BM_DossiersOpenUniformFloor"}});
 }

@@ -138,7 +138,7 @@ TEST(StudentRecords, ChoosingAPupilShowsTheirFileAndAsksForTheirViewByTheirEncod
     EXPECT_EQ(screen.placeholder()->text(), StudentRecordsScreen::kNoSelection);
 
     r.choose("KONÉ Awa");
-    EXPECT_FALSE(screen.placeholder()->isVisible());
+    EXPECT_EQ(screen.placeholder(), nullptr); // the file stands in its place
     // The chosen line, and only it, has its green bar.
     const QImage lines = screen.list()->viewport()->grab().toImage();
     const auto barColour = [&](int row) {

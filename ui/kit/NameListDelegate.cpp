@@ -65,9 +65,12 @@ void NameListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
+int NameListDelegate::lineHeight() {
+    return 12 + QFontMetrics(nameFont()).height() + 2 + QFontMetrics(detailFont()).height();
+}
+
 QSize NameListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {qMax(option.rect.width(), 160),
-            12 + QFontMetrics(nameFont()).height() + 2 + QFontMetrics(detailFont()).height()};
+    return {qMax(option.rect.width(), 160), lineHeight()};
 }
 
 } // namespace brevaro::kit

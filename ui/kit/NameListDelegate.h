@@ -17,6 +17,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // The height of every line.
+    static int lineHeight();
     // Where the selection bar of a line is drawn.
     static QRect barRect(const QRect& line);
 

@@ -403,6 +403,10 @@ void RecordsView::setCards(CardListDelegate* delegate) {
 
 void RecordsView::setCards(NameListDelegate* delegate) {
     showOneColumn(delegate, delegate->nameColumn());
+    // Every line has the same height: measuring each of thousands of rows
+    // would cost more than reading them.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(NameListDelegate::lineHeight());
 }
 
 void RecordsView::showOneColumn(QStyledItemDelegate* delegate, int column) {

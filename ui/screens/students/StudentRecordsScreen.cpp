@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -52,7 +53,8 @@ QString StudentRecordsScreen::receiptMessage(qint64 number) {
 StudentRecordsScreen::StudentRecordsScreen(shell::AppContext& context, QWidget* parent)
     : common::Screen(context,
                      Page{.title = QStringLiteral("Dossiers élèves"),
-                          .loadFailureLine = QStringLiteral("Erreur de chargement des étudiants via SQLite")},
+                          .loadFailureLine = QStringLiteral("Erreur de chargement des étudiants via SQLite"),
+                          .scrolls = false},
                      parent) {
     auto* columns = new QHBoxLayout;
     columns->setSpacing(18);
@@ -88,31 +90,25 @@ StudentRecordsScreen::StudentRecordsScreen(shell::AppContext& context, QWidget* 
     leftLayout->addWidget(m_list, 1);
     columns->addWidget(left, 1);
 
-    auto* right = new QWidget;
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
+    // The file, built when a pupil is first chosen, scrolls on its own beside the list.
+    m_right = new QScrollArea;
+    m_right->setWidgetResizable(true);
+    m_right->setFrameShape(QFrame::NoFrame);
+    m_right->setFocusPolicy(Qt::NoFocus);
     m_placeholder = titled(kNoSelection, "secondary");
     m_placeholder->setAlignment(Qt::AlignCenter);
-    rightLayout->addWidget(m_placeholder, 1);
-    m_detail = buildDetail();
-    m_detail->hide();
-    rightLayout->addWidget(m_detail);
-    rightLayout->addStretch(0);
-    columns->addWidget(right, 2);
+    m_right->setWidget(m_placeholder);
+    columns->addWidget(m_right, 2);
 
     connect(m_search, &QLineEdit::textChanged, m_filter, &kit::RecordsFilter::setSearchText);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { followCurrentRow(current); });
-    connect(m_360, &Context360Card::parentPhoneKnown, this, [this](const QString& phone) {
-        m_serverPhone = phone;
-        showPhone();
-    });
-    showPaymentArea();
     reload();
 }
 
-QWidget* StudentRecordsScreen::buildDetail() {
+void StudentRecordsScreen::buildDetail() {
     auto* detail = new QWidget;
+    detail->setProperty("kitSurface", QStringLiteral("page"));
     auto* layout = new QVBoxLayout(detail);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
@@ -171,7 +167,17 @@ QWidget* StudentRecordsScreen::buildDetail() {
     connect(m_contact, &QPushButton::clicked, this, &StudentRecordsScreen::draftContact);
     actions->addWidget(m_contact, 0);
     layout->addWidget(actions);
-    return detail;
+    layout->addStretch(1);
+
+    connect(m_360, &Context360Card::parentPhoneKnown, this, [this](const QString& phone) {
+        m_serverPhone = phone;
+        showPhone();
+    });
+    // The placeholder goes with the widget it leaves.
+    m_placeholder = nullptr;
+    m_right->setWidget(detail);
+    m_detail = detail;
+    showPaymentArea();
 }
 
 QCoro::Task<> StudentRecordsScreen::load() {
@@ -213,8 +219,8 @@ void StudentRecordsScreen::select(const QString& studentId) {
 
 void StudentRecordsScreen::showSelected() {
     const StudentRecord& s = *m_selected;
-    m_placeholder->hide();
-    m_detail->show();
+    if (!m_detail)
+        buildDetail();
     m_name->setText(s.name());
     m_class->setText(s.className);
     m_fileCard->setTitle(s.name());
@@ -238,6 +244,8 @@ void StudentRecordsScreen::showPhone() {
 }
 
 void StudentRecordsScreen::showPaymentArea() {
+    if (!m_detail)
+        return;
     const bool online = isOnline();
     m_payOnline->setVisible(online);
     m_offlineBox->setVisible(!online);

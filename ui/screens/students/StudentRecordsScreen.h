@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace brevaro::kit {
 class Card;
@@ -51,7 +52,9 @@ public:
     const std::optional<StudentRecord>& selected() const { return m_selected; }
     void select(const QString& studentId);
 
+    // "Sélectionnez un élève…", until a pupil is first chosen; null from then on.
     QLabel* placeholder() const { return m_placeholder; }
+    // The parts of the file, null until a pupil is first chosen.
     QLabel* phoneLabel() const { return m_phone; }
     Context360Card* context360() const { return m_360; }
     QPushButton* onlinePaymentButton() const { return m_payOnline; }
@@ -64,7 +67,7 @@ protected:
     void networkChanged(bool online) override;
 
 private:
-    QWidget* buildDetail();
+    void buildDetail();
     void followCurrentRow(const QModelIndex& current);
     void showSelected();
     void showPaymentArea();
@@ -76,6 +79,7 @@ private:
     kit::RecordsModel<StudentRecord>* m_model = nullptr;
     kit::RecordsFilter* m_filter = nullptr;
     kit::RecordsView* m_list = nullptr;
+    QScrollArea* m_right = nullptr;
     QLabel* m_placeholder = nullptr;
     QWidget* m_detail = nullptr;
     QLabel* m_name = nullptr;
