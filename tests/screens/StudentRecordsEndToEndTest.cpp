@@ -85,6 +85,15 @@ TEST(StudentRecordsEndToEnd, AnOfflineReceiptAndContactReachTheServerOnce) {
     EXPECT_TRUE(screen.context360()->failureText().isEmpty());
     EXPECT_EQ(screen.context360()->tileTexts().filter(QStringLiteral("💰|receipt|") + receipts.value(0)).size(), 1);
     EXPECT_EQ(screen.phoneLabel()->text(), QStringLiteral("07 08 09 10 11"));
+
+    // Without the server the number set on this machine is still shown.
+    demo.server.stop();
+    StudentRecordsScreen offline(rig.ctx);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offline.isLoading(); }, 5000));
+    offline.select(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offline.context360()->isLoading(); }, 10000));
+    EXPECT_FALSE(offline.context360()->failureText().isEmpty());
+    EXPECT_EQ(offline.phoneLabel()->text(), QStringLiteral("07 08 09 10 11"));
 }
 
 } // namespace

@@ -301,6 +301,13 @@ TEST(StudentRecords, ThePaymentAreaFollowsTheNetwork) {
     screen->onlinePaymentButton()->click();
     f.settle();
     EXPECT_EQ(f.path(), QStringLiteral("/finances"));
+    // The cash desk asks for a book while online: its answer comes before the frame goes.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto* desk = f.screen<screens::finance::CashDeskScreen>();
+            return desk && !desk->isLoading();
+        },
+        5000));
 }
 
 TEST(StudentRecords, AnOfflinePaymentTakesTheBooksNextNumberOrNothing) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace brevaro::screens::students {
 
@@ -88,6 +89,8 @@ QCoro::Task<> Context360Card::load(QString id, QString name, quint64 request) {
     QString failure;
     QJsonValue answer;
     try {
+        if (!m_api)
+            throw std::runtime_error("client de l'API indisponible");
         answer = co_await m_api->get(context360Path(id));
     } catch (const sync::RequestFailure& e) {
         failure = e.message().isEmpty() ? kFailed : e.message();

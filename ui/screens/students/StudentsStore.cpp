@@ -18,7 +18,7 @@ const QString kStudents = QStringLiteral(
     "s.class_id ORDER BY s.last_name ASC");
 const QString kDraftedPhone = QStringLiteral(
     "SELECT json_extract(payload, '$.new_phone') AS phone FROM offline_mutations WHERE entity_type = 'student' AND "
-    "action = 'UPDATE_CONTACT' AND entity_id = $1 AND status = 'PENDING' ORDER BY id DESC LIMIT 1");
+    "action = 'UPDATE_CONTACT' AND entity_id = $1 ORDER BY id DESC LIMIT 1");
 
 const QString kContactEntity = QStringLiteral("student");
 const QString kContactAction = QStringLiteral("UPDATE_CONTACT");

@@ -37,7 +37,8 @@ public:
 
     // Every pupil by last name, with the name of their class.
     QList<StudentRecord> students() const;
-    // The newest emergency number still waiting in the outbox for this pupil.
+    // The newest emergency number queued on this machine for this pupil, sent
+    // or not: the local store keeps no parent phone of its own.
     std::optional<QString> draftedPhone(const QString& studentId) const;
 
     // Queues the pupil's new emergency number; nothing is kept locally but the change.
