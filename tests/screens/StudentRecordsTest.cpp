@@ -159,9 +159,17 @@ TEST(StudentRecords, ChoosingAPupilShowsTheirFileAndAsksForTheirViewByTheirEncod
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
     EXPECT_TRUE(screen.phoneLabel()->text().isEmpty());
 
+    // With the keyboard: the next line is the next pupil's file.
+    screen.list()->setFocus();
+    QTest::keyClick(screen.list(), Qt::Key_Down);
+    ASSERT_TRUE(screen.selected().has_value());
+    EXPECT_EQ(screen.selected()->name(), QStringLiteral("N'GUESSAN Zoé"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.context360()->isLoading(); }, 5000));
+    EXPECT_EQ(r.rig.server.requests().last().path, kViewPrefix + "s2");
+
     // Another pupil, with no class: their own view, asked again.
     r.choose("Traoré Ali");
-    EXPECT_EQ(r.viewRequests(), 2);
+    EXPECT_EQ(r.viewRequests(), 3);
     EXPECT_EQ(r.rig.server.requests().last().path, kViewPrefix + "s5");
     texts.clear();
     for (const QLabel* l : screen.findChildren<QLabel*>())
