@@ -12,6 +12,8 @@ void createServicesSchema(Database& db);
 void createSchoolLifeSchema(Database& db);
 // The tables of the teaching changes (grades, logbook, exams, councils).
 void createTeachingSchema(Database& db);
+// Photos and deactivated accounts (AccountApi.cpp).
+void createAccountSchema(Database& db);
 
 // True when the file holds tables of an earlier layout of this schema.
 bool holdsOlderSchema(Database& db);
