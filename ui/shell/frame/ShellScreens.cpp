@@ -10,7 +10,6 @@ void registerShellScreens(ScreenRegistry& registry) {
     registry.add({.pattern = QStringLiteral("/dossiers"),
                   .title = QStringLiteral("Dossiers élèves"),
                   .home = HomeKind::Dossiers});
-    registry.add({.pattern = QStringLiteral("/profil"), .title = QStringLiteral("Mon profil")});
 }
 
 } // namespace brevaro::shell
