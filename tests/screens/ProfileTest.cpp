@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <limits>
 
 using brevaro::screens::profile::ProfileScreen;
 using brevaro::screens::testing::DemoServer;
@@ -25,8 +26,9 @@ namespace {
 const QString kSecretary = QStringLiteral("secretaire@demo.brevaro.test");
 const QString kNewPassword = QStringLiteral("Nouveau-Secret-2026");
 
-std::unique_ptr<ProfileScreen> openProfile(ScreenRig& rig) {
-    auto screen = std::make_unique<ProfileScreen>(rig.ctx, nullptr, brevaro::shell::PwhashLimits::minimum());
+std::unique_ptr<ProfileScreen> openProfile(ScreenRig& rig,
+                                           brevaro::shell::PwhashLimits limits = brevaro::shell::PwhashLimits::minimum()) {
+    auto screen = std::make_unique<ProfileScreen>(rig.ctx, nullptr, limits);
     screen->resize(1100, 900);
     screen->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 10000));
@@ -221,18 +223,32 @@ TEST(Profile, APasswordChangeMovesTheOfflineCredentialToTheNewPasswordAndLeavesN
     }
 }
 
-TEST(Profile, AnotherAccountsOfflineCredentialStaysAsItWas) {
-    SignedIn s;
-    s.keepCredential("caissiere@demo.brevaro.test", "Mot-De-Passe-Caisse");
-    const QString before = *s.rig->t.storage.read(keys::localSecret);
-    auto screen = openProfile(*s.rig);
-    setText(field(*screen, "Mot de passe actuel"), s.demo.options.demoPassword);
-    setText(field(*screen, "Nouveau mot de passe"), kNewPassword);
-    setText(field(*screen, "Confirmation"), kNewPassword);
-    button(*screen, "Modifier le mot de passe")->click();
-    ASSERT_TRUE(done(*screen));
-    ASSERT_FALSE(screen->successText().isEmpty());
-    EXPECT_EQ(*s.rig->t.storage.read(keys::localSecret), before);
+TEST(Profile, AnotherAccountsCredentialStaysAndAFailedDerivationLeavesNone) {
+    // libsodium refuses a memory limit beyond its maximum without trying.
+    const brevaro::shell::PwhashLimits refused{brevaro::shell::PwhashLimits::minimum().opsLimit,
+                                               std::numeric_limits<std::size_t>::max()};
+    const struct {
+        const char* owner;
+        brevaro::shell::PwhashLimits limits;
+        bool kept;
+    } cases[] = {
+        {"caissiere@demo.brevaro.test", brevaro::shell::PwhashLimits::minimum(), true},
+        {"secretaire@demo.brevaro.test", refused, false},
+    };
+    for (const auto& c : cases) {
+        SignedIn s;
+        s.keepCredential(QString::fromUtf8(c.owner), "Mot-De-Passe-Ancien");
+        const QString before = *s.rig->t.storage.read(keys::localSecret);
+        auto screen = openProfile(*s.rig, c.limits);
+        setText(field(*screen, "Mot de passe actuel"), s.demo.options.demoPassword);
+        setText(field(*screen, "Nouveau mot de passe"), kNewPassword);
+        setText(field(*screen, "Confirmation"), kNewPassword);
+        button(*screen, "Modifier le mot de passe")->click();
+        ASSERT_TRUE(done(*screen));
+        ASSERT_FALSE(screen->successText().isEmpty()) << c.owner;
+        EXPECT_EQ(s.rig->t.storage.read(keys::localSecret), c.kept ? std::optional<QString>(before) : std::nullopt)
+            << c.owner;
+    }
 }
 
 TEST(Profile, DeactivationAsksFirstThenClosesTheSession) {
@@ -273,4 +289,53 @@ TEST(Profile, DeactivationAsksFirstThenClosesTheSession) {
     EXPECT_FALSE(s.rig->t.storage.read(keys::authToken).has_value());
     EXPECT_FALSE(s.rig->t.storage.read(keys::user).has_value());
     EXPECT_EQ(s.loginStatus(s.demo.options.demoPassword), 403);
+}
+
+TEST(Profile, PhotoFromTheHostsChooserIsCheckedThenSentAndShown) {
+    SignedIn s;
+    auto screen = openProfile(*s.rig);
+    QPushButton* change = button(*screen, "Changer la photo");
+    ASSERT_NE(change, nullptr);
+    EXPECT_FALSE(screen->showsPhoto());
+    auto avatarPosts = [&] {
+        int n = 0;
+        for (const QJsonValue& v : s.http->get("/__control/requests").json().value("data").toArray())
+            n += v.toObject().value("path").toString() == "/api/v1/me/avatar";
+        return n;
+    };
+
+    // None chosen: nothing happens.
+    change->click();
+    ASSERT_EQ(s.rig->t.files.asked(), QList<brevaro::host::FileFilter>{brevaro::host::FileFilter::Images});
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_EQ(screen->errorText(), QString());
+
+    // Too large: refused before sending.
+    s.rig->t.files.queueFile("grande.png", "image/png", QByteArray(ProfileScreen::maxPhotoBytes + 1, 'x'));
+    change->click();
+    EXPECT_EQ(screen->errorText(),
+              QStringLiteral("La photo doit être une image PNG, JPEG ou WebP de 2 Mo au plus."));
+    EXPECT_EQ(avatarPosts(), 0);
+
+    // Refused by the server: not an image by its bytes.
+    s.rig->t.files.queueFile("faux.png", "image/png", "GIF89a pas une photo");
+    change->click();
+    ASSERT_TRUE(done(*screen));
+    EXPECT_EQ(screen->errorText(),
+              QStringLiteral("La photo doit être une image PNG, JPEG ou WebP de 2 Mo au plus."));
+    EXPECT_EQ(avatarPosts(), 1);
+
+    // A one-pixel PNG.
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    s.rig->t.files.queueFile("moi \"photo\".png", "image/png", png);
+    change->click();
+    EXPECT_FALSE(button(*screen, "Enregistrer")->isEnabled());
+    ASSERT_TRUE(done(*screen));
+    EXPECT_EQ(screen->errorText(), QString());
+    EXPECT_EQ(screen->successText(), QStringLiteral("Photo de profil mise à jour."));
+    const QString avatar = s.rig->auth->currentUser()->value("avatar_url").toString();
+    EXPECT_TRUE(avatar.startsWith(s.demo.server.rootUrl().toString() + "/avatars/")) << avatar.toStdString();
+    EXPECT_EQ(s.rig->auth->activeEtablissementId(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->showsPhoto(); }, 10000));
 }

@@ -5,9 +5,8 @@
 #include "ui/kit/Style.h"
 #include "ui/runtime/Clock.h"
 #include "ui/shell/AppContext.h"
-#include "ui/shell/session/AuthSession.h"
+#include "ui/shell/SessionEnd.h"
 #include "ui/sync/ApiClient.h"
-#include "ui/sync/SyncEngine.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -156,11 +155,7 @@ AssistantPanel::AssistantPanel(AppContext& context, QWidget* window)
 
     if (window)
         window->installEventFilter(this);
-    // The conversation is not for the next person at this machine.
-    if (m_context.auth)
-        connect(m_context.auth, &AuthSession::signedOut, this, &AssistantPanel::clear);
-    if (m_context.sync)
-        connect(m_context.sync, &sync::SyncEngine::reloadRequested, this, &AssistantPanel::clear);
+    clearAtSessionEnd(m_context, this, &AssistantPanel::clear);
     hide();
     clear();
 }

@@ -10,10 +10,10 @@
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
 #include "ui/shell/AppContext.h"
+#include "ui/shell/SessionEnd.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/ApiClient.h"
-#include "ui/sync/SyncEngine.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -104,11 +103,7 @@ SearchPalette::SearchPalette(AppContext& context, QWidget* window)
     // A new opening reads the machine's pupils afresh.
     connect(this, &kit::Overlay::dismissed, this, [this] { m_localPupils.reset(); });
     qApp->installEventFilter(this);
-    // What one person typed and found is not for the next one at this machine.
-    if (m_context.auth)
-        connect(m_context.auth, &AuthSession::signedOut, this, &SearchPalette::clear);
-    if (m_context.sync)
-        connect(m_context.sync, &sync::SyncEngine::reloadRequested, this, &SearchPalette::clear);
+    clearAtSessionEnd(m_context, this, &SearchPalette::clear);
     render();
 }
 
@@ -310,9 +305,7 @@ bool SearchPalette::showsOfflineNotice() const {
 void SearchPalette::render() {
     const QString status = statusText();
     m_status->setText(status);
-    m_status->setProperty("kitRole", m_error.isEmpty() ? QVariant("secondary") : QVariant("fieldError"));
-    m_status->style()->unpolish(m_status);
-    m_status->style()->polish(m_status);
+    kit::setStyleProperty(m_status, "kitRole", m_error.isEmpty() ? QStringLiteral("secondary") : QStringLiteral("fieldError"));
     m_status->setVisible(!status.isEmpty());
     const bool showResults = status.isEmpty() && !m_model->rows().isEmpty();
     m_offlineNotice->setVisible(showResults && m_offline);

@@ -3,6 +3,7 @@
 #include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/Colors.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/Icon.h"
 #include "ui/kit/Style.h"
@@ -14,21 +15,32 @@
 #include "ui/sync/ApiClient.h"
 
 #include <QFutureWatcher>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QtConcurrent>
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcoronetworkreply.h>
 
 namespace brevaro::screens::profile {
 
 namespace {
 
 const QString loadingText = QStringLiteral("Chargement du profil...");
+const QString photoRefused = QStringLiteral("La photo doit être une image PNG, JPEG ou WebP de 2 Mo au plus.");
+// A camera, 24 x 24, outline.
+const QString kCamera = QStringLiteral("M4 8h3l2-3h6l2 3h3v11H4zM12 17a4 4 0 1 0 0-8 4 4 0 0 0 0 8z");
+constexpr int kPhotoSize = 64;
 
 QString textOf(const QJsonObject& object, const char* key) {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -86,6 +98,7 @@ ProfileScreen::ProfileScreen(shell::AppContext& context, QWidget* parent, shell:
     , m_success(new kit::Banner)
     , m_error(new kit::Banner)
     , m_initials(kit::plainLabel())
+    , m_photo(kit::makeButton(QStringLiteral("Changer la photo")))
     , m_name(kit::plainLabel())
     , m_role(kit::plainLabel())
     , m_school(kit::plainLabel())
@@ -118,7 +131,7 @@ ProfileScreen::ProfileScreen(shell::AppContext& context, QWidget* parent, shell:
     auto* identity = new QHBoxLayout;
     m_initials->setObjectName(QStringLiteral("profileInitials"));
     m_initials->setAlignment(Qt::AlignCenter);
-    m_initials->setFixedSize(64, 64);
+    m_initials->setFixedSize(kPhotoSize, kPhotoSize);
     identity->addWidget(m_initials);
     auto* who = new QVBoxLayout;
     m_name->setProperty("kitRole", "sectionTitle");
@@ -135,6 +148,8 @@ ProfileScreen::ProfileScreen(shell::AppContext& context, QWidget* parent, shell:
     m_personal->addRow(QStringLiteral("Téléphone"), m_telephone);
     m_personal->setSubmitButton(kit::makeButton(QStringLiteral("Enregistrer"), kit::ButtonKind::Primary,
                                                 QStringLiteral("check")));
+    m_photo->setIcon(kit::iconFromPath(kCamera, QColor(kit::color::ink)));
+    m_personal->addUnderSubmit(m_photo);
     personal->addWidget(m_personal);
     cards->addWidget(personal, 0, 0);
 
@@ -182,6 +197,7 @@ ProfileScreen::ProfileScreen(shell::AppContext& context, QWidget* parent, shell:
     body()->addWidget(m_states);
 
     connect(m_personal, &kit::Form::submitted, this, &ProfileScreen::save);
+    connect(m_photo, &QPushButton::clicked, this, &ProfileScreen::changePhoto);
     connect(m_security, &kit::Form::submitted, this, &ProfileScreen::changePassword);
     connect(m_deactivation, &kit::Form::submitted, this, &ProfileScreen::deactivate);
     reload();
@@ -225,7 +241,7 @@ QString ProfileScreen::initialsOf(const QJsonObject& profile) {
 QCoro::Task<> ProfileScreen::load() {
     m_states->setCurrentWidget(m_placeholder);
     m_placeholder->setText(loadingText);
-    m_placeholder->setProperty("kitRole", QVariant());
+    kit::setStyleProperty(m_placeholder, "kitRole", QVariant());
     QJsonObject profile;
     try {
         sync::ApiClient* api = context().api;
@@ -248,7 +264,11 @@ QCoro::Task<> ProfileScreen::load() {
 
 void ProfileScreen::showProfile(const QJsonObject& profile) {
     m_profile = profile;
+    m_initials->setPixmap({});
     m_initials->setText(initialsOf(profile));
+    const QString avatar = textOf(profile, "avatar_url");
+    if (!avatar.isEmpty())
+        loadPhoto(avatar);
     m_name->setText((textOf(profile, "prenom") + QLatin1Char(' ') + textOf(profile, "nom")).trimmed());
     m_role->setText(shell::profileRoleLabel(textOf(profile, "role")));
     m_school->setText(textOf(profile.value(QStringLiteral("etablissement")).toObject(), "nom"));
@@ -262,6 +282,7 @@ void ProfileScreen::setBusy(bool busy) {
     m_busy = busy;
     for (kit::Form* form : {m_personal, m_security, m_deactivation})
         form->setBusy(busy);
+    m_photo->setEnabled(!busy);
 }
 
 void ProfileScreen::finish(const QString& success, const QString& error) {
@@ -287,26 +308,128 @@ void ProfileScreen::save() {
 
 QCoro::Task<> ProfileScreen::runSave(QJsonObject body) {
     QPointer<ProfileScreen> self(this);
-    QJsonObject profile;
+    const sync::RequestOptions options;
+    auto request = context().api->patch(QStringLiteral("/me"), body, options);
+    auto answer = awaitAction(std::move(request), QStringLiteral("Impossible de mettre à jour le profil."));
+    const std::optional<QJsonObject> reply = co_await std::move(answer);
+    if (!self || !reply)
+        co_return;
+    keepProfile(reply->value(QStringLiteral("data")).toObject());
+    finish(QStringLiteral("Informations personnelles mises à jour."), {});
+}
+
+QCoro::Task<std::optional<QJsonObject>> ProfileScreen::awaitAction(QCoro::Task<QJsonValue> request,
+                                                                   QString fallback) {
+    QPointer<ProfileScreen> self(this);
     QString failure;
+    QJsonObject reply;
     try {
-        const sync::RequestOptions options;
-        auto request = context().api->patch(QStringLiteral("/me"), body, options);
-        profile = (co_await std::move(request)).toObject().value(QStringLiteral("data")).toObject();
+        reply = (co_await std::move(request)).toObject();
     } catch (const std::exception& error) {
-        failure = messageOf(error, QStringLiteral("Impossible de mettre à jour le profil."));
+        failure = messageOf(error, fallback);
     }
     if (!self)
-        co_return;
+        co_return std::nullopt;
     if (!failure.isEmpty()) {
+        // The form keeps what was typed.
         finish({}, failure);
-        co_return;
+        co_return std::nullopt;
     }
+    co_return reply;
+}
+
+void ProfileScreen::keepProfile(const QJsonObject& profile) {
     showProfile(profile);
     runtime::KeyValueStore* storage = context().storage;
     const std::optional<QJsonObject> stored = shell::AuthSession::parseUser(storage->read(shell::keys::user));
     storage->write(shell::keys::user, compactJson(mergedUser(stored.value_or(QJsonObject()), profile)));
-    finish(QStringLiteral("Informations personnelles mises à jour."), {});
+}
+
+void ProfileScreen::changePhoto() {
+    host::FileChooser* chooser = context().host.files;
+    if (m_busy || !chooser)
+        return;
+    std::optional<host::ChosenFile> file;
+    try {
+        file = chooser->chooseFile(host::FileFilter::Images);
+    } catch (const host::HostError& error) {
+        m_success->clear();
+        m_error->showError(error.message().isEmpty() ? QStringLiteral("Impossible de mettre à jour la photo.")
+                                                     : error.message());
+        return;
+    }
+    if (!file)
+        return;
+    m_success->clear();
+    m_error->clear();
+    // Refused before sending: the server would refuse it after the upload.
+    if (file->content.size() > maxPhotoBytes) {
+        m_error->showError(photoRefused);
+        return;
+    }
+    setBusy(true);
+    runPhotoChange(std::move(*file));
+}
+
+QCoro::Task<> ProfileScreen::runPhotoChange(host::ChosenFile file) {
+    QPointer<ProfileScreen> self(this);
+    auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    // The file name is the user's: only characters that cannot break the header stay.
+    QString name = file.name;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"avatar\"; filename=\"%1\"").arg(name));
+    part.setHeader(QNetworkRequest::ContentTypeHeader, file.type);
+    part.setBody(file.content);
+    form->append(part);
+    const sync::RequestOptions options;
+    auto request = context().api->postForm(QStringLiteral("/me/avatar"), form, options);
+    auto answer = awaitAction(std::move(request), QStringLiteral("Impossible de mettre à jour la photo."));
+    const std::optional<QJsonObject> reply = co_await std::move(answer);
+    if (!self || !reply)
+        co_return;
+    keepProfile(reply->value(QStringLiteral("data")).toObject());
+    finish(QStringLiteral("Photo de profil mise à jour."), {});
+}
+
+bool ProfileScreen::showsPhoto() const {
+    return !m_initials->pixmap().isNull();
+}
+
+// The photo is an outside address: fetched without the session token, and
+// given up beyond 2 MiB; the initials stay whenever it cannot be shown.
+QCoro::Task<> ProfileScreen::loadPhoto(QString address) {
+    const QUrl url(address);
+    sync::ApiClient* api = context().api;
+    if (!api || !api->network() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        co_return;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15000);
+    QNetworkReply* reply = api->network()->get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > maxPhotoBytes)
+            reply->abort();
+    });
+    QPointer<ProfileScreen> self(this);
+    co_await reply;
+    const QByteArray bytes = reply->readAll();
+    const bool ok = reply->error() == QNetworkReply::NoError && bytes.size() <= maxPhotoBytes;
+    reply->deleteLater();
+    QImage image;
+    if (!self || !ok || !image.loadFromData(bytes) || textOf(self->m_profile, "avatar_url") != address)
+        co_return;
+    QPixmap round(kPhotoSize, kPhotoSize);
+    round.fill(Qt::transparent);
+    QPainter painter(&round);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(0, 0, kPhotoSize, kPhotoSize);
+    painter.setClipPath(circle);
+    painter.drawImage(QRect(0, 0, kPhotoSize, kPhotoSize),
+                      image.scaled(kPhotoSize, kPhotoSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    painter.end();
+    self->m_initials->setPixmap(round);
 }
 
 void ProfileScreen::changePassword() {
@@ -320,24 +443,16 @@ void ProfileScreen::changePassword() {
 
 QCoro::Task<> ProfileScreen::runPasswordChange(QString current, QString password, QString confirmation) {
     QPointer<ProfileScreen> self(this);
-    QString failure;
-    try {
-        // The three values as typed: the server compares the confirmation.
-        const QJsonObject body{{QStringLiteral("current_password"), current},
-                               {QStringLiteral("password"), password},
-                               {QStringLiteral("password_confirmation"), confirmation}};
-        const sync::RequestOptions options;
-        auto request = context().api->post(QStringLiteral("/auth/change-password"), body, options);
-        co_await std::move(request);
-    } catch (const std::exception& error) {
-        failure = messageOf(error, QStringLiteral("Impossible de modifier le mot de passe."));
-    }
-    if (!self)
+    // The three values as typed: the server compares the confirmation.
+    const QJsonObject body{{QStringLiteral("current_password"), current},
+                           {QStringLiteral("password"), password},
+                           {QStringLiteral("password_confirmation"), confirmation}};
+    const sync::RequestOptions options;
+    auto request = context().api->post(QStringLiteral("/auth/change-password"), body, options);
+    auto answer = awaitAction(std::move(request), QStringLiteral("Impossible de modifier le mot de passe."));
+    const std::optional<QJsonObject> reply = co_await std::move(answer);
+    if (!self || !reply)
         co_return;
-    if (!failure.isEmpty()) {
-        finish({}, failure);
-        co_return;
-    }
     for (QLineEdit* field : {m_current, m_password, m_confirmation})
         field->clear();
     auto following = followOfflineCredential(password);
@@ -388,21 +503,13 @@ void ProfileScreen::deactivate() {
 
 QCoro::Task<> ProfileScreen::runDeactivation(QString password) {
     QPointer<ProfileScreen> self(this);
-    QString failure;
-    try {
-        const QJsonObject body{{QStringLiteral("password"), password}};
-        const sync::RequestOptions options;
-        auto request = context().api->post(QStringLiteral("/me/desactiver"), body, options);
-        co_await std::move(request);
-    } catch (const std::exception& error) {
-        failure = messageOf(error, QStringLiteral("Impossible de désactiver le compte."));
-    }
-    if (!self)
+    const QJsonObject body{{QStringLiteral("password"), password}};
+    const sync::RequestOptions options;
+    auto request = context().api->post(QStringLiteral("/me/desactiver"), body, options);
+    auto answer = awaitAction(std::move(request), QStringLiteral("Impossible de désactiver le compte."));
+    const std::optional<QJsonObject> reply = co_await std::move(answer);
+    if (!self || !reply)
         co_return;
-    if (!failure.isEmpty()) {
-        finish({}, failure);
-        co_return;
-    }
     shell::AuthSession* auth = context().auth;
     emit actionFinished();
     // Last: the sign-in screen replaces this one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/api/FileChooser.h"
 #include "ui/screens/common/Screen.h"
 #include "ui/shell/session/LocalCredential.h"
 
@@ -43,9 +44,14 @@ public:
     QString placeholderText() const;
     const QJsonObject& profile() const { return m_profile; }
 
+    static constexpr qsizetype maxPhotoBytes = 2 * 1024 * 1024;
+
     void save();
+    void changePhoto();
     void changePassword();
     void deactivate();
+    // Whether the round photo shows (else the initials).
+    bool showsPhoto() const;
 
 signals:
     // Every action ends with this, success or not.
@@ -55,7 +61,14 @@ protected:
     QCoro::Task<> load() override;
 
 private:
+    // One server call of an action: its answer, or nullopt once the failure
+    // is shown (or the screen has gone).
+    QCoro::Task<std::optional<QJsonObject>> awaitAction(QCoro::Task<QJsonValue> request, QString fallback);
     QCoro::Task<> runSave(QJsonObject body);
+    QCoro::Task<> runPhotoChange(host::ChosenFile file);
+    QCoro::Task<> loadPhoto(QString address);
+    // Shows the profile the server answered with and copies it over the stored user record.
+    void keepProfile(const QJsonObject& profile);
     QCoro::Task<> runPasswordChange(QString current, QString password, QString confirmation);
     QCoro::Task<> runDeactivation(QString password);
     QCoro::Task<> followOfflineCredential(QString password);
@@ -73,6 +86,7 @@ private:
     kit::Banner* m_success;
     kit::Banner* m_error;
     QLabel* m_initials;
+    QPushButton* m_photo;
     QLabel* m_name;
     QLabel* m_role;
     QLabel* m_school;
