@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-using brevaro::screens::testing::DemoServer;
 using brevaro::screens::testing::ScreenRig;
 using brevaro::shell::AssistantPanel;
 using Reply = brevaro::sync::testing::ScriptedServer::Reply;
@@ -106,16 +105,17 @@ TEST(AssistantPanel, EachShapeOfAnswerOrFailureBecomesOneAssistantMessage) {
 }
 
 TEST(AssistantPanel, AnswersFromTheReferenceSchoolCiteTheirSourcesAsChips) {
-    DemoServer demo;
-    QString error;
-    ASSERT_TRUE(demo.server.start(&error)) << error.toStdString();
-    ScreenRig rig(true, demo.server.rootUrl().toString());
-    devserver::test::Http http(demo.server.rootUrl());
-    const devserver::test::Headers headers = brevaro::screens::testing::signInSecretary(rig, demo, http);
-    const QJsonObject pupil =
-        http.get("/api/v1/desktop/sync/pull", headers).json().value("data").toObject().value("students").toArray().first().toObject();
+    brevaro::screens::testing::SignedInSchool school;
+    const QJsonObject pupil = school.http->get("/api/v1/desktop/sync/pull", school.headers)
+                                  .json()
+                                  .value("data")
+                                  .toObject()
+                                  .value("students")
+                                  .toArray()
+                                  .first()
+                                  .toObject();
 
-    PanelWindow w(rig);
+    PanelWindow w(*school.rig);
     ASSERT_TRUE(w.ask(QStringLiteral("Où en est %1 %2 ?")
                           .arg(pupil.value("first_name").toString(), pupil.value("last_name").toString())));
     ASSERT_EQ(w.last().citations.size(), 2);

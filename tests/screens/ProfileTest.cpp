@@ -15,7 +15,6 @@
 #include <limits>
 
 using brevaro::screens::profile::ProfileScreen;
-using brevaro::screens::testing::DemoServer;
 using brevaro::screens::testing::named;
 using brevaro::screens::testing::ScreenRig;
 using Reply = brevaro::sync::testing::ScriptedServer::Reply;
@@ -64,19 +63,10 @@ void setText(QLineEdit* edit, const QString& text) {
     edit->insert(text);
 }
 
-// The reference school with the rig signed in as the secretary.
-struct SignedIn {
-    DemoServer demo;
-    std::unique_ptr<ScreenRig> rig;
-    std::unique_ptr<devserver::test::Http> http;
-
+// The reference school with the rig signed in as the secretary, her user
+// record as the sign-in screen builds it: the school with its id.
+struct SignedIn : brevaro::screens::testing::SignedInSchool {
     SignedIn() {
-        QString error;
-        EXPECT_TRUE(demo.server.start(&error)) << error.toStdString();
-        rig = std::make_unique<ScreenRig>(true, demo.server.rootUrl().toString());
-        http = std::make_unique<devserver::test::Http>(demo.server.rootUrl());
-        brevaro::screens::testing::signIn(*rig, *http, kSecretary, demo.options.demoPassword);
-        // The record as the sign-in screen builds it: the school with its id.
         QJsonObject user = *rig->auth->currentUser();
         user.insert("etablissement", QJsonObject{{"id", 1}, {"nom", "Groupe Scolaire Les Flamboyants"}});
         rig->t.storage.write(keys::user, QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)));

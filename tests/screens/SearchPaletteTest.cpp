@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QUrlQuery>
 
-using brevaro::screens::testing::DemoServer;
 using brevaro::screens::testing::ScreenRig;
 using brevaro::shell::SearchPalette;
 
@@ -45,20 +44,9 @@ struct PaletteWindow {
     }
 };
 
-// The reference server with the rig signed in as the secretary.
-struct OnlineRig {
-    DemoServer demo;
-    std::unique_ptr<ScreenRig> rig;
-    std::unique_ptr<devserver::test::Http> http;
-
-    OnlineRig() {
-        QString error;
-        EXPECT_TRUE(demo.server.start(&error)) << error.toStdString();
-        rig = std::make_unique<ScreenRig>(true, demo.server.rootUrl().toString());
-        http = std::make_unique<devserver::test::Http>(demo.server.rootUrl());
-        brevaro::screens::testing::signInSecretary(*rig, demo, *http);
-        http->post("/__control/reset", QJsonObject{{"requests", true}});
-    }
+// The reference school with the rig signed in as the secretary.
+struct OnlineRig : brevaro::screens::testing::SignedInSchool {
+    OnlineRig() { http->post("/__control/reset", QJsonObject{{"requests", true}}); }
     // The queries the palette sent, in order.
     QStringList searches() const {
         QStringList out;

@@ -4,6 +4,7 @@
 #include "ui/kit/Icon.h"
 #include "ui/kit/Style.h"
 #include "ui/runtime/Clock.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/SessionEnd.h"
 #include "ui/sync/ApiClient.h"
@@ -32,12 +33,9 @@ const QString unreachable = QStringLiteral("Impossible de joindre le serveur.");
 // A paper plane, 24 x 24, outline.
 const QString kSendPath = QStringLiteral("M22 2 11 13M22 2l-7 20-4-9-9-4z");
 
+// Texts and ids as the server sends them (a number as its digits); anything else is empty.
 QString textOf(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 16);
-    return {};
+    return runtime::idText(value).value_or(QString());
 }
 
 // Three dots that bounce one after the other while an answer is awaited.

@@ -9,6 +9,7 @@
 #include "ui/runtime/French.h"
 #include "ui/runtime/NetworkFlag.h"
 #include "ui/runtime/Timers.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/SessionEnd.h"
 #include "ui/shell/session/AuthSession.h"
@@ -43,12 +44,9 @@ std::optional<kit::Tone> badgeTone(const SearchPalette::Result& r) {
     return green.contains(r.type) ? kit::Tone::Green : kit::Tone::Neutral;
 }
 
+// Texts and ids as the server sends them (a number as its digits); anything else is empty.
 QString textOf(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 16);
-    return {};
+    return runtime::idText(value).value_or(QString());
 }
 
 } // namespace

@@ -8,13 +8,13 @@
 #include "ui/kit/Icon.h"
 #include "ui/kit/Style.h"
 #include "ui/runtime/Dialogs.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/runtime/KeyValueStore.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/session/AuthSession.h"
 #include "ui/shell/session/Roles.h"
 #include "ui/sync/ApiClient.h"
 
-#include <QFutureWatcher>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -43,12 +43,7 @@ const QString kCamera = QStringLiteral("M4 8h3l2-3h6l2 3h3v11H4zM12 17a4 4 0 1 0
 constexpr int kPhotoSize = 64;
 
 QString textOf(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 16);
-    return {};
+    return runtime::idText(object.value(QLatin1String(key))).value_or(QString());
 }
 
 QString compactJson(const QJsonObject& object) {
