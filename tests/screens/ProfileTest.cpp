@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <gmock/gmock.h>
 #include <limits>
 
 using brevaro::screens::profile::ProfileScreen;
@@ -119,6 +120,30 @@ TEST(Profile, InitialsRoleAndSchoolFollowTheProfile) {
         EXPECT_TRUE(shows(*screen, QString::fromUtf8(c.role))) << c.profile;
         if (*c.school)
             EXPECT_TRUE(shows(*screen, QString::fromUtf8(c.school))) << c.profile;
+    }
+}
+
+class MockOpener : public brevaro::host::Opener {
+public:
+    MOCK_METHOD(void, openUrl, (const QString& address), (override));
+    MOCK_METHOD(void, revealItemInDir, (const QString& path), (override));
+};
+
+TEST(Profile, TheServicesPagesOpenUnderTheRootAddress) {
+    ScreenRig rig(true);
+    rig.server.setHandler([](const auto&) { return Reply::json(200, R"({"data":{"prenom":"Awa","nom":"Diop"}})"); });
+    ::testing::StrictMock<MockOpener> opener;
+    rig.ctx.host.opener = &opener;
+    auto screen = openProfile(rig);
+    const QString root = rig.api->rootUrl();
+    for (const auto& [link, path] : {std::pair{"Confidentialité ", "/confidentialite"},
+                                     std::pair{"Conditions d'utilisation ", "/conditions-utilisation"},
+                                     std::pair{"Supprimer mon compte ", "/supprimer-compte"}}) {
+        EXPECT_CALL(opener, openUrl(root + QString::fromUtf8(path)));
+        QPushButton* b = button(*screen, QString::fromUtf8(link));
+        ASSERT_NE(b, nullptr) << link;
+        b->click();
+        ::testing::Mock::VerifyAndClearExpectations(&opener);
     }
 }
 
