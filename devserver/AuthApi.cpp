@@ -59,6 +59,10 @@ Response ServerCore::login(Context& c) {
                                QStringLiteral("invalid_credentials"));
 
     const qint64 userId = st.integer(0);
+    // Told only to whoever knows the password.
+    if (isDeactivated(userId))
+        return Response::error(403, QStringLiteral("Ce compte a été désactivé."),
+                               QStringLiteral("account_deactivated"));
     const qint64 schoolId = st.integer(1);
     const QString role = st.text(3);
     const QString prenom = st.text(4);

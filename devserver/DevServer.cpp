@@ -431,6 +431,7 @@ void ServerCore::addRoutes() {
 
     addCashierRoutes();
     addStudentRecordRoutes();
+    addAccountRoutes();
 
     if (m_opt.testControls) {
         route("POST", "/__control/revoke", false, [this](Context& c) { return controlRevoke(c, true); });

@@ -179,6 +179,7 @@ void createSchema(Database& db) {
     createDashboardSchema(db);
     createTeachingSchema(db);
     createCashierSchema(db);
+    createAccountSchema(db);
     db.prepare("INSERT OR REPLACE INTO meta (key, value) VALUES ('schema_version', ?1)")
         .bind(1, QString::fromLatin1(kSchemaVersion))
         .run();

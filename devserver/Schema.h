@@ -17,6 +17,8 @@ void createSchoolLifeSchema(Database& db);
 void createTeachingSchema(Database& db);
 // The subjects a pushed grade may name, code → the name the dashboards show.
 const QMap<QString, QString>& gradeSubjects();
+// Photos and deactivated accounts (AccountApi.cpp).
+void createAccountSchema(Database& db);
 
 // True when the file holds tables of an earlier layout of this schema.
 bool holdsOlderSchema(Database& db);

@@ -222,6 +222,21 @@ private:
     Response controlDelegation(Context& c);
     Response controlPayments(Context& c);
 
+    // The person's own side (AccountApi.cpp): search, assistant, profile,
+    // password and deactivation.
+    void addAccountRoutes();
+    bool isDeactivated(qint64 userId);
+    QString avatarDirectory() const;
+    QJsonObject profileOf(qint64 userId);
+    Response search(Context& c);
+    Response assistantChat(Context& c);
+    Response profile(Context& c);
+    Response updateProfile(Context& c);
+    Response updateAvatar(Context& c);
+    Response avatarFile(Context& c);
+    Response changePassword(Context& c);
+    Response deactivateAccount(Context& c);
+
     ServerOptions m_opt;
     Database m_db;
     HttpFront* m_front = nullptr;

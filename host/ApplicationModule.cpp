@@ -7,6 +7,7 @@
 #include "host/DesktopOpener.h"
 #include "host/OwnerOnlyFiles.h"
 #include "host/ProcessControl.h"
+#include "host/SystemFileChooser.h"
 #include "host/database/SqliteBridge.h"
 #include "host/update/SelfUpdater.h"
 #include "host/update/UpdaterSetup.h"
@@ -53,7 +54,7 @@ public:
         // Updates come from the same server as the API, so a test server serves both.
         , m_updater(compiledUpdaterSettings(sync::defaultServerAddress().root,
                                             QCoreApplication::applicationFilePath()))
-        , m_services{&m_database, &m_updater, &m_process, &m_opener, &m_appInfo} {
+        , m_services{&m_database, &m_updater, &m_process, &m_opener, &m_appInfo, &m_files} {
         QWidget* waiting = window->takeCentralWidget();
         try {
             m_application = std::make_unique<app::Application>(m_services, m_configDirectory, waiting);
@@ -79,6 +80,7 @@ private:
     QString m_configDirectory;
     SqliteBridge m_database;
     DesktopOpener m_opener;
+    SystemFileChooser m_files;
     ProcessControl m_process;
     ApplicationInfo m_appInfo;
     SelfUpdater m_updater;

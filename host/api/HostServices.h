@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/api/AppInfo.h"
+#include "host/api/FileChooser.h"
 #include "host/api/LocalDatabase.h"
 #include "host/api/Opener.h"
 #include "host/api/Process.h"
@@ -16,6 +17,7 @@ struct HostServices {
     Process* process = nullptr;
     Opener* opener = nullptr;
     AppInfo* appInfo = nullptr;
+    FileChooser* files = nullptr;
 };
 
 } // namespace brevaro::host

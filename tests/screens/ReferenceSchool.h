@@ -5,6 +5,7 @@
 #include "tests/screens/ScreenFixture.h"
 
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace brevaro::screens::testing {
@@ -57,5 +58,23 @@ inline devserver::test::Headers signInSecretary(ScreenRig& rig, const DemoServer
     EXPECT_FALSE(headers.token.isEmpty()) << "the secretary's sign-in was refused";
     return headers;
 }
+
+// The reference school running in-process and a rig signed in to it; a
+// refused sign-in fails the test.
+struct SignedInSchool {
+    DemoServer demo;
+    std::unique_ptr<ScreenRig> rig;
+    std::unique_ptr<devserver::test::Http> http;
+    devserver::test::Headers headers;
+
+    explicit SignedInSchool(const QString& login = QStringLiteral("secretaire@demo.brevaro.test")) {
+        QString error;
+        EXPECT_TRUE(demo.server.start(&error)) << error.toStdString();
+        rig = std::make_unique<ScreenRig>(true, demo.server.rootUrl().toString());
+        http = std::make_unique<devserver::test::Http>(demo.server.rootUrl());
+        headers = signIn(*rig, *http, login, demo.options.demoPassword);
+        EXPECT_FALSE(headers.token.isEmpty()) << "the sign-in of " << login.toStdString() << " was refused";
+    }
+};
 
 } // namespace brevaro::screens::testing

@@ -2,6 +2,8 @@
 
 #include "ui/app/ProductScreens.h"
 #include "ui/runtime/SystemNetworkFlag.h"
+#include "ui/shell/AssistantPanel.h"
+#include "ui/shell/SearchPalette.h"
 #include "ui/shell/StartupGate.h"
 #include "ui/shell/frame/Frame.h"
 #include "ui/shell/frame/FrameServices.h"
@@ -62,7 +64,12 @@ Application::Application(const host::HostServices& host, const QString& configDi
     gateScreens.hasSession = [this] { return m_auth->hasToken(); };
     gateScreens.signIn = [](AppContext& context) -> QWidget* { return new SignInScreen(context); };
     gateScreens.frame = [this](AppContext& context, const QString& databaseError) -> QWidget* {
-        return new Frame(context, databaseError, frameServicesFor(context), &m_screens);
+        auto* frame = new Frame(context, databaseError, frameServicesFor(context), &m_screens);
+        QObject::connect(frame, &Frame::assistantRequested, frame, [this] {
+            if (m_assistant)
+                m_assistant->open();
+        });
+        return frame;
     };
     m_gate = new StartupGate(m_context, std::move(gateScreens), waitingScreen);
     QObject::connect(m_gate, &StartupGate::databaseStepFinished, m_gate, [this] { onDatabaseReady(); });
@@ -80,6 +87,8 @@ Application::Application(const host::HostServices& host, const QString& configDi
 
 Application::~Application() {
     // The widgets refer to the services: they go first.
+    delete m_assistant;
+    delete m_palette;
     delete m_updateNotice;
     delete m_gate;
 }
@@ -92,7 +101,10 @@ void Application::attachToWindow(QWidget* window) {
     m_dialogs.setParentWidget(window);
     m_printer.setDialogParent(window);
     m_updateNotice = new UpdateNotice(m_context, m_api->rootUrl(), window);
+    m_palette = new SearchPalette(m_context, window);
+    m_assistant = new AssistantPanel(m_context, window);
 }
+
 
 void Application::start() {
     m_gate->start();

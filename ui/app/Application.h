@@ -25,6 +25,8 @@ namespace brevaro::shell {
 class AuthSession;
 class OfflineReadiness;
 class SessionStorage;
+class AssistantPanel;
+class SearchPalette;
 class StartupGate;
 class UpdateNotice;
 } // namespace brevaro::shell
@@ -76,6 +78,8 @@ private:
     shell::ScreenRegistry m_screens;
     QPointer<shell::StartupGate> m_gate;
     QPointer<shell::UpdateNotice> m_updateNotice;
+    QPointer<shell::SearchPalette> m_palette;
+    QPointer<shell::AssistantPanel> m_assistant;
 };
 
 } // namespace brevaro::app

@@ -6,6 +6,7 @@
 #include "ui/screens/finance/FinanceScreens.h"
 #include "ui/screens/homes/HomeScreens.h"
 #include "ui/screens/organisation/OrganisationScreens.h"
+#include "ui/screens/profile/ProfileScreens.h"
 #include "ui/screens/school/SchoolScreens.h"
 #include "ui/screens/timetable/TimetableScreens.h"
 #include "ui/screens/services/ServicesScreens.h"
@@ -32,6 +33,7 @@ void registerProductScreens(shell::ScreenRegistry& registry) {
     screens::enrolment::registerEnrolmentScreens(registry);
     screens::cashier::registerCashierScreens(registry);
     screens::students::registerStudentScreens(registry);
+    screens::profile::registerProfileScreens(registry);
 }
 
 } // namespace brevaro::app

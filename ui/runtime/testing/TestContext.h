@@ -7,12 +7,14 @@
 #include "ui/runtime/testing/ManualTimers.h"
 #include "ui/runtime/testing/PdfPrinter.h"
 #include "ui/runtime/testing/ScriptedDialogs.h"
+#include "ui/runtime/testing/ScriptedFileChooser.h"
 
 namespace brevaro::runtime::testing {
 
 // One double of each runtime facility, for building a screen in a test:
 //     TestContext t;
 //     t.dialogs.queueConfirm(true);
+//     t.files.queueFile("photo.png", "image/png", bytes);
 //     shell::AppContext ctx = t.context();
 //     ctx.db = &db;            // the services of other layers, as needed
 //     MyScreen screen(ctx);
@@ -25,7 +27,9 @@ struct TestContext {
     PdfPrinter printer;
     FixedClock clock;
     ManualTimers timers;
-    host::HostServices host;
+    ScriptedFileChooser files;
+    // The file chooser is the scripted one unless a test puts another.
+    host::HostServices host{.files = &files};
 
     // The runtime's part of an application context.
     RuntimeServices context() {

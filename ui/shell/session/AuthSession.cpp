@@ -80,6 +80,12 @@ void AuthSession::signOut() {
     emit signedOut();
 }
 
+void AuthSession::endDeactivatedSession() {
+    m_storage.remove(keys::authToken);
+    m_storage.remove(keys::user);
+    emit signedOut();
+}
+
 void AuthSession::notifySignedIn(bool online) {
     if (online)
         emit signedInOnline();

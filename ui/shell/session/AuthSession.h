@@ -39,6 +39,9 @@ public:
     // Drops the token only: the user record and the local credential stay,
     // so that the same person can sign in again offline later.
     void signOut();
+    // A deactivated account: the token and the user record both go, then
+    // the sign-in screen shows as after a sign-out.
+    void endDeactivatedSession();
     // Called by the sign-in screen once the session exists; `online` when
     // the server has just given it (signedInOnline comes first then).
     void notifySignedIn(bool online = false);
