@@ -165,8 +165,7 @@ public:
               Page{QStringLiteral("📅 Demande de Congé / Permission"),
                    QStringLiteral("Déposez votre demande même sans réseau — synchronisation automatique "
                                   "au retour."),
-                   {},
-                   false},
+                   QStringLiteral("Erreur chargement congés:"), false},
               QStringLiteral("Déposer la demande"), 5000)
         , m_list(QStringLiteral("Mes demandes locales"), leaveColumns(), pageWidget()) {
         m_type = choiceSelector(QStringLiteral("Type de demande"), leaveTypes());
@@ -322,8 +321,7 @@ public:
               Page{QStringLiteral("🚨 Signalement Disciplinaire"),
                    QStringLiteral("Créer un signalement concernant un élève — synchronisé au retour du "
                                   "réseau."),
-                   {},
-                   false},
+                   QStringLiteral("Erreur chargement signalements:"), false},
               QStringLiteral("Enregistrer le signalement"), 4000)
         , m_list(QStringLiteral("Derniers signalements locaux"), reportColumns(), pageWidget()) {
         m_student =
