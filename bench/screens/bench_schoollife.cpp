@@ -107,6 +107,16 @@ void BM_OpenInfirmaryScreen(benchmark::State& state) {
     }
 }
 
+// The split of an opening: the page, its form and its widgets alone, on a
+// school with no students and no visits.
+void BM_OpenInfirmaryEmptySchool(benchmark::State& state) {
+    ScreenFixture f({});
+    for (auto _ : state) {
+        std::unique_ptr<QWidget> screen(screens::schoollife::newInfirmaryScreen(f.ctx));
+        benchmark::DoNotOptimize(screen.get());
+    }
+}
+
 void BM_OpenJustificationsRaw(benchmark::State& state) {
     RawFixture raw(seedStatements());
     for (auto _ : state) {
@@ -210,6 +220,7 @@ void BM_SaveVisitScreen(benchmark::State& state) {
 
 BENCHMARK(BM_OpenInfirmaryRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenInfirmaryScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenInfirmaryEmptySchool)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJustificationsRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJustificationsScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveVisitRaw);
@@ -224,6 +235,8 @@ int main(int argc, char** argv) {
     return brevaro::bench::runFigures(
         argc, argv,
         {{"Opening /infirmerie over 2,000 students and 5,000 visits", "BM_OpenInfirmaryScreen",
+          "BM_OpenInfirmaryRaw"},
+         {"Of which the page and its widgets on an empty school", "BM_OpenInfirmaryEmptySchool",
           "BM_OpenInfirmaryRaw"},
          {"Opening /justifications over 60,000 marks", "BM_OpenJustificationsScreen",
           "BM_OpenJustificationsRaw"},

@@ -68,6 +68,10 @@ TEST(KitStudentPicker, SearchAsYouTypeFiltersByEveryWordIgnoringCaseAndAccents) 
         EXPECT_EQ(shownIds(picker), c.ids) << c.typed;
         EXPECT_EQ(picker.visibleCount(), c.ids.size()) << c.typed;
     }
+    // A list read again while a search stands is filtered by it at once.
+    picker.setFilterText(QStringLiteral("kon"));
+    picker.setStudents(students().mid(3));
+    EXPECT_EQ(shownIds(picker), QStringList{QStringLiteral("s5")});
 }
 
 TEST(KitStudentPicker, KeepsTheChoiceWhileItStaysVisibleAndPicksALoneMatch) {

@@ -115,3 +115,18 @@ TEST(KitIcon, EveryBuiltinIconDraws) {
         EXPECT_EQ(icon.pixmap(QSize(24, 24), 2.0).size(), QSize(48, 48)) << name.toStdString();
     }
 }
+
+TEST(KitIcon, ABuiltinIconIsDrawnOncePerNameAndColour) {
+    const QIcon red = builtinIcon(QStringLiteral("search"), QColor(200, 0, 0));
+    const QIcon again = builtinIcon(QStringLiteral("search"), QColor(200, 0, 0));
+    EXPECT_EQ(again.cacheKey(), red.cacheKey());
+    // Another colour or another name is drawn anew, never taken from the first.
+    const QIcon blue = builtinIcon(QStringLiteral("search"), QColor(0, 0, 200));
+    const QIcon home = builtinIcon(QStringLiteral("home"), QColor(200, 0, 0));
+    EXPECT_NE(blue.cacheKey(), red.cacheKey());
+    EXPECT_NE(home.cacheKey(), red.cacheKey());
+    const auto pixels = [](const QIcon& icon) { return strokePixels(icon.pixmap(24, 24).toImage()); };
+    EXPECT_TRUE(allNear(pixels(red), QColor(200, 0, 0)));
+    EXPECT_TRUE(allNear(pixels(blue), QColor(0, 0, 200)));
+    EXPECT_NE(pixels(home), pixels(red));
+}

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace brevaro::kit;
 
@@ -108,4 +109,35 @@ TEST(KitButton, AmpersandInALabelShowsAsWritten) {
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Encaisser & Imprimer"));
     setButtonText(button, QStringLiteral("Enregistrement..."));
     EXPECT_EQ(buttonText(button), QStringLiteral("Enregistrement..."));
+}
+
+// Counts the windows shown while it lives.
+class WindowsShown final : public QObject {
+public:
+    WindowsShown() { qApp->installEventFilter(this); }
+    ~WindowsShown() override { qApp->removeEventFilter(this); }
+    QStringList names;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow())
+                names << QString::fromUtf8(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+        }
+        return false;
+    }
+};
+
+TEST(KitWidgets, BuildingOneOpensNoWindowOfItsOwn) {
+    WindowsShown shown;
+    const std::unique_ptr<QWidget> built[] = {
+        std::make_unique<PageHeader>(QStringLiteral("Infirmerie"), QStringLiteral("Registre des passages")),
+        std::make_unique<FormRow>(QStringLiteral("Élève"), new QLineEdit, true),
+        std::make_unique<EmptyState>(QStringLiteral("search"), QStringLiteral("Aucun résultat"),
+                                     QStringLiteral("Essayez un autre nom.")),
+        std::make_unique<Card>(QStringLiteral("Dernières visites")),
+    };
+    for (const auto& w : built)
+        EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(shown.names.isEmpty()) << shown.names.join(QStringLiteral(", ")).toStdString();
 }

@@ -50,12 +50,12 @@ struct DemoServer {
     devserver::DevServer server{options};
 };
 
-// Signs the rig's device in as the school's secretary; a refusal fails the test.
-inline devserver::test::Headers signInSecretary(ScreenRig& rig, const DemoServer& demo,
-                                                devserver::test::Http& http) {
-    const devserver::test::Headers headers =
-        signIn(rig, http, QStringLiteral("secretaire@demo.brevaro.test"), demo.options.demoPassword);
-    EXPECT_FALSE(headers.token.isEmpty()) << "the secretary's sign-in was refused";
+// Signs the rig's device in with one of the school's demo accounts; a
+// refusal fails the test.
+inline devserver::test::Headers signInDemo(ScreenRig& rig, const DemoServer& demo,
+                                           devserver::test::Http& http, const QString& login) {
+    const devserver::test::Headers headers = signIn(rig, http, login, demo.options.demoPassword);
+    EXPECT_FALSE(headers.token.isEmpty()) << "the sign-in of " << login.toStdString() << " was refused";
     return headers;
 }
 
@@ -72,9 +72,14 @@ struct SignedInSchool {
         EXPECT_TRUE(demo.server.start(&error)) << error.toStdString();
         rig = std::make_unique<ScreenRig>(true, demo.server.rootUrl().toString());
         http = std::make_unique<devserver::test::Http>(demo.server.rootUrl());
-        headers = signIn(*rig, *http, login, demo.options.demoPassword);
-        EXPECT_FALSE(headers.token.isEmpty()) << "the sign-in of " << login.toStdString() << " was refused";
+        headers = signInDemo(*rig, demo, *http, login);
     }
 };
+
+// The same as the school's secretary.
+inline devserver::test::Headers signInSecretary(ScreenRig& rig, const DemoServer& demo,
+                                                devserver::test::Http& http) {
+    return signInDemo(rig, demo, http, QStringLiteral("secretaire@demo.brevaro.test"));
+}
 
 } // namespace brevaro::screens::testing

@@ -54,15 +54,13 @@ void pick(QWidget* screen, const char* name, const QString& studentId) {
 } // namespace
 
 TEST(SchoolLifeEndToEnd, OfflineRecordsReachTheServerOnceWithResolvedIds) {
-    QTemporaryDir serverDir;
-    const devserver::ServerOptions options = screens::testing::referenceSchool(serverDir.path());
-    devserver::DevServer server(options);
+    screens::testing::DemoServer demo;
     QString error;
-    ASSERT_TRUE(server.start(&error)) << error.toStdString();
-    ScreenRig rig(true, server.rootUrl().toString());
-    devserver::test::Http http(server.rootUrl());
+    ASSERT_TRUE(demo.server.start(&error)) << error.toStdString();
+    ScreenRig rig(true, demo.server.rootUrl().toString());
+    devserver::test::Http http(demo.server.rootUrl());
     const devserver::test::Headers headers =
-        screens::testing::signIn(rig, http, "educateur@demo.brevaro.test", options.demoPassword);
+        screens::testing::signInDemo(rig, demo, http, "educateur@demo.brevaro.test");
     ASSERT_FALSE(headers.token.isEmpty());
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
 

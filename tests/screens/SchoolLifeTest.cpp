@@ -404,6 +404,54 @@ TEST(SchoolLifeForms, ARefusalShowsInRedAndWritesNothing) {
     }
 }
 
+// A table a screen reads is gone: the screen logs its own line (leave and
+// the discipline report have none of their own), shows the load banner, and
+// its list stays empty.
+TEST(SchoolLifeLoad, EachScreenLogsItsLineAndShowsTheBanner) {
+    struct LoadFailure {
+        const char* table;
+        QWidget* (*make)(shell::AppContext&);
+        QString line;
+    };
+    using namespace screens::schoollife;
+    const auto clockIn = [](shell::AppContext& ctx) -> QWidget* { return new ClockInScreen(ctx); };
+    const LoadFailure failures[] = {
+        {"employees", clockIn, QStringLiteral("Erreur chargement employés:")},
+        {"offline_conges", newLeaveScreen, QString()},
+        {"employees", newSubstitutionScreen, QStringLiteral("Erreur chargement suppléances:")},
+        {"offline_suppleances", newSubstitutionScreen, QStringLiteral("Erreur chargement suppléances:")},
+        {"offline_signalements", newReportScreen, QString()},
+        {"attendances", newJustificationScreen, QStringLiteral("Erreur chargement absents:")},
+        {"offline_sorties_anticipees", newDepartureScreen,
+         QStringLiteral("Erreur chargement sorties anticipées:")},
+        {"offline_billets_reprise", newReadmissionScreen,
+         QStringLiteral("Erreur chargement billets reprise:")},
+        {"offline_infirmerie_visites", newInfirmaryScreen, QStringLiteral("Erreur chargement infirmerie:")},
+        {"offline_internat_pointages", newBoardingScreen, QStringLiteral("Erreur chargement internat:")},
+    };
+    for (const LoadFailure& f : failures) {
+        SCOPED_TRACE(f.line.toStdString() + " " + f.table);
+        SchoolLifeRig rig;
+        rig.local.exec(QStringLiteral("DROP TABLE ") + QString::fromUtf8(f.table));
+        ConsoleCapture console;
+        std::unique_ptr<QWidget> widget(f.make(rig.ctx));
+        auto* screen = qobject_cast<screens::common::Screen*>(widget.get());
+        ASSERT_NE(screen, nullptr);
+        if (f.line.isEmpty())
+            EXPECT_FALSE(console.containsPrefix(QStringLiteral("Erreur chargement")))
+                << console.lines().join('\n').toStdString();
+        else
+            EXPECT_TRUE(console.containsPrefix(f.line)) << console.lines().join('\n').toStdString();
+        EXPECT_EQ(screen->banner()->text(), screens::common::Screen::kLoadFailedMessage);
+        EXPECT_EQ(screen->banner()->kind(), kit::Banner::Kind::Error);
+        if (auto* absences =
+                qobject_cast<kit::Selector*>(named(screen, QStringLiteral("Absence à régulariser"))))
+            EXPECT_EQ(absences->count(), 0);
+        else
+            EXPECT_EQ(list(screen)->rowCount(), 0);
+    }
+}
+
 TEST(SchoolLifeForms, EnterSubmitsFromALineAndAddsALineInATextArea) {
     SchoolLifeRig rig;
     std::unique_ptr<QWidget> screen(screens::schoollife::newInfirmaryScreen(rig.ctx));

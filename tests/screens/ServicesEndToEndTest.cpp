@@ -25,16 +25,14 @@ namespace {
 // What the organisation and pupil-service screens record offline reaches the
 // reference server once; events and meals come back under their own ids.
 TEST(ServicesEndToEnd, EachRecordReachesTheServerOnceAndTheNextPullConfirmsIt) {
-    QTemporaryDir serverDir;
-    const devserver::ServerOptions options = screens::testing::referenceSchool(serverDir.path());
-    devserver::DevServer server(options);
+    screens::testing::DemoServer demo;
     QString error;
-    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    ASSERT_TRUE(demo.server.start(&error)) << error.toStdString();
 
-    ScreenRig rig(true, server.rootUrl().toString());
-    devserver::test::Http http(server.rootUrl());
-    ASSERT_FALSE(screens::testing::signIn(rig, http, "directeur@demo.brevaro.test", options.demoPassword)
-                     .token.isEmpty());
+    ScreenRig rig(true, demo.server.rootUrl().toString());
+    devserver::test::Http http(demo.server.rootUrl());
+    ASSERT_FALSE(
+        screens::testing::signInDemo(rig, demo, http, "directeur@demo.brevaro.test").token.isEmpty());
     ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
     ASSERT_GT(rig.local.count("students"), 0);
 

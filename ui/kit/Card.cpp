@@ -14,7 +14,7 @@ namespace brevaro::kit {
 Card::Card(const QString& title, QWidget* parent)
     : QFrame(parent)
     , m_title(plainLabel(title))
-    , m_header(new QWidget)
+    , m_header(new QWidget(this))
     , m_actions(new QHBoxLayout)
     , m_body(new QVBoxLayout) {
     m_title->setProperty("kitRole", QStringLiteral("sectionTitle"));

@@ -12,12 +12,14 @@ namespace brevaro::kit {
 
 EmptyState::EmptyState(const QString& iconName, const QString& title, const QString& text, QWidget* parent)
     : QWidget(parent)
-    , m_icon(new IconView(iconName, 24))
-    , m_title(plainLabel(title))
-    , m_text(plainLabel(text))
+    // Made inside the state: a parentless text shown with setVisible(true)
+    // would open a window of its own for a moment.
+    , m_icon(new IconView(iconName, 24, this))
+    , m_title(plainLabel(title, this))
+    , m_text(plainLabel(text, this))
     , m_layout(new QVBoxLayout(this)) {
     // The icon sits in a soft gold disc so a bare outline does not look lost.
-    auto* disc = new QWidget;
+    auto* disc = new QWidget(this);
     disc->setFixedSize(56, 56);
     disc->setObjectName(QStringLiteral("emptyStateDisc"));
     disc->setStyleSheet(QStringLiteral("#emptyStateDisc { background: #f3e9cd; border-radius: 28px; }"));

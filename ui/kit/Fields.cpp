@@ -318,8 +318,8 @@ void ClassPicker::selectFirstClass() {
 
 StudentPicker::StudentPicker(QWidget* parent)
     : QWidget(parent)
-    , m_search(new QLineEdit)
-    , m_list(new QListView)
+    , m_search(new QLineEdit(this))
+    , m_list(new QListView(this))
     , m_model(new StudentListModel(this)) {
     m_label = [](const QJsonObject& row) {
         return (row.value(QStringLiteral("last_name")).toString() + QLatin1Char(' ') +

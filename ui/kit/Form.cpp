@@ -62,10 +62,12 @@ FormRow::FormRow(const QString& label, QWidget* field, bool required, QWidget* p
     : QWidget(parent)
     , m_field(field)
     , m_labelText(label)
-    , m_label(plainLabel(label))
-    , m_mark(plainLabel(QStringLiteral("*")))
-    , m_error(plainLabel())
-    , m_hint(plainLabel())
+    // Made inside the row: a parentless label shown with setVisible(true)
+    // would open a window of its own for a moment.
+    , m_label(plainLabel(label, this))
+    , m_mark(plainLabel(QStringLiteral("*"), this))
+    , m_error(plainLabel({}, this))
+    , m_hint(plainLabel({}, this))
     , m_required(required) {
     m_label->setProperty("kitRole", QStringLiteral("fieldLabel"));
     m_mark->setProperty("kitRole", QStringLiteral("requiredMark"));
@@ -139,6 +141,10 @@ QString FormRow::validate() {
 }
 
 void FormRow::setError(const QString& error) {
+    // Every change of the field clears the error: when there is none, the
+    // field is not polished again for nothing.
+    if (error == m_error->text())
+        return;
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());
     if (m_field) {
@@ -175,7 +181,9 @@ void Form::insertItem(QWidget* widget, QLayout* layout, Place place) {
 }
 
 FormRow* Form::addRow(const QString& label, QWidget* field, bool required) {
-    auto* row = new FormRow(label, field, required);
+    // Made inside the form: a row built apart and then moved in would have
+    // the style sheet run over its whole field once more.
+    auto* row = new FormRow(label, field, required, this);
     insertItem(row, nullptr, Place::BeforeSubmit);
     m_rows.append(row);
     chainFocus(field);
@@ -187,8 +195,8 @@ QPair<FormRow*, FormRow*> Form::addRowPair(const QString& leftLabel, QWidget* le
                                            bool rightRequired) {
     auto* line = new QHBoxLayout;
     line->setSpacing(16);
-    auto* left = new FormRow(leftLabel, leftField, leftRequired);
-    auto* right = new FormRow(rightLabel, rightField, rightRequired);
+    auto* left = new FormRow(leftLabel, leftField, leftRequired, this);
+    auto* right = new FormRow(rightLabel, rightField, rightRequired, this);
     // Top-aligned, so that an error under one field does not shift the other.
     line->addWidget(left, 1, Qt::AlignTop);
     line->addWidget(right, 1, Qt::AlignTop);

@@ -136,7 +136,17 @@ QIcon iconFromPath(const QString& svgPathData, const QColor& color) {
 }
 
 QIcon builtinIcon(const QString& name, const QColor& color) {
-    return iconFromPath(builtinIconPath(name), color);
+    // Drawn once per name and colour: screens build the same few icons every
+    // time they open, and an SVG render costs more than the widget it sits on.
+    // Widgets live on the GUI thread only, so the cache needs no lock; it is
+    // never destroyed, since its pixmaps would otherwise be freed after the
+    // application object.
+    static auto* drawn = new QHash<QPair<QString, QRgb>, QIcon>;
+    const QPair<QString, QRgb> key(name, color.rgba());
+    auto it = drawn->constFind(key);
+    if (it == drawn->constEnd())
+        it = drawn->insert(key, iconFromPath(builtinIconPath(name), color));
+    return *it;
 }
 
 IconView::IconView(const QString& iconName, int size, QWidget* parent)

@@ -11,9 +11,11 @@ namespace brevaro::kit {
 
 PageHeader::PageHeader(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent)
-    , m_eyebrow(plainLabel())
-    , m_title(plainLabel(title))
-    , m_subtitle(plainLabel(subtitle))
+    // Made inside the header: a parentless subtitle shown with
+    // setVisible(true) would open a window of its own for a moment.
+    , m_eyebrow(plainLabel({}, this))
+    , m_title(plainLabel(title, this))
+    , m_subtitle(plainLabel(subtitle, this))
     , m_titleRow(new QHBoxLayout)
     , m_actions(new QHBoxLayout) {
     m_eyebrow->setProperty("kitRole", QStringLiteral("eyebrow"));

@@ -4,6 +4,7 @@
 #include "ui/runtime/JsonText.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace brevaro::kit {
 
@@ -30,18 +31,32 @@ void StudentListModel::setStudents(const QList<QJsonObject>& rows, const LabelFu
         Entry e;
         e.id = runtime::idText(row.value(QStringLiteral("id"))).value_or(QString());
         e.label = label(row);
-        e.key =
-            foldForSearch(e.label + QLatin1Char(' ') + row.value(QStringLiteral("first_name")).toString() +
-                          QLatin1Char(' ') + row.value(QStringLiteral("last_name")).toString());
         e.row = row;
         m_entries.append(std::move(e));
     }
+    m_folded = false;
     m_shown.clear();
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (holdsEveryWord(m_entries[i].key, m_words))
-            m_shown.push_back(i);
+    if (m_words.isEmpty()) {
+        m_shown.resize(std::size_t(m_entries.size()));
+        std::iota(m_shown.begin(), m_shown.end(), 0);
+    } else {
+        foldKeys();
+        for (int i = 0; i < m_entries.size(); ++i) {
+            if (holdsEveryWord(m_entries[i].key, m_words))
+                m_shown.push_back(i);
+        }
     }
     endResetModel();
+}
+
+void StudentListModel::foldKeys() {
+    if (m_folded)
+        return;
+    for (Entry& e : m_entries)
+        e.key =
+            foldForSearch(e.label + QLatin1Char(' ') + e.row.value(QStringLiteral("first_name")).toString() +
+                          QLatin1Char(' ') + e.row.value(QStringLiteral("last_name")).toString());
+    m_folded = true;
 }
 
 void StudentListModel::setPlaceholder(const QString& text) {
@@ -66,6 +81,7 @@ bool StudentListModel::setFilter(const QString& text) {
         !m_words.isEmpty() && std::all_of(m_words.begin(), m_words.end(), [&](const QString& old) {
             return std::any_of(words.begin(), words.end(), [&](const QString& w) { return w.contains(old); });
         });
+    foldKeys();
     std::vector<int> shown;
     if (narrowing) {
         for (int i : std::as_const(m_shown)) {

@@ -10,8 +10,9 @@
 namespace brevaro::kit {
 
 // The rows of a student picker: an optional placeholder first, then the
-// students whose folded label holds every word of the filter. Labels and
-// folded search keys are made once per setStudents, so a keystroke only
+// students whose folded label holds every word of the filter. Labels are
+// made once per setStudents; the folded search keys at the first search, as
+// most pick lists are opened and used without one. A keystroke then only
 // compares prepared text.
 class StudentListModel : public QAbstractListModel {
     Q_OBJECT
@@ -42,16 +43,18 @@ private:
     struct Entry {
         QString id;
         QString label;
-        QString key; // folded label and names
+        QString key; // folded label and names, once a search needs them
         QJsonObject row;
     };
     int offset() const { return hasPlaceholder() ? 1 : 0; }
     const Entry* find(const QString& id) const;
+    void foldKeys();
 
     QList<Entry> m_entries;
     std::vector<int> m_shown; // indices into m_entries, in order
     QStringList m_words;
     QString m_placeholder;
+    bool m_folded = false;
 };
 
 } // namespace brevaro::kit

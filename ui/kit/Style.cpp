@@ -174,13 +174,18 @@ void setStyleProperty(QWidget* widget, const char* name, const QVariant& value) 
     if (!widget || widget->property(name) == value)
         return;
     widget->setProperty(name, value);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
+    // A widget not polished yet reads the property when it first is; polishing
+    // it now would make every later move into a parent polish it again.
+    const auto repolish = [](QWidget* w) {
+        if (!w->testAttribute(Qt::WA_WState_Polished))
+            return;
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    };
+    repolish(widget);
     // Children selected through this widget's property need the same.
-    for (QWidget* child : widget->findChildren<QWidget*>()) {
-        child->style()->unpolish(child);
-        child->style()->polish(child);
-    }
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        repolish(child);
     widget->update();
 }
 

@@ -10,8 +10,10 @@ namespace brevaro::kit {
 
 TextArea::TextArea(const QString& accessibleName, int lines, QWidget* parent)
     : QWidget(parent)
-    , m_editor(new QPlainTextEdit)
-    , m_counter(plainLabel()) {
+    // Made inside the area: its scroll bars are polished as soon as they
+    // exist, and a move into a new parent would polish them again.
+    , m_editor(new QPlainTextEdit(this))
+    , m_counter(plainLabel({}, this)) {
     m_editor->setAccessibleName(accessibleName);
     m_editor->setTabChangesFocus(true);
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -28,6 +28,10 @@ RegisterScreen::RegisterScreen(shell::AppContext& context, Page page, const QStr
     formCard()->setSuccessDelay(successDelayMs);
 }
 
+QWidget* RegisterScreen::pageWidget() const {
+    return body()->parentWidget();
+}
+
 void RegisterScreen::addList(QWidget* card) {
     // Under the form, above the page's closing stretch.
     body()->insertWidget(body()->count() - 1, card);

@@ -19,14 +19,16 @@ namespace brevaro::screens::schoollife {
 class ChoiceList;
 
 // The list under a register's form: a card with a records table, shown only
-// while it has rows.
+// while it has rows. The card is made on the page it goes in, and the table
+// in the card, so that the style sheet never runs again over a finished
+// subtree moved into place.
 template <typename Row> class RecordList {
 public:
     using Column = typename kit::RecordsModel<Row>::Column;
 
-    RecordList(const QString& title, QList<Column> columns)
-        : m_card(new kit::Card(title))
-        , m_view(new kit::RecordsView)
+    RecordList(const QString& title, QList<Column> columns, QWidget* page)
+        : m_card(new kit::Card(title, page))
+        , m_view(new kit::RecordsView(m_card))
         , m_model(new kit::RecordsModel<Row>(std::move(columns), m_view)) {
         m_view->setModel(m_model);
         m_view->setFitToRows(true);
@@ -60,7 +62,8 @@ public:
                    QWidget* parent = nullptr);
 
 protected:
-    // Puts a list card under the form.
+    // The widget list cards are made on, and puts one under the form.
+    QWidget* pageWidget() const;
     void addList(QWidget* card);
     // Writes the record with its change in one transaction (throws on failure).
     void writeRecord(const common::Record& record) const;

@@ -168,7 +168,7 @@ public:
                    {},
                    false},
               QStringLiteral("Déposer la demande"), 5000)
-        , m_list(QStringLiteral("Mes demandes locales"), leaveColumns()) {
+        , m_list(QStringLiteral("Mes demandes locales"), leaveColumns(), pageWidget()) {
         m_type = choiceSelector(QStringLiteral("Type de demande"), leaveTypes());
         form()->addRow(QStringLiteral("Type de demande"), m_type, true);
         m_start = new DateField(QStringLiteral("Date de début"));
@@ -254,7 +254,7 @@ public:
                                              "d'absence d'un professeur."),
                               QStringLiteral("Erreur chargement suppléances:"), false},
                          QStringLiteral("Valider la Suppléance"), 5000)
-        , m_list(QStringLiteral("Dernières suppléances enregistrées"), substitutionColumns()) {
+        , m_list(QStringLiteral("Dernières suppléances enregistrées"), substitutionColumns(), pageWidget()) {
         m_absent = new Selector(QStringLiteral("Enseignant absent"));
         m_substitute = new Selector(QStringLiteral("Enseignant remplaçant"));
         for (Selector* s : {m_absent, m_substitute})
@@ -325,7 +325,7 @@ public:
                    {},
                    false},
               QStringLiteral("Enregistrer le signalement"), 4000)
-        , m_list(QStringLiteral("Derniers signalements locaux"), reportColumns()) {
+        , m_list(QStringLiteral("Derniers signalements locaux"), reportColumns(), pageWidget()) {
         m_student =
             studentPicker(QStringLiteral("Élève concerné"), QStringLiteral("-- Sélectionner un élève --"));
         form()->addRow(checked(QStringLiteral("Élève concerné")), m_student);
@@ -450,7 +450,7 @@ public:
                                   "surveillance portail)."),
                    QStringLiteral("Erreur chargement sorties anticipées:"), false},
               QStringLiteral("Valider le Bon de Sortie"), 5000)
-        , m_list(QStringLiteral("Sorties enregistrées aujourd'hui"), departureColumns()) {
+        , m_list(QStringLiteral("Sorties enregistrées aujourd'hui"), departureColumns(), pageWidget()) {
         m_student = studentPicker(QStringLiteral("Élève à libérer"));
         form()->addRow(checked(QStringLiteral("Élève à libérer")), m_student);
         m_time = new TimeField(QStringLiteral("Heure de sortie effective"));
@@ -514,7 +514,7 @@ public:
                                   "retard (Éducateur / Vie scolaire)."),
                    QStringLiteral("Erreur chargement billets reprise:"), false},
               QStringLiteral("Délivrer le Billet d'Entrée"), 5000)
-        , m_list(QStringLiteral("Derniers billets émis"), readmissionColumns()) {
+        , m_list(QStringLiteral("Derniers billets émis"), readmissionColumns(), pageWidget()) {
         m_student = studentPicker(QStringLiteral("Élève réadmis"));
         form()->addRow(checked(QStringLiteral("Élève réadmis")), m_student);
         m_date = new DateField(QStringLiteral("Date de réadmission"));
@@ -566,7 +566,7 @@ public:
                                   "administration des soins hors-ligne."),
                    QStringLiteral("Erreur chargement infirmerie:"), false},
               QStringLiteral("Enregistrer le Passage Infirmerie"), 5000)
-        , m_list(QStringLiteral("Dernières visites à l'infirmerie"), infirmaryColumns()) {
+        , m_list(QStringLiteral("Dernières visites à l'infirmerie"), infirmaryColumns(), pageWidget()) {
         m_student = studentPicker(QStringLiteral("Élève ausculté"));
         form()->addRow(checked(QStringLiteral("Élève ausculté")), m_student);
         m_arrival = new TimeField(QStringLiteral("Heure d'arrivée"));
@@ -642,7 +642,7 @@ public:
                                   "dortoir hors-ligne."),
                    QStringLiteral("Erreur chargement internat:"), false},
               QStringLiteral("Enregistrer le Pointage Nuitée"), 4000)
-        , m_list(QStringLiteral("Derniers pointages dortoirs"), boardingColumns()) {
+        , m_list(QStringLiteral("Derniers pointages dortoirs"), boardingColumns(), pageWidget()) {
         m_student = studentPicker(QStringLiteral("Élève Interne"));
         form()->addRow(checked(QStringLiteral("Élève Interne")), m_student);
         m_room = lineEdit(QStringLiteral("Chambre / Pavillon"), QStringLiteral("Chambre 101 — Pavillon A"));
