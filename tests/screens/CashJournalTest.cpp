@@ -202,7 +202,7 @@ TEST_F(CashJournalTest, DeclaringNothingAgainstTakingsNeedsAComment) {
     EXPECT_EQ(closing->formCard()->banner()->text(), CashClosingScreen::kCommentRequired);
     EXPECT_EQ(closing->formCard()->banner()->kind(), kit::Banner::Kind::Warning);
     EXPECT_EQ(closures(), 0);
-    EXPECT_TRUE(closing->recentCard()->isHidden());
+    EXPECT_TRUE(closing->historyCard()->isHidden());
 
     closing->commentField()->setText(QStringLiteral("  Fonds remis au coffre du directeur "));
     close(*closing);
@@ -213,9 +213,14 @@ TEST_F(CashJournalTest, DeclaringNothingAgainstTakingsNeedsAComment) {
     EXPECT_EQ(rows[0].value("statut").toString(), QStringLiteral("soumise"));
     EXPECT_EQ(rows[0].value("commentaire").toString(), QStringLiteral("Fonds remis au coffre du directeur"));
     EXPECT_EQ(rig.outbox()[0].value("entity_id").toString(), rows[0].value("id").toString());
-    EXPECT_FALSE(closing->recentCard()->isHidden());
-    EXPECT_EQ(closing->recentCard()->view()->cellText(0, kit::RecentRecordsCard::Figure), f(-20000));
-    EXPECT_EQ(closing->recentCard()->view()->cellText(0, kit::RecentRecordsCard::Mark), QStringLiteral("⏳"));
+    EXPECT_FALSE(closing->historyCard()->isHidden());
+    const kit::RecordsView* history = closing->historyTable();
+    EXPECT_EQ(history->headers(), (QStringList{"Date", "Système", "Déclaré", "Écart", "Synchro"}));
+    EXPECT_EQ(history->cellText(0, CashClosingScreen::Date), QStringLiteral("15/09/2025"));
+    EXPECT_EQ(history->cellText(0, CashClosingScreen::System), f(20000));
+    EXPECT_EQ(history->cellText(0, CashClosingScreen::Declared), f(0));
+    EXPECT_EQ(history->cellText(0, CashClosingScreen::Gap), f(-20000));
+    EXPECT_EQ(history->cellText(0, CashClosingScreen::Sync), QStringLiteral("⏳"));
 
     // A double click stores one closing: the second press comes too soon.
     close(*closing);
