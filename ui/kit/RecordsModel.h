@@ -92,6 +92,16 @@ public:
         m_rows = std::move(rows);
         endResetModel();
     }
+    // Puts records in at a row, the others moving down; the views keep what
+    // they have drawn and measured of the others.
+    void insertRecords(int at, QList<Row> rows) {
+        if (rows.isEmpty())
+            return;
+        beginInsertRows({}, at, at + int(rows.size()) - 1);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            m_rows.insert(at + i, std::move(rows[i]));
+        endInsertRows();
+    }
     // Replaces one record in place; the views keep their current row.
     void setRow(int index, Row row) {
         m_rows[index] = std::move(row);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace brevaro::kit {
 
@@ -330,7 +331,6 @@ void RecordsView::setModel(QAbstractItemModel* model) {
     if (model) {
         connect(model, &QAbstractItemModel::modelReset, this, &RecordsView::rowsChanged);
         connect(model, &QAbstractItemModel::layoutChanged, this, &RecordsView::rowsChanged);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &RecordsView::rowsChanged);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordsView::rowsChanged);
         connect(model, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& from, const QModelIndex& to) {
@@ -664,6 +664,37 @@ void RecordsView::dropAccessibleItems() {
 }
 
 void RecordsView::rowsChanged() {
+    forgetRows();
+    scheduleFit();
+}
+
+void RecordsView::rowsInserted(const QModelIndex& parent, int first, int last) {
+    QTableView::rowsInserted(parent, first, last);
+    forgetRows();
+    // Rows added to a table already sized can only widen its columns: they
+    // alone are measured, so a few new rows cost no more than themselves.
+    if (m_cards || m_fitPending || rowCount() == last - first + 1)
+        scheduleFit();
+    else
+        widenColumnsFor(first, last);
+}
+
+void RecordsView::widenColumnsFor(int first, int last) {
+    QHeaderView* header = horizontalHeader();
+    const int columns = model()->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        if (c == m_stretch || (m_stretch < 0 && c == columns - 1))
+            continue;
+        int width = header->sectionSize(c);
+        for (int row = first; row <= last; ++row)
+            width = std::max(width, sizeHintForIndex(model()->index(row, c)).width() + (showGrid() ? 1 : 0));
+        if (width > header->sectionSize(c))
+            header->resizeSection(c, width);
+    }
+    updateFitHeight();
+}
+
+void RecordsView::forgetRows() {
     // Interfaces stand for row numbers: after a change they could name
     // another record.
     dropAccessibleItems();
@@ -672,7 +703,6 @@ void RecordsView::rowsChanged() {
     QAccessibleEvent event(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&event);
     updateEmptyRow();
-    scheduleFit();
 }
 
 // ---- look -----------------------------------------------------------------

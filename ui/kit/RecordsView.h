@@ -76,6 +76,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void updateGeometries() override;
+    void rowsInserted(const QModelIndex& parent, int first, int last) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
@@ -90,6 +91,9 @@ private:
     bool triggerKey(const QString& text);
     void announceFocus();
     void rowsChanged();
+    // What any change of rows does but sizing the columns.
+    void forgetRows();
+    void widenColumnsFor(int first, int last);
     void dropAccessibleItems();
     void scheduleFit();
     void fitColumns();

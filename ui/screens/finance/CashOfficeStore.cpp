@@ -77,11 +77,6 @@ const QString kWithdrawals = QStringLiteral(
     "SELECT COALESCE(SUM(amount), 0) AS total FROM offline_cash_movements WHERE type = 'retrait'");
 const QString kClosingCount = QStringLiteral("SELECT COUNT(*) AS n FROM offline_cash_closures");
 
-const QString kLedgerPayments = QStringLiteral(
-    "SELECT p.id, p.receipt_number, p.amount, p.method, p.created_at, s.first_name, s.last_name FROM "
-    "offline_payments p JOIN students s ON s.id = p.student_id");
-const QString kLedgerMovements =
-    QStringLiteral("SELECT id, type, amount, motif, created_at FROM offline_cash_movements");
 
 const QString kBalanceOf =
     QStringLiteral("SELECT balance FROM student_balances WHERE student_id = $1");
@@ -105,6 +100,13 @@ bool isSynced(const QJsonObject& row) {
 }
 
 } // namespace
+
+namespace ledger_sql {
+const QString payments = QStringLiteral(
+    "SELECT p.id, p.receipt_number, p.amount, p.method, p.created_at, s.first_name, s.last_name FROM "
+    "offline_payments p JOIN students s ON s.id = p.student_id");
+const QString movements = QStringLiteral("SELECT id, type, amount, motif, created_at FROM offline_cash_movements");
+} // namespace ledger_sql
 
 QList<CashMovement> CashOfficeStore::latestMovements() const {
     QList<CashMovement> out;
@@ -224,7 +226,7 @@ CashPosition CashOfficeStore::position() const {
 
 QList<LedgerEntry> CashOfficeStore::ledger() const {
     QList<LedgerEntry> entries;
-    for (const QJsonObject& row : m_db.select(kLedgerPayments)) {
+    for (const QJsonObject& row : m_db.select(ledger_sql::payments)) {
         const Receipt r = receiptOf(row);
         entries.append(LedgerEntry{
             .createdAt = r.createdAt,
@@ -233,7 +235,7 @@ QList<LedgerEntry> CashOfficeStore::ledger() const {
             .debit = r.amount,
         });
     }
-    for (const QJsonObject& row : m_db.select(kLedgerMovements)) {
+    for (const QJsonObject& row : m_db.select(ledger_sql::movements)) {
         const qint64 amount = wholeFrancs(row, QStringLiteral("amount"));
         const bool withdrawal = textOf(row, QStringLiteral("type")) == CashMovement::kWithdrawal;
         const QString motif = textOf(row, QStringLiteral("motif"));

@@ -157,6 +157,12 @@ struct Statement {
     qint64 paid() const;
 };
 
+// The ledger's statements, which the benchmarks also run on raw SQLite.
+namespace ledger_sql {
+extern const QString payments;  // those of a student known locally
+extern const QString movements; // every petty-cash movement
+} // namespace ledger_sql
+
 // The petty cash, the closings, the instalments and promises, the settlements, the Wave deposits and the RAF requests as
 // their screens read and write them.
 // Every call throws host::HostError when the database fails.

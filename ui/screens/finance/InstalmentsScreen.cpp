@@ -11,6 +11,7 @@
 #include "ui/runtime/French.h"
 #include "ui/screens/common/FormDialog.h"
 #include "ui/screens/common/ScreenParts.h"
+#include "ui/screens/finance/FilterBar.h"
 #include "ui/screens/finance/CashOfficeFields.h"
 #include "ui/shell/AppContext.h"
 
@@ -67,19 +68,10 @@ InstalmentsScreen::InstalmentsScreen(shell::AppContext& context, QWidget* parent
         cards->addWidget(card);
     body()->addLayout(cards);
 
-    auto* bar = new QHBoxLayout;
-    const std::array<QString, 3> names{QStringLiteral("Toutes (0)"), QStringLiteral("⚠️ En retard (0)"),
-                                       QStringLiteral("⏳ À venir")};
-    for (size_t i = 0; i < m_filters.size(); ++i) {
-        QPushButton* button = kit::makeButton(names[i]);
-        button->setCheckable(true);
-        const Filter filter = Filter(i);
-        connect(button, &QPushButton::clicked, this, [this, filter] { setFilter(filter); });
-        bar->addWidget(button);
-        m_filters[i] = button;
-    }
-    bar->addStretch(1);
-    body()->addLayout(bar);
+    m_filters = new FilterBar({QStringLiteral("Toutes (0)"), QStringLiteral("⚠️ En retard (0)"),
+                               QStringLiteral("⏳ À venir")});
+    connect(m_filters, &FilterBar::chosen, this, [this](int index) { setFilter(Filter(index)); });
+    body()->addWidget(m_filters);
 
     const QString today = m_today;
     m_model = new kit::RecordsModel<Instalment>(
@@ -150,10 +142,14 @@ QCoro::Task<> InstalmentsScreen::load() {
     m_count->setValue(QString::number(m_instalments.size()));
     m_overdue->setValue(QString::number(overdue));
     m_unpaid->setValue(francs(unpaid));
-    kit::setButtonText(m_filters[size_t(Filter::All)], QStringLiteral("Toutes (%1)").arg(m_instalments.size()));
-    kit::setButtonText(m_filters[size_t(Filter::Overdue)], QStringLiteral("⚠️ En retard (%1)").arg(overdue));
+    kit::setButtonText(filterButton(Filter::All), QStringLiteral("Toutes (%1)").arg(m_instalments.size()));
+    kit::setButtonText(filterButton(Filter::Overdue), QStringLiteral("⚠️ En retard (%1)").arg(overdue));
     showFiltered();
     co_return;
+}
+
+QPushButton* InstalmentsScreen::filterButton(Filter filter) const {
+    return m_filters->button(int(filter));
 }
 
 void InstalmentsScreen::setFilter(Filter filter) {
@@ -168,8 +164,7 @@ void InstalmentsScreen::showFiltered() {
             shown.append(i);
     }
     m_model->setRows(std::move(shown));
-    for (size_t i = 0; i < m_filters.size(); ++i)
-        m_filters[i]->setChecked(Filter(i) == m_filter);
+    m_filters->setChosen(int(m_filter));
 }
 
 void InstalmentsScreen::openPromise(const QString& instalmentId) {

@@ -6,7 +6,6 @@
 #include "ui/screens/finance/CashOfficeStore.h"
 
 #include <QPointer>
-#include <array>
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +20,8 @@ class TextArea;
 } // namespace brevaro::kit
 
 namespace brevaro::screens::finance {
+
+class FilterBar;
 
 // "/echeanciers": the instalments pulled from the server, overdue ones
 // marked, and the promise a family makes to pay one, recorded offline in a
@@ -42,7 +43,7 @@ public:
 
     void setFilter(Filter filter);
     Filter filter() const { return m_filter; }
-    QPushButton* filterButton(Filter filter) const { return m_filters.at(size_t(filter)); }
+    QPushButton* filterButton(Filter filter) const;
     kit::StatTile* countCard() const { return m_count; }
     kit::StatTile* overdueCard() const { return m_overdue; }
     kit::StatTile* unpaidCard() const { return m_unpaid; }
@@ -71,7 +72,7 @@ private:
     QString m_today; // YYYY-MM-DD, UTC, taken when the screen opens
     QList<Instalment> m_instalments;
     Filter m_filter = Filter::All;
-    std::array<QPushButton*, 3> m_filters{};
+    FilterBar* m_filters = nullptr;
     kit::StatTile* m_count = nullptr;
     kit::StatTile* m_overdue = nullptr;
     kit::StatTile* m_unpaid = nullptr;
