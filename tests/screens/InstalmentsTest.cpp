@@ -9,12 +9,14 @@
 #include "ui/kit/Delegates.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/RecordsView.h"
+#include "ui/kit/Style.h"
 #include "ui/kit/TextArea.h"
 #include "ui/runtime/French.h"
 #include "ui/screens/common/FormDialog.h"
 #include "ui/screens/finance/InstalmentsScreen.h"
 
 #include <QBrush>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,6 +151,24 @@ TEST_F(InstalmentsTest, OverdueMeansDueBeforeTodayWithSomethingLeft) {
         EXPECT_EQ(shown, fc.ids);
         EXPECT_TRUE(screen->filterButton(fc.filter)->isChecked());
     }
+}
+
+// In the application's style the overdue row's surface and its red date are drawn.
+TEST_F(InstalmentsTest, OverdueRowsAreDrawnLightRed) {
+    kit::applyStyle(*qApp);
+    seed();
+    auto screen = open();
+    screen->resize(1100, 760);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    QCoreApplication::processEvents();
+    kit::RecordsView* table = screen->table();
+    const QImage drawn = table->viewport()->grab().toImage();
+    const auto surfaceOf = [&](const char* id) {
+        const QRect cell = table->visualRect(table->model()->index(rowOf(*screen, QString::fromUtf8(id)), 1));
+        return drawn.pixelColor(cell.right() - 3, cell.center().y());
+    };
+    EXPECT_EQ(surfaceOf("d-late").rgb(), QColor::fromRgba(kit::tonePillSurface(kit::Tone::Red)).rgb());
+    EXPECT_NE(surfaceOf("d-today").rgb(), QColor::fromRgba(kit::tonePillSurface(kit::Tone::Red)).rgb());
 }
 
 TEST_F(InstalmentsTest, AFilterWithNothingSaysSo) {

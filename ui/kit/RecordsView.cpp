@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -17,6 +19,7 @@ namespace brevaro::kit {
 namespace {
 
 constexpr int kRowHeight = 44;
+constexpr int kMeasuredRows = 200;
 constexpr int kEmptyRowHeight = 72;
 const QString kItemSeparator = QStringLiteral(" — ");
 
@@ -685,13 +688,25 @@ void RecordsView::widenColumnsFor(int first, int last) {
     for (int c = 0; c < columns; ++c) {
         if (c == m_stretch || (m_stretch < 0 && c == columns - 1))
             continue;
-        int width = header->sectionSize(c);
-        for (int row = first; row <= last; ++row)
-            width = std::max(width, sizeHintForIndex(model()->index(row, c)).width() + (showGrid() ? 1 : 0));
+        const int width = contentWidth(c, first, std::min(last, first + kMeasuredRows - 1));
         if (width > header->sectionSize(c))
             header->resizeSection(c, width);
     }
     updateFitHeight();
+}
+
+int RecordsView::measuredRows() const {
+    // A table of thousands of rows (a ledger, a year's journal) is sized on
+    // its first rows: their cells are of the same kinds as the rest, and
+    // measuring every one would stall the window for each new filter.
+    return std::min(rowCount(), kMeasuredRows);
+}
+
+int RecordsView::contentWidth(int column, int first, int last) const {
+    int width = 0;
+    for (int row = first; row <= last; ++row)
+        width = std::max(width, sizeHintForIndex(model()->index(row, column)).width());
+    return width > 0 ? width + (showGrid() ? 1 : 0) : 0;
 }
 
 void RecordsView::forgetRows() {
@@ -726,6 +741,25 @@ void RecordsView::updateGeometries() {
     }
 }
 
+void RecordsView::paintEvent(QPaintEvent* event) {
+    // A row's surface (the background of its first cell) goes under all its
+    // cells first: the style sheet's rule for items draws none of its own.
+    if (model() && !m_cards && rowCount() > 0) {
+        QPainter painter(viewport());
+        const int first = std::max(0, rowAt(event->rect().top()));
+        int last = rowAt(event->rect().bottom());
+        if (last < 0)
+            last = rowCount() - 1;
+        for (int row = first; row <= last; ++row) {
+            const QVariant surface = model()->index(row, 0).data(Qt::BackgroundRole);
+            if (surface.canConvert<QBrush>())
+                painter.fillRect(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)),
+                                 surface.value<QBrush>());
+        }
+    }
+    QTableView::paintEvent(event);
+}
+
 void RecordsView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     updateEmptyRow();
@@ -754,10 +788,7 @@ void RecordsView::fitColumns() {
             if (c == m_stretch || (m_stretch < 0 && c == last))
                 continue;
             // The empty-state row must not widen the first column.
-            if (rowCount() == 0)
-                header->resizeSection(c, header->sectionSizeHint(c));
-            else
-                resizeColumnToContents(c);
+            header->resizeSection(c, std::max(header->sectionSizeHint(c), contentWidth(c, 0, measuredRows() - 1)));
         }
         if (m_stretch >= 0)
             header->setSectionResizeMode(m_stretch, QHeaderView::Stretch);

@@ -129,8 +129,9 @@ InstalmentsScreen::InstalmentsScreen(shell::AppContext& context, QWidget* parent
 }
 
 QCoro::Task<> InstalmentsScreen::load() {
-    m_instalments = CashOfficeStore(*context().db).instalments();
+    // Past the loading, an empty table means none: a failed read is told in the banner.
     m_table->setEmptyText(kEmptyText);
+    m_instalments = CashOfficeStore(*context().db).instalments();
     qint64 overdue = 0;
     qint64 unpaid = 0;
     for (const Instalment& i : std::as_const(m_instalments)) {
