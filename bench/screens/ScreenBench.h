@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <initializer_list>
@@ -164,6 +165,21 @@ struct RawFixture {
     }
     const char* errorMessage() const { return sqlite3_errmsg(db); }
 };
+
+// Puts a screen, or the table of a floor, where the frame opens one: in a
+// window already on screen, at its size, shown.
+inline void placeInWindow(QWidget& screen) {
+    static const QSize size(1100, 760);
+    static QWidget* frame = [] {
+        auto* w = new QWidget;
+        w->resize(size);
+        w->show();
+        return w;
+    }();
+    screen.setParent(frame);
+    screen.resize(size);
+    screen.show();
+}
 
 // One printed figure: a screen's median time against its floor's.
 struct Figure {

@@ -68,24 +68,9 @@ QList<host::SqlStatement> seedStatements() {
     return rows;
 }
 
-// Both sides open as the frame opens a screen: inside a window already on
-// screen, at its size, shown (columns fitted) and painted once.
-const QSize kWindow(1100, 760);
-
-QWidget& window() {
-    static QWidget* frame = [] {
-        auto* w = new QWidget;
-        w->resize(kWindow);
-        w->show();
-        return w;
-    }();
-    return *frame;
-}
-
+// Both sides open as the frame opens a screen, and are painted once.
 void open(QWidget& screen) {
-    screen.setParent(&window());
-    screen.resize(kWindow);
-    screen.show();
+    bench::placeInWindow(screen);
     benchmark::DoNotOptimize(screen.grab());
 }
 

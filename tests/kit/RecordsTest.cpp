@@ -230,6 +230,30 @@ TEST(KitRecordsView, ColumnsMakeRoomForWhatTheirCellsDraw) {
     }
 }
 
+// Rows put into a sized table go where they are asked and widen a column
+// that is too narrow for them, without a new sizing of every row.
+TEST(KitRecordsView, InsertedRowsTakeTheirPlaceAndOnlyWiden) {
+    Sheet sheet;
+    QSignalSpy resets(sheet.model.get(), &QAbstractItemModel::modelReset);
+    const int fees = sheet.view.columnWidth(3);
+    sheet.model->insertRecords(1, {{QStringLiteral("Diallo Awa"), QString(), 5},
+                                   {QStringLiteral("Sow Ibrahima"), QString(), 7}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(sheet.view.rowCount(), 5);
+    EXPECT_EQ(sheet.view.cellText(0, 0), QStringLiteral("Bamba Chloé"));
+    EXPECT_EQ(sheet.view.cellText(1, 0), QStringLiteral("Diallo Awa"));
+    EXPECT_EQ(sheet.view.cellText(2, 0), QStringLiteral("Sow Ibrahima"));
+    EXPECT_EQ(sheet.view.cellText(3, 0), QStringLiteral("Koné Aïcha"));
+    EXPECT_EQ(sheet.view.columnWidth(3), fees); // narrower figures leave it as it was
+
+    sheet.model->insertRecords(0, {{QStringLiteral("Kouassi Jean"), QString(), 123456789012345}});
+    QCoreApplication::processEvents();
+    EXPECT_GT(sheet.view.columnWidth(3), fees);
+    EXPECT_GE(sheet.view.columnWidth(3), sheet.view.sizeHintForIndex(sheet.model->index(0, 3)).width());
+    EXPECT_EQ(sheet.view.cellText(0, 0), QStringLiteral("Kouassi Jean"));
+}
+
 TEST(KitRecordsView, RowActionsAreNamedAccessibleChildrenThatAct) {
     Sheet sheet;
     QAccessibleInterface* row = sheet.row(0);

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace brevaro;
@@ -145,6 +146,49 @@ TEST_F(CashJournalTest, EveryFiveSecondsTheJournalReadsAgainUntilTheScreenCloses
     EXPECT_LT(rig.t.timers.pendingCount(), timersWithScreen);
 }
 
+// A refresh reads the rows again only when they changed: new receipts go on
+// top of the table, a push's marks read the journal again, and nothing new
+// leaves the table untouched.
+TEST_F(CashJournalTest, ARefreshRebuildsTheTableOnlyWhenItsRowsChanged) {
+    seedTwoDays();
+    auto journal = open<CashJournalScreen>();
+    const QAbstractItemModel* model = journal->table()->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
+    const auto refresh = [&] { rig.t.timers.advance(CashJournalScreen::kRefreshMs); };
+
+    refresh();
+    EXPECT_EQ(resets.count() + inserts.count(), 0);
+
+    addPayment(1004, "s1", 2500, "PENDING", "2025-09-15 08:20:00");
+    addPayment(1005, "s2", 1000, "PENDING", "2025-09-15 08:21:00");
+    refresh();
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(inserts.count(), 1);
+    ASSERT_EQ(journal->table()->rowCount(), 5);
+    EXPECT_EQ(journal->table()->cellText(0, Number), QStringLiteral("#1005"));
+    EXPECT_EQ(journal->table()->cellText(0, Student), QStringLiteral("Ba Moussa\nClasse non assignée"));
+    EXPECT_EQ(journal->table()->cellText(1, Number), QStringLiteral("#1004"));
+    EXPECT_EQ(journal->totalCard()->value(), fcfa(33500));
+    EXPECT_EQ(journal->pendingCard()->value(), fcfa(18500));
+
+    // The push delivered two rows while a third was taken: all of it shows.
+    rig.local.exec("UPDATE offline_payments SET status = 'SYNCED' WHERE receipt_number IN (1001, 1004)");
+    addPayment(1006, "s1", 500, "PENDING", "2025-09-15 08:22:00");
+    refresh();
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_EQ(journal->table()->rowCount(), 6);
+    EXPECT_EQ(journal->table()->cellText(0, Number), QStringLiteral("#1006"));
+    EXPECT_EQ(journal->table()->cellText(2, Status), QStringLiteral("Synchronisé"));
+    EXPECT_EQ(journal->table()->cellText(5, Status), QStringLiteral("Synchronisé"));
+    EXPECT_EQ(journal->totalCard()->value(), fcfa(34000));
+    EXPECT_EQ(journal->pendingCard()->value(), fcfa(6500));
+
+    refresh();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserts.count(), 1);
+}
+
 TEST_F(CashJournalTest, TheCountIsComparedWithTheDaysPaymentsAtEachKeystroke) {
     struct Case {
         const char* name;
@@ -202,7 +246,7 @@ TEST_F(CashJournalTest, DeclaringNothingAgainstTakingsNeedsAComment) {
     EXPECT_EQ(closing->formCard()->banner()->text(), CashClosingScreen::kCommentRequired);
     EXPECT_EQ(closing->formCard()->banner()->kind(), kit::Banner::Kind::Warning);
     EXPECT_EQ(closures(), 0);
-    EXPECT_TRUE(closing->recentCard()->isHidden());
+    EXPECT_TRUE(closing->historyCard()->isHidden());
 
     closing->commentField()->setText(QStringLiteral("  Fonds remis au coffre du directeur "));
     close(*closing);
@@ -213,9 +257,14 @@ TEST_F(CashJournalTest, DeclaringNothingAgainstTakingsNeedsAComment) {
     EXPECT_EQ(rows[0].value("statut").toString(), QStringLiteral("soumise"));
     EXPECT_EQ(rows[0].value("commentaire").toString(), QStringLiteral("Fonds remis au coffre du directeur"));
     EXPECT_EQ(rig.outbox()[0].value("entity_id").toString(), rows[0].value("id").toString());
-    EXPECT_FALSE(closing->recentCard()->isHidden());
-    EXPECT_EQ(closing->recentCard()->view()->cellText(0, kit::RecentRecordsCard::Figure), f(-20000));
-    EXPECT_EQ(closing->recentCard()->view()->cellText(0, kit::RecentRecordsCard::Mark), QStringLiteral("⏳"));
+    EXPECT_FALSE(closing->historyCard()->isHidden());
+    const kit::RecordsView* history = closing->historyTable();
+    EXPECT_EQ(history->headers(), (QStringList{"Date", "Système", "Déclaré", "Écart", "Synchro"}));
+    EXPECT_EQ(history->cellText(0, CashClosingScreen::Date), QStringLiteral("15/09/2025"));
+    EXPECT_EQ(history->cellText(0, CashClosingScreen::System), f(20000));
+    EXPECT_EQ(history->cellText(0, CashClosingScreen::Declared), f(0));
+    EXPECT_EQ(history->cellText(0, CashClosingScreen::Gap), f(-20000));
+    EXPECT_EQ(history->cellText(0, CashClosingScreen::Sync), QStringLiteral("⏳"));
 
     // A double click stores one closing: the second press comes too soon.
     close(*closing);

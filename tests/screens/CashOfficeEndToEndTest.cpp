@@ -7,7 +7,9 @@
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/TextArea.h"
 #include "ui/runtime/JsonText.h"
+#include "ui/screens/common/FormDialog.h"
 #include "ui/screens/finance/CashClosingScreen.h"
+#include "ui/screens/finance/InstalmentsScreen.h"
 #include "ui/screens/finance/OverpaymentsScreen.h"
 #include "ui/screens/finance/PettyCashScreen.h"
 #include "ui/screens/finance/RafRequestsScreen.h"
@@ -80,13 +82,28 @@ TEST(CashOfficeEndToEnd, RecordsTakenOfflineAreDeliveredOnceAndMarked) {
         saveOn(*s);
     }
     {
+        // A promise on the first instalment the pull brought with something left to pay.
+        auto s = openOn<InstalmentsScreen>(rig);
+        QString open;
+        for (const Instalment& i : s->shownInstalments()) {
+            if (open.isEmpty() && !i.isSettled())
+                open = i.id;
+        }
+        ASSERT_FALSE(open.isEmpty());
+        s->openPromise(open);
+        ASSERT_NE(s->promiseDialog(), nullptr);
+        ASSERT_TRUE(s->promiseDateField()->setIsoValue("2025-09-30"));
+        s->promiseDialog()->submitButton()->click();
+        ASSERT_EQ(s->promiseDialog(), nullptr);
+    }
+    {
         auto s = openOn<OverpaymentsScreen>(rig);
         ASSERT_TRUE(s->studentField()->setValue(studentId));
         s->amountField()->setText("12500");
         saveOn(*s);
     }
-    ASSERT_EQ(rig.local.count("offline_mutations"), 5);
-    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM offline_mutations WHERE status = 'PENDING'").toInt(), 5);
+    ASSERT_EQ(rig.local.count("offline_mutations"), 6);
+    EXPECT_EQ(rig.local.scalar("SELECT COUNT(*) FROM offline_mutations WHERE status = 'PENDING'").toInt(), 6);
 
     // Back online: one run delivers them, a second sends nothing more.
     rig.t.network.setOnline(true);
@@ -100,6 +117,7 @@ TEST(CashOfficeEndToEnd, RecordsTakenOfflineAreDeliveredOnceAndMarked) {
         {"RECORD_WAVE_DEPOSIT",
          {"date_depot", "montant", "reference_transaction", "student_id", "telephone_client"}},
         {"CREATE_DEMANDE_RAF", {"etablissement_origine", "motif", "student_id"}},
+        {"RECORD_PAYMENT_PROMISE", {"contact_parent", "date_promesse", "montant_promis", "note", "student_id"}},
         {"RECORD_TROP_PERCU_REGULARISATION",
          {"date_demande", "montant", "motif", "student_id", "type_action"}},
     };
@@ -116,10 +134,11 @@ TEST(CashOfficeEndToEnd, RecordsTakenOfflineAreDeliveredOnceAndMarked) {
         sent.sort();
         EXPECT_EQ(sent, keys.value(action));
     }
-    EXPECT_EQ(actions.size(), 5);
+    EXPECT_EQ(actions.size(), 6);
 
     for (const char* table : {"offline_cash_movements", "offline_cash_closures", "offline_wave_deposits",
-                              "offline_demandes_raf", "offline_regularisations_trop_percu"}) {
+                              "offline_demandes_raf", "offline_regularisations_trop_percu",
+                              "offline_payment_promises"}) {
         SCOPED_TRACE(table);
         EXPECT_EQ(rig.local.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE is_synced = 1").arg(table))
                       .toInt(),
@@ -127,7 +146,7 @@ TEST(CashOfficeEndToEnd, RecordsTakenOfflineAreDeliveredOnceAndMarked) {
     }
     {
         auto s = openOn<PettyCashScreen>(rig);
-        EXPECT_EQ(s->recentCard()->view()->cellText(0, kit::RecentRecordsCard::Mark), QStringLiteral("✅"));
+        EXPECT_EQ(s->historyTable()->cellText(0, PettyCashScreen::Sync), QStringLiteral("✅"));
     }
     // The server lowered its balance too: the pull brings the settled figure.
     EXPECT_DOUBLE_EQ(

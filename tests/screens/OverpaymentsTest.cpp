@@ -58,7 +58,7 @@ TEST_F(OverpaymentsTest, WithoutCreditsTheScreenSaysSoInsteadOfTheForm) {
     auto screen = open();
     EXPECT_FALSE(screen->noCreditNote()->isHidden());
     EXPECT_TRUE(screen->formCard()->isHidden());
-    EXPECT_TRUE(screen->recentCard()->isHidden());
+    EXPECT_TRUE(screen->historyCard()->isHidden());
 }
 
 TEST_F(OverpaymentsTest, CreditsAreOfferedLargestFirstWithTheirBalanceAsTheAmount) {
@@ -118,12 +118,14 @@ TEST_F(OverpaymentsTest, SettlingMoreThanTheCreditLeavesADebtorForTheCashDesk) {
         debtor = debtor || (d.id == QStringLiteral("s1") && d.owed == 7500);
     EXPECT_TRUE(debtor);
 
-    const kit::RecordsView* history = screen->recentCard()->view();
+    const kit::RecordsView* history = screen->historyTable();
     ASSERT_EQ(history->rowCount(), 1);
-    EXPECT_EQ(history->cellText(0, kit::RecentRecordsCard::Title), QStringLiteral("Diop Awa"));
-    EXPECT_TRUE(history->cellText(0, kit::RecentRecordsCard::Detail)
-                    .startsWith(QStringLiteral("Report en avoir / Année suivante (N+1)")));
-    EXPECT_EQ(history->cellText(0, kit::RecentRecordsCard::Mark), QStringLiteral("⏳"));
+    EXPECT_EQ(history->headers(), (QStringList{"Élève", "Montant", "Action", "Date / Motif", "Synchro"}));
+    EXPECT_EQ(history->cellText(0, OverpaymentsScreen::Student), QStringLiteral("Diop Awa"));
+    EXPECT_EQ(history->cellText(0, OverpaymentsScreen::Action), QStringLiteral("Report en avoir / Année suivante (N+1)"));
+    EXPECT_EQ(history->cellText(0, OverpaymentsScreen::DateAndReason),
+              QStringLiteral("Régularisation de solde créditeur\n2025-09-15"));
+    EXPECT_EQ(history->cellText(0, OverpaymentsScreen::Sync), QStringLiteral("⏳"));
 
     // Settling the whole credit brings it to 0; a mode unknown here shows its code.
     ASSERT_TRUE(screen->modeField()->setValue(QStringLiteral("remboursement_especes")));

@@ -97,14 +97,16 @@ TEST_F(PettyCashTest, OnlyAWholePositiveAmountAndAReasonOfFiveCharactersAreStore
     EXPECT_EQ(payloadOf(rig.outbox()[1]).value("beneficiaire").toString(), QStringLiteral("Mme Diallo"));
     EXPECT_EQ(screen->withdrawalsCard()->value(), QStringLiteral("-") + runtime::formatAmount(15000, runtime::Suffix::F));
     EXPECT_EQ(screen->topUpsCard()->value(), QStringLiteral("+") + runtime::formatAmount(2500, runtime::Suffix::F));
-    const kit::RecordsView* list = screen->recentCard()->view();
+    const kit::RecordsView* list = screen->historyTable();
     ASSERT_EQ(list->rowCount(), 2);
-    EXPECT_EQ(list->cellText(0, kit::RecentRecordsCard::Title), QStringLiteral("Monnaie du coffre"));
-    EXPECT_TRUE(list->cellText(0, kit::RecentRecordsCard::Detail).contains(QStringLiteral("Entrée")));
-    EXPECT_TRUE(list->cellText(0, kit::RecentRecordsCard::Detail).contains(QStringLiteral("Pour : Mme Diallo")));
-    EXPECT_TRUE(list->cellText(1, kit::RecentRecordsCard::Detail).contains(QStringLiteral("Sortie")));
-    EXPECT_FALSE(list->cellText(1, kit::RecentRecordsCard::Detail).contains(QStringLiteral("Pour : ")));
-    EXPECT_EQ(list->cellText(0, kit::RecentRecordsCard::Mark), QStringLiteral("⏳"));
+    EXPECT_EQ(list->headers(), (QStringList{"Date", "Type", "Motif & Bénéficiaire", "Montant", "Synchro"}));
+    EXPECT_EQ(list->cellText(0, PettyCashScreen::Reason), QStringLiteral("Monnaie du coffre\nPour : Mme Diallo"));
+    EXPECT_EQ(list->cellText(0, PettyCashScreen::Type), QStringLiteral("Entrée"));
+    EXPECT_EQ(list->cellText(1, PettyCashScreen::Type), QStringLiteral("Sortie"));
+    EXPECT_EQ(list->cellText(1, PettyCashScreen::Reason), QStringLiteral("abcde"));
+    EXPECT_EQ(list->cellText(0, PettyCashScreen::Amount), QStringLiteral("+") + runtime::formatAmount(2500, runtime::Suffix::F));
+    EXPECT_EQ(list->cellText(1, PettyCashScreen::Amount), QStringLiteral("-") + runtime::formatAmount(15000, runtime::Suffix::F));
+    EXPECT_EQ(list->cellText(0, PettyCashScreen::Sync), QStringLiteral("⏳"));
 
     // The success message goes after five seconds.
     rig.t.timers.advance(5000);
@@ -122,15 +124,15 @@ TEST_F(PettyCashTest, TheCardsSumOnlyTheTwentyNewestMovementsTiesInWritingOrder)
     auto screen = open();
     EXPECT_EQ(screen->withdrawalsCard()->value(), QStringLiteral("-") + runtime::formatAmount(31000, runtime::Suffix::F));
     EXPECT_EQ(screen->topUpsCard()->value(), QStringLiteral("+") + runtime::formatAmount(0, runtime::Suffix::F));
-    const kit::RecordsView* list = screen->recentCard()->view();
+    const kit::RecordsView* list = screen->historyTable();
     ASSERT_EQ(list->rowCount(), 20);
-    EXPECT_EQ(list->cellText(0, kit::RecentRecordsCard::Title), QStringLiteral("Achat n°25"));
-    EXPECT_EQ(list->cellText(19, kit::RecentRecordsCard::Title), QStringLiteral("Achat n°6"));
+    EXPECT_EQ(list->cellText(0, PettyCashScreen::Reason), QStringLiteral("Achat n°25"));
+    EXPECT_EQ(list->cellText(19, PettyCashScreen::Reason), QStringLiteral("Achat n°6"));
 }
 
 TEST_F(PettyCashTest, WithoutMovementsTheListIsHidden) {
     auto screen = open();
-    EXPECT_TRUE(screen->recentCard()->isHidden());
+    EXPECT_TRUE(screen->historyCard()->isHidden());
 }
 
 TEST_F(PettyCashTest, AFailedWriteLeavesNothingAndKeepsTheValues) {

@@ -37,7 +37,7 @@ TEST_F(RafRequestsTest, WithoutStudentsNothingIsStored) {
     save(*screen);
     EXPECT_EQ(screen->formCard()->banner()->text(), RafRequestsScreen::kNoStudent);
     EXPECT_EQ(requests(), 0);
-    EXPECT_TRUE(screen->recentCard()->isHidden());
+    EXPECT_TRUE(screen->historyCard()->isHidden());
 }
 
 TEST_F(RafRequestsTest, TheFirstStudentIsPreselectedAndEmptyTextsAreStoredAsNull) {
@@ -60,10 +60,13 @@ TEST_F(RafRequestsTest, TheFirstStudentIsPreselectedAndEmptyTextsAreStoredAsNull
     EXPECT_EQ(outbox[0].value("entity_id").toString(), rows[0].value("id").toString());
     EXPECT_EQ(payloadOf(outbox[0]),
               (QJsonObject{{"student_id", "s2"}, {"etablissement_origine", QJsonValue()}, {"motif", QJsonValue()}}));
-    const kit::RecordsView* list = screen->recentCard()->view();
+    const kit::RecordsView* list = screen->historyTable();
     ASSERT_EQ(list->rowCount(), 1);
-    EXPECT_EQ(list->cellText(0, kit::RecentRecordsCard::Title), QStringLiteral("Ba Moussa"));
-    EXPECT_EQ(list->cellText(0, kit::RecentRecordsCard::Detail), QStringLiteral("N/A • en_attente"));
+    EXPECT_EQ(list->headers(), (QStringList{"Élève", "Origine", "Statut", "Synchro"}));
+    EXPECT_EQ(list->cellText(0, RafRequestsScreen::Student), QStringLiteral("Ba Moussa"));
+    EXPECT_EQ(list->cellText(0, RafRequestsScreen::Origin), QStringLiteral("N/A"));
+    EXPECT_EQ(list->cellText(0, RafRequestsScreen::Status), QStringLiteral("en_attente"));
+    EXPECT_EQ(list->cellText(0, RafRequestsScreen::Sync), QStringLiteral("⏳"));
 
     // Another student, with texts: trimmed; the student stays chosen, the texts go.
     ASSERT_TRUE(screen->studentField()->setValue(QStringLiteral("s1")));

@@ -55,7 +55,7 @@ TEST_F(WaveDepositsTest, OnlyAWholeAmountAndAReferenceAreStored) {
     save(*screen, "   ", "50000");
     EXPECT_EQ(message(*screen), WaveDepositsScreen::kReferenceRequired);
     EXPECT_EQ(deposits(), 0);
-    EXPECT_TRUE(screen->recentCard()->isHidden());
+    EXPECT_TRUE(screen->historyCard()->isHidden());
 }
 
 TEST_F(WaveDepositsTest, TheReferenceIsStoredTrimmedInCapitalsAndTheFormEmptied) {
@@ -84,15 +84,16 @@ TEST_F(WaveDepositsTest, TheReferenceIsStoredTrimmedInCapitalsAndTheFormEmptied)
                                                  {"date_depot", "2025-09-15"}}));
     for (const QLineEdit* field : {screen->referenceField(), screen->amountField(), screen->telephoneField()})
         EXPECT_TRUE(field->text().isEmpty());
-    const kit::RecordsView* list = screen->recentCard()->view();
+    const kit::RecordsView* list = screen->historyTable();
     ASSERT_EQ(list->rowCount(), 1);
-    EXPECT_EQ(list->cellText(0, kit::RecentRecordsCard::Detail), WaveDepositsScreen::kNoStudent);
+    EXPECT_EQ(list->headers(), (QStringList{"Référence", "Élève", "Montant", "Synchro"}));
+    EXPECT_EQ(list->cellText(0, WaveDepositsScreen::Student), WaveDepositsScreen::kNoStudent);
 
     // With a student; the same reference again is refused.
     ASSERT_TRUE(screen->studentField()->selectStudent(QStringLiteral("s1")));
     save(*screen, "WV-2", "1000");
     EXPECT_EQ(payloadOf(rig.outbox()[1]).value("student_id").toString(), QStringLiteral("s1"));
-    EXPECT_EQ(list->cellText(0, kit::RecentRecordsCard::Detail), QStringLiteral("Diop Awa"));
+    EXPECT_EQ(list->cellText(0, WaveDepositsScreen::Student), QStringLiteral("Diop Awa"));
     EXPECT_EQ(screen->studentField()->selectedStudentId(), QString());
     save(*screen, "wv-2026-987654", "1000");
     EXPECT_EQ(message(*screen), WaveDepositsScreen::kReferenceKnown);

@@ -1,6 +1,8 @@
 #include "ui/kit/RecordsModel.h"
 
 #include <QAbstractProxyModel>
+#include <QBrush>
+#include <QColor>
 
 namespace brevaro::kit {
 
@@ -32,6 +34,14 @@ QVariant RecordsModelBase::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return int(m_columns.at(column).look == ColumnLook::Figure ? Qt::AlignRight | Qt::AlignVCenter
                                                                    : Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+        if (const std::optional<Tone> ink = cellInk(row, column))
+            return QBrush(QColor::fromRgba(toneColor(*ink)));
+        return {};
+    case Qt::BackgroundRole:
+        if (const std::optional<Tone> surface = rowSurface(row))
+            return QBrush(QColor::fromRgba(tonePillSurface(*surface)));
+        return {};
     case ToneRole:
         if (const std::optional<Tone> tone = cellTone(row, column))
             return int(*tone);

@@ -52,6 +52,10 @@ protected:
     virtual QString cellText(int row, int column) const = 0;
     virtual std::optional<Tone> cellTone(int row, int column) const = 0;
     virtual QString cellValue(int row, int column) const = 0;
+    // The tone a cell's text is written in (a late date in red); none: ink.
+    virtual std::optional<Tone> cellInk(int row, int column) const = 0;
+    // The tone of a row's surface (an overdue row); none: the table's own.
+    virtual std::optional<Tone> rowSurface(int row) const = 0;
     // Empty: the first column's text names the row.
     virtual QString rowTitle(int row) const = 0;
 
@@ -75,6 +79,8 @@ public:
         ColumnLook look = ColumnLook::Text;
         // The chosen value of a choice column (a status code).
         std::function<QString(const Row&)> value = {};
+        // A tone writes the text in that tone's colour; none leaves it in ink.
+        std::function<std::optional<Tone>(const Row&)> ink = {};
     };
 
     explicit RecordsModel(QList<Column> columns, QObject* parent = nullptr)
@@ -86,6 +92,16 @@ public:
         m_rows = std::move(rows);
         endResetModel();
     }
+    // Puts records in at a row, the others moving down; the views keep what
+    // they have drawn and measured of the others.
+    void insertRecords(int at, QList<Row> rows) {
+        if (rows.isEmpty())
+            return;
+        beginInsertRows({}, at, at + int(rows.size()) - 1);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            m_rows.insert(at + i, std::move(rows[i]));
+        endInsertRows();
+    }
     // Replaces one record in place; the views keep their current row.
     void setRow(int index, Row row) {
         m_rows[index] = std::move(row);
@@ -95,6 +111,8 @@ public:
     const Row& row(int index) const { return m_rows.at(index); }
     // Who or what a row is about, when no single column says it.
     void setRowTitle(std::function<QString(const Row&)> title) { m_title = std::move(title); }
+    // Rows that stand out get a surface of their tone's soft colour.
+    void setRowSurface(std::function<std::optional<Tone>(const Row&)> surface) { m_surface = std::move(surface); }
 
 protected:
     int recordCount() const override { return int(m_rows.size()); }
@@ -110,6 +128,13 @@ protected:
         const auto& value = m_specs.at(column).value;
         return value ? value(m_rows.at(row)) : QString();
     }
+    std::optional<Tone> cellInk(int row, int column) const override {
+        const auto& ink = m_specs.at(column).ink;
+        return ink ? ink(m_rows.at(row)) : std::nullopt;
+    }
+    std::optional<Tone> rowSurface(int row) const override {
+        return m_surface ? m_surface(m_rows.at(row)) : std::nullopt;
+    }
     QString rowTitle(int row) const override { return m_title ? m_title(m_rows.at(row)) : QString(); }
 
 private:
@@ -123,6 +148,7 @@ private:
     QList<Column> m_specs;
     QList<Row> m_rows;
     std::function<QString(const Row&)> m_title;
+    std::function<std::optional<Tone>(const Row&)> m_surface;
 };
 
 } // namespace brevaro::kit

@@ -10,13 +10,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace brevaro::kit {
 
 namespace {
 
 constexpr int kRowHeight = 44;
+constexpr int kMeasuredRows = 200;
 constexpr int kEmptyRowHeight = 72;
 
 quint64 accessibleKey(int row, int item) {
@@ -330,7 +334,6 @@ void RecordsView::setModel(QAbstractItemModel* model) {
     if (model) {
         connect(model, &QAbstractItemModel::modelReset, this, &RecordsView::rowsChanged);
         connect(model, &QAbstractItemModel::layoutChanged, this, &RecordsView::rowsChanged);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &RecordsView::rowsChanged);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordsView::rowsChanged);
         connect(model, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& from, const QModelIndex& to) {
@@ -676,6 +679,49 @@ void RecordsView::dropAccessibleItems() {
 }
 
 void RecordsView::rowsChanged() {
+    forgetRows();
+    scheduleFit();
+}
+
+void RecordsView::rowsInserted(const QModelIndex& parent, int first, int last) {
+    QTableView::rowsInserted(parent, first, last);
+    forgetRows();
+    // Rows added to a table already sized can only widen its columns: they
+    // alone are measured, so a few new rows cost no more than themselves.
+    if (m_cards || m_fitPending || rowCount() == last - first + 1)
+        scheduleFit();
+    else
+        widenColumnsFor(first, last);
+}
+
+void RecordsView::widenColumnsFor(int first, int last) {
+    QHeaderView* header = horizontalHeader();
+    const int columns = model()->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        if (c == m_stretch || (m_stretch < 0 && c == columns - 1))
+            continue;
+        const int width = contentWidth(c, first, std::min(last, first + kMeasuredRows - 1));
+        if (width > header->sectionSize(c))
+            header->resizeSection(c, width);
+    }
+    updateFitHeight();
+}
+
+int RecordsView::measuredRows() const {
+    // A table of thousands of rows (a ledger, a year's journal) is sized on
+    // its first rows: their cells are of the same kinds as the rest, and
+    // measuring every one would stall the window for each new filter.
+    return std::min(rowCount(), kMeasuredRows);
+}
+
+int RecordsView::contentWidth(int column, int first, int last) const {
+    int width = 0;
+    for (int row = first; row <= last; ++row)
+        width = std::max(width, sizeHintForIndex(model()->index(row, column)).width());
+    return width > 0 ? width + (showGrid() ? 1 : 0) : 0;
+}
+
+void RecordsView::forgetRows() {
     // Interfaces stand for row numbers: after a change they could name
     // another record.
     dropAccessibleItems();
@@ -684,7 +730,6 @@ void RecordsView::rowsChanged() {
     QAccessibleEvent event(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&event);
     updateEmptyRow();
-    scheduleFit();
 }
 
 // ---- look -----------------------------------------------------------------
@@ -706,6 +751,25 @@ void RecordsView::updateGeometries() {
         const QRect area = viewport()->geometry();
         m_empty->setGeometry(area.left(), area.top(), area.width(), kEmptyRowHeight);
     }
+}
+
+void RecordsView::paintEvent(QPaintEvent* event) {
+    // A row's surface (the background of its first cell) goes under all its
+    // cells first: the style sheet's rule for items draws none of its own.
+    if (model() && !m_cards && rowCount() > 0) {
+        QPainter painter(viewport());
+        const int first = std::max(0, rowAt(event->rect().top()));
+        int last = rowAt(event->rect().bottom());
+        if (last < 0)
+            last = rowCount() - 1;
+        for (int row = first; row <= last; ++row) {
+            const QVariant surface = model()->index(row, 0).data(Qt::BackgroundRole);
+            if (surface.canConvert<QBrush>())
+                painter.fillRect(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)),
+                                 surface.value<QBrush>());
+        }
+    }
+    QTableView::paintEvent(event);
 }
 
 void RecordsView::resizeEvent(QResizeEvent* event) {
@@ -736,10 +800,7 @@ void RecordsView::fitColumns() {
             if (c == m_stretch || (m_stretch < 0 && c == last))
                 continue;
             // The empty-state row must not widen the first column.
-            if (rowCount() == 0)
-                header->resizeSection(c, header->sectionSizeHint(c));
-            else
-                resizeColumnToContents(c);
+            header->resizeSection(c, std::max(header->sectionSizeHint(c), contentWidth(c, 0, measuredRows() - 1)));
         }
         if (m_stretch >= 0)
             header->setSectionResizeMode(m_stretch, QHeaderView::Stretch);

@@ -77,9 +77,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void updateGeometries() override;
+    void rowsInserted(const QModelIndex& parent, int first, int last) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
@@ -96,6 +98,12 @@ private:
     bool triggerKey(const QString& text);
     void announceFocus();
     void rowsChanged();
+    // What any change of rows does but sizing the columns.
+    void forgetRows();
+    void widenColumnsFor(int first, int last);
+    int measuredRows() const;
+    // The widest cell of a column over those rows; 0 for none.
+    int contentWidth(int column, int first, int last) const;
     void dropAccessibleItems();
     void scheduleFit();
     void fitColumns();

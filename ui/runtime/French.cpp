@@ -207,6 +207,15 @@ QDateTime parseStoredTimestamp(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
+    // The database's own "YYYY-MM-DD HH:MM:SS" is read by its parts: lists
+    // read thousands of them, and the general parser goes through the local
+    // time zone for each.
+    if (trimmed.size() == 19 && trimmed.at(10) == QLatin1Char(' ')) {
+        const QDate day = QDate::fromString(trimmed.first(10), Qt::ISODate);
+        const QTime time = QTime::fromString(trimmed.sliced(11), Qt::ISODate);
+        if (day.isValid() && time.isValid())
+            return QDateTime(day, time, QTimeZone::utc());
+    }
     QDateTime dt = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid())
         dt = QDateTime::fromString(trimmed, Qt::ISODateWithMs);

@@ -26,13 +26,24 @@ QString signedAmount(qint64 amount) {
     return (amount > 0 ? QStringLiteral("+") : QString()) + runtime::formatAmount(amount, runtime::Suffix::F);
 }
 
-kit::RecentRecord recentOf(const CashClosure& c) {
-    return kit::RecentRecord{
-        .title = runtime::formatShortDate(QDate::fromString(c.day, Qt::ISODate)),
-        .detail = QStringLiteral("Système : ") + runtime::formatAmount(c.systemTotal, runtime::Suffix::F) +
-                  QStringLiteral(" • Déclaré : ") + runtime::formatAmount(c.declaredTotal, runtime::Suffix::F),
-        .figure = signedAmount(c.gap),
-        .delivered = c.delivered,
+using History = HistoryTable<CashClosure>;
+
+QList<History::Column> historyColumns() {
+    return {
+        {.header = QStringLiteral("Date"),
+         .text = [](const CashClosure& c) { return runtime::formatShortDate(QDate::fromString(c.day, Qt::ISODate)); }},
+        {.header = QStringLiteral("Système"),
+         .text = [](const CashClosure& c) { return runtime::formatAmount(c.systemTotal, runtime::Suffix::F); },
+         .look = kit::ColumnLook::Figure},
+        {.header = QStringLiteral("Déclaré"),
+         .text = [](const CashClosure& c) { return runtime::formatAmount(c.declaredTotal, runtime::Suffix::F); },
+         .look = kit::ColumnLook::Figure},
+        // Any gap stands out in the history, a surplus as much as a deficit.
+        {.header = QStringLiteral("Écart"),
+         .text = [](const CashClosure& c) { return signedAmount(c.gap); },
+         .look = kit::ColumnLook::Figure,
+         .ink = [](const CashClosure& c) { return std::optional(c.gap == 0 ? kit::Tone::Green : kit::Tone::Red); }},
+        History::syncColumn(),
     };
 }
 
@@ -59,11 +70,12 @@ CashClosingScreen::CashClosingScreen(shell::AppContext& context, QWidget* parent
           Record{.formTitle = QStringLiteral("Décompte des Billets & Pièces"),
                  .submitText = QStringLiteral("Valider la Clôture Journalière"),
                  .busyText = QStringLiteral("Enregistrement..."),
-                 .recentTitle = QStringLiteral("Historique des clôtures locales"),
                  .failureLine = QStringLiteral("Erreur lors de l'enregistrement de la clôture:"),
                  .failureMessage = kFailureMessage},
           parent)
-    , m_day(utcToday(context)) {
+    , m_day(utcToday(context))
+    , m_history(QStringLiteral("Historique des clôtures locales"), historyColumns(), this) {
+    body()->insertWidget(body()->count() - 1, m_history.card());
     header()->setSubtitle(QStringLiteral("Arrêté de caisse physique du jour (") + runtime::formatShortDate(m_day) +
                           QStringLiteral(") et calcul d'écart."));
     formCard()->setSuccessDelay(5000);
@@ -128,12 +140,7 @@ QCoro::Task<> CashClosingScreen::load() {
         m_systemTotal = store.paymentsOn(m_day);
         showTotals();
     }
-    const QList<CashClosure> closures = store.latestClosures();
-    QList<kit::RecentRecord> records;
-    for (const CashClosure& c : closures)
-        records.append(recentOf(c));
-    recentCard()->setRecords(records);
-    recentCard()->setVisible(!records.isEmpty());
+    m_history.setRows(store.latestClosures());
     co_return;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/screens/common/RecordFormScreen.h"
 #include "ui/screens/finance/CashOfficeStore.h"
+#include "ui/screens/finance/HistoryTable.h"
 
 #include <QDate>
 #include <array>
@@ -39,6 +40,11 @@ public:
 
     explicit CashClosingScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
+    // The history under the form, shown once there is a record.
+    enum HistoryColumn { Date, System, Declared, Gap, Sync };
+    kit::Card* historyCard() const { return m_history.card(); }
+    kit::RecordsView* historyTable() const { return m_history.table(); }
+
     QDate day() const { return m_day; }
     qint64 systemTotal() const { return m_systemTotal.value_or(0); }
     qint64 declaredTotal() const;
@@ -68,6 +74,7 @@ private:
     kit::StatTile* m_gapCard = nullptr;
     std::array<QLineEdit*, 6> m_counts{};
     kit::TextArea* m_comment = nullptr;
+    HistoryTable<CashClosure> m_history;
 };
 
 } // namespace brevaro::screens::finance

@@ -20,18 +20,6 @@ QString statusText(const Receipt& r) {
     return r.isDelivered() ? QStringLiteral("Synchronisé") : QStringLiteral("En attente (Local)");
 }
 
-// Rows that read the same: a refresh with nothing new leaves the table as it is.
-bool sameRows(const QList<Receipt>& a, const QList<Receipt>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].id != b[i].id || a[i].status != b[i].status || a[i].className != b[i].className ||
-            a[i].lastName != b[i].lastName || a[i].firstName != b[i].firstName)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 CashJournalScreen::CashJournalScreen(shell::AppContext& context, QWidget* parent)
@@ -102,18 +90,25 @@ CashJournalScreen::CashJournalScreen(shell::AppContext& context, QWidget* parent
 CashJournalScreen::~CashJournalScreen() = default;
 
 QCoro::Task<> CashJournalScreen::load() {
-    QList<Receipt> receipts = FinanceStore(*context().db).journalReceipts();
-    qint64 total = 0;
-    qint64 pending = 0;
-    for (const Receipt& r : receipts) {
-        total += r.amount;
-        if (r.status == QLatin1String("PENDING"))
-            pending += r.amount;
-    }
-    m_total->setValue(runtime::formatAmount(total));
-    m_pending->setValue(runtime::formatAmount(pending));
-    if (!sameRows(receipts, m_model->rows()))
-        m_model->setRows(std::move(receipts));
+    // Every 5 seconds the journal asks first whether anything changed: most
+    // refreshes find nothing and leave the table as it is. New receipts are
+    // put on top of it; anything else (a push marked rows delivered, the
+    // purge of a revoked terminal) reads the journal again. The names and
+    // classes shown are those of the opening and of the receipts' arrival.
+    const FinanceStore store(*context().db);
+    const JournalState now = store.journalState();
+    if (m_shown && now == *m_shown)
+        co_return;
+    QList<Receipt> added;
+    if (m_shown && now.lastId > m_shown->lastId)
+        added = store.journalReceiptsAfter(m_shown->lastId);
+    if (m_shown && !added.isEmpty() && now.grewBy(*m_shown, added))
+        m_model->insertRecords(0, std::move(added));
+    else
+        m_model->setRows(store.journalReceipts());
+    m_shown = now;
+    m_total->setValue(runtime::formatAmount(now.total));
+    m_pending->setValue(runtime::formatAmount(now.pending));
     co_return;
 }
 

@@ -5,6 +5,7 @@
 #include "ui/screens/finance/FinanceStore.h"
 
 #include <memory>
+#include <optional>
 
 namespace brevaro::kit {
 class Badge;
@@ -48,6 +49,7 @@ private:
     kit::RecordsModel<Receipt>* m_model = nullptr;
     kit::RecordsView* m_table = nullptr;
     std::unique_ptr<runtime::Timer> m_refresh;
+    std::optional<JournalState> m_shown; // what the table shows, once read
 };
 
 } // namespace brevaro::screens::finance

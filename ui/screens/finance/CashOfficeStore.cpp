@@ -63,17 +63,20 @@ constexpr store::Sql kInsertSettlement(
     "statut, is_synced) VALUES ($1, $2, $3, $4, $5, $6, 'traitee', 0)");
 constexpr store::Sql kLowerBalance("UPDATE student_balances SET balance = balance - $1 WHERE student_id = $2");
 
+const QString kInstalments = QStringLiteral(
+    "SELECT d.id, d.libelle, d.amount, COALESCE(d.paid_amount, 0) AS paid_amount, d.due_date, s.id AS student_id, "
+    "s.first_name, s.last_name, c.name AS class_name FROM payment_deadlines d JOIN students s ON "
+    "s.id = d.student_id JOIN classes c ON c.id = s.class_id ORDER BY d.due_date, d.rowid");
+constexpr store::Sql kInsertPromise("INSERT INTO offline_payment_promises (id, student_id, date_promesse, "
+                                     "montant_promis, contact_parent, note, is_synced) VALUES ($1, $2, $3, $4, "
+                                     "$5, $6, 0)");
+
 const QString kReceiptsByMethod = QStringLiteral(
     "SELECT method, SUM(amount) AS total, COUNT(*) AS n FROM offline_payments GROUP BY method ORDER BY method");
 const QString kWithdrawals = QStringLiteral(
     "SELECT COALESCE(SUM(amount), 0) AS total FROM offline_cash_movements WHERE type = 'retrait'");
 const QString kClosingCount = QStringLiteral("SELECT COUNT(*) AS n FROM offline_cash_closures");
 
-const QString kLedgerPayments = QStringLiteral(
-    "SELECT p.id, p.receipt_number, p.amount, p.method, p.created_at, s.first_name, s.last_name FROM "
-    "offline_payments p JOIN students s ON s.id = p.student_id");
-const QString kLedgerMovements =
-    QStringLiteral("SELECT id, type, amount, motif, created_at FROM offline_cash_movements");
 
 const QString kBalanceOf =
     QStringLiteral("SELECT balance FROM student_balances WHERE student_id = $1");
@@ -97,6 +100,13 @@ bool isSynced(const QJsonObject& row) {
 }
 
 } // namespace
+
+namespace ledger_sql {
+const QString payments = QStringLiteral(
+    "SELECT p.id, p.receipt_number, p.amount, p.method, p.created_at, s.first_name, s.last_name FROM "
+    "offline_payments p JOIN students s ON s.id = p.student_id");
+const QString movements = QStringLiteral("SELECT id, type, amount, motif, created_at FROM offline_cash_movements");
+} // namespace ledger_sql
 
 QList<CashMovement> CashOfficeStore::latestMovements() const {
     QList<CashMovement> out;
@@ -166,6 +176,40 @@ void CashOfficeStore::recordClosure(sync::SyncEngine& engine, const CashClosure&
         });
 }
 
+QList<Instalment> CashOfficeStore::instalments() const {
+    QList<Instalment> out;
+    for (const QJsonObject& row : m_db.select(kInstalments)) {
+        out.append(Instalment{
+            .id = idOf(row, QStringLiteral("id")),
+            .student = {.id = idOf(row, QStringLiteral("student_id")),
+                        .firstName = textOf(row, QStringLiteral("first_name")),
+                        .lastName = textOf(row, QStringLiteral("last_name")),
+                        .className = textOf(row, QStringLiteral("class_name"))},
+            .libelle = textOf(row, QStringLiteral("libelle")),
+            .amount = wholeFrancs(row, QStringLiteral("amount")),
+            .paid = wholeFrancs(row, QStringLiteral("paid_amount")),
+            .dueDate = textOf(row, QStringLiteral("due_date")),
+        });
+    }
+    return out;
+}
+
+void CashOfficeStore::recordPromise(sync::SyncEngine& engine, const PaymentPromise& p) const {
+    const QJsonValue contact = textOrNull(p.contact);
+    const QJsonValue note = textOrNull(p.note);
+    common::writeNewRecord(engine, common::NewRecord{
+                                       .insert = kInsertPromise,
+                                       .valuesAfterId = {p.studentId, p.date, p.amount, contact, note},
+                                       .entityType = QStringLiteral("payment_promise"),
+                                       .action = QStringLiteral("RECORD_PAYMENT_PROMISE"),
+                                       .payload = {{QStringLiteral("student_id"), p.studentId},
+                                                   {QStringLiteral("date_promesse"), p.date},
+                                                   {QStringLiteral("montant_promis"), p.amount},
+                                                   {QStringLiteral("contact_parent"), contact},
+                                                   {QStringLiteral("note"), note}},
+                                   });
+}
+
 CashPosition CashOfficeStore::position() const {
     CashPosition p;
     for (const QJsonObject& row : m_db.select(kReceiptsByMethod)) {
@@ -182,7 +226,7 @@ CashPosition CashOfficeStore::position() const {
 
 QList<LedgerEntry> CashOfficeStore::ledger() const {
     QList<LedgerEntry> entries;
-    for (const QJsonObject& row : m_db.select(kLedgerPayments)) {
+    for (const QJsonObject& row : m_db.select(ledger_sql::payments)) {
         const Receipt r = receiptOf(row);
         entries.append(LedgerEntry{
             .createdAt = r.createdAt,
@@ -191,7 +235,7 @@ QList<LedgerEntry> CashOfficeStore::ledger() const {
             .debit = r.amount,
         });
     }
-    for (const QJsonObject& row : m_db.select(kLedgerMovements)) {
+    for (const QJsonObject& row : m_db.select(ledger_sql::movements)) {
         const qint64 amount = wholeFrancs(row, QStringLiteral("amount"));
         const bool withdrawal = textOf(row, QStringLiteral("type")) == CashMovement::kWithdrawal;
         const QString motif = textOf(row, QStringLiteral("motif"));

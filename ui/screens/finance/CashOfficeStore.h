@@ -94,6 +94,32 @@ struct Settlement {
     bool delivered = false;
 };
 
+// An instalment pulled from the server (a row of payment_deadlines), with
+// its student and class.
+struct Instalment {
+    QString id;
+    StudentEntry student;
+    QString libelle;
+    qint64 amount = 0; // due
+    qint64 paid = 0;
+    QString dueDate; // YYYY-MM-DD
+
+    qint64 remaining() const { return amount - paid; }
+    bool isSettled() const { return paid >= amount; }
+    // Due before that day (ISO dates compare as text) and not fully paid.
+    bool isOverdue(const QString& today) const { return dueDate < today && !isSettled(); }
+    bool isUpcoming(const QString& today) const { return !isOverdue(today) && !isSettled(); }
+};
+
+// A family's promise to pay (a row of offline_payment_promises).
+struct PaymentPromise {
+    QString studentId;
+    QString date; // YYYY-MM-DD
+    qint64 amount = 0;
+    QString contact; // empty when none
+    QString note;    // empty when none
+};
+
 // The receipts of one payment method.
 struct MethodTotal {
     QString method;
@@ -131,7 +157,13 @@ struct Statement {
     qint64 paid() const;
 };
 
-// The petty cash, the closings, the settlements, the Wave deposits and the RAF requests as
+// The ledger's statements, which the benchmarks also run on raw SQLite.
+namespace ledger_sql {
+extern const QString payments;  // those of a student known locally
+extern const QString movements; // every petty-cash movement
+} // namespace ledger_sql
+
+// The petty cash, the closings, the instalments and promises, the settlements, the Wave deposits and the RAF requests as
 // their screens read and write them.
 // Every call throws host::HostError when the database fails.
 class CashOfficeStore {
@@ -151,6 +183,11 @@ public:
     QList<CashClosure> latestClosures() const;
     // Writes the closing (a new id, `soumise`, not delivered) with its change.
     void recordClosure(sync::SyncEngine& engine, const CashClosure& closure) const;
+
+    // The instalments whose student and class are known locally, by due date.
+    QList<Instalment> instalments() const;
+    // Writes the promise (a new id, not delivered) with its change.
+    void recordPromise(sync::SyncEngine& engine, const PaymentPromise& promise) const;
 
     // Receipts by method, withdrawals and the number of closings.
     CashPosition position() const;

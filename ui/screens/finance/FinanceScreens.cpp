@@ -4,6 +4,7 @@
 #include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/finance/CashJournalScreen.h"
 #include "ui/screens/finance/DuplicatesScreen.h"
+#include "ui/screens/finance/InstalmentsScreen.h"
 #include "ui/screens/finance/LedgerScreen.h"
 #include "ui/screens/finance/OverpaymentsScreen.h"
 #include "ui/screens/finance/PettyCashScreen.h"
@@ -58,7 +59,11 @@ void registerFinanceScreens(shell::ScreenRegistry& registry) {
          .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
              return new StatementsScreen(context);
          }},
-        {.pattern = QStringLiteral("/echeanciers"), .title = QStringLiteral("Échéanciers")},
+        {.pattern = QStringLiteral("/echeanciers"),
+         .title = QStringLiteral("Échéanciers"),
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new InstalmentsScreen(context);
+         }},
         {.pattern = QStringLiteral("/tresorerie-locale"),
          .title = QStringLiteral("Trésorerie locale"),
          .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 
 namespace brevaro::screens::finance {
@@ -24,12 +25,6 @@ const QString kDuplicates = QStringLiteral(
     "SELECT p.id, p.receipt_number, p.student_id, p.amount, p.method, p.status, p.created_at, s.first_name, "
     "s.last_name FROM offline_payments p JOIN students s ON s.id = p.student_id "
     "ORDER BY p.created_at DESC, p.id DESC LIMIT 50");
-// Every payment of this machine, those of a student or class unknown here
-// included, so that a day's rows add up to its closing's system total.
-const QString kJournal = QStringLiteral(
-    "SELECT p.id, p.receipt_number, p.student_id, p.amount, p.method, p.status, p.created_at, s.first_name, "
-    "s.last_name, c.name AS class_name FROM offline_payments p LEFT JOIN students s ON s.id = p.student_id "
-    "LEFT JOIN classes c ON c.id = s.class_id ORDER BY p.id DESC");
 
 constexpr store::Sql kInsertPayment("INSERT INTO offline_payments (receipt_number, student_id, amount, method, "
                                      "status) VALUES ($1, $2, $3, $4, 'PENDING')");
@@ -44,6 +39,24 @@ QList<Receipt> receiptsOf(const QList<QJsonObject>& rows) {
 }
 
 } // namespace
+
+namespace journal_sql {
+// Every payment of this machine, those of a student or class unknown here
+// included, so that a day's rows add up to its closing's system total.
+const QString receipts = QStringLiteral(
+    "SELECT p.id, p.receipt_number, p.student_id, p.amount, p.method, p.status, p.created_at, s.first_name, "
+    "s.last_name, c.name AS class_name FROM offline_payments p LEFT JOIN students s ON s.id = p.student_id "
+    "LEFT JOIN classes c ON c.id = s.class_id ORDER BY p.id DESC");
+const QString receiptsAfter = QStringLiteral(
+    "SELECT p.id, p.receipt_number, p.student_id, p.amount, p.method, p.status, p.created_at, s.first_name, "
+    "s.last_name, c.name AS class_name FROM offline_payments p LEFT JOIN students s ON s.id = p.student_id "
+    "LEFT JOIN classes c ON c.id = s.class_id WHERE p.id > $1 ORDER BY p.id DESC");
+// Whole francs summed as integers by the database, never as reals.
+const QString state = QStringLiteral(
+    "SELECT COUNT(*) AS n, COALESCE(MAX(id), 0) AS last_id, COALESCE(SUM(status = 'PENDING'), 0) AS pending_n, "
+    "COALESCE(SUM(CAST(amount AS INTEGER)), 0) AS total, COALESCE(SUM(CASE WHEN status = 'PENDING' THEN "
+    "CAST(amount AS INTEGER) ELSE 0 END), 0) AS pending FROM offline_payments");
+} // namespace journal_sql
 
 QString idOf(const QJsonObject& row, const QString& column) {
     return runtime::idText(row.value(column)).value_or(QString());
@@ -112,7 +125,36 @@ QList<Receipt> FinanceStore::duplicateReceipts() const {
 }
 
 QList<Receipt> FinanceStore::journalReceipts() const {
-    return receiptsOf(m_db.select(kJournal));
+    return receiptsOf(m_db.select(journal_sql::receipts));
+}
+
+QList<Receipt> FinanceStore::journalReceiptsAfter(qint64 id) const {
+    return receiptsOf(m_db.select(journal_sql::receiptsAfter, QJsonArray{id}));
+}
+
+JournalState FinanceStore::journalState() const {
+    const QJsonObject row = m_db.select(journal_sql::state).value(0);
+    return JournalState{
+        .count = row.value(QStringLiteral("n")).toInteger(),
+        .lastId = row.value(QStringLiteral("last_id")).toInteger(),
+        .pendingCount = row.value(QStringLiteral("pending_n")).toInteger(),
+        .total = row.value(QStringLiteral("total")).toInteger(),
+        .pending = row.value(QStringLiteral("pending")).toInteger(),
+    };
+}
+
+bool JournalState::grewBy(const JournalState& before, const QList<Receipt>& added) const {
+    JournalState expected = before;
+    for (const Receipt& r : added) {
+        ++expected.count;
+        expected.lastId = std::max(expected.lastId, r.id);
+        expected.total += r.amount;
+        if (r.isPending()) {
+            ++expected.pendingCount;
+            expected.pending += r.amount;
+        }
+    }
+    return expected == *this;
 }
 
 std::optional<qint64> FinanceStore::recordPayment(sync::SyncEngine& engine, const Payment& payment,

@@ -57,6 +57,7 @@ struct Receipt {
     QDateTime issuedAt() const; // local time
     // The row's own mark: its change has reached the server.
     bool isDelivered() const;
+    bool isPending() const { return status == QLatin1String("PENDING"); }
 };
 
 // The outbox change that carries a payment: its pair, and its payload made
@@ -66,6 +67,28 @@ struct ReceiptChange {
     QString action;
     std::function<QJsonObject(qint64 number, const QString& signature)> payload;
 };
+
+// The payments as a whole, as the journal shows them: its rows' count and
+// sums. While it stays the same, the journal has nothing new to read.
+struct JournalState {
+    qint64 count = 0;
+    qint64 lastId = 0; // the newest payment's local id
+    qint64 pendingCount = 0;
+    qint64 total = 0;
+    qint64 pending = 0;
+
+    bool operator==(const JournalState&) const = default;
+    // Whether this state is the one before with exactly these payments added
+    // (no other payment changed meanwhile).
+    bool grewBy(const JournalState& before, const QList<Receipt>& added) const;
+};
+
+// The journal's statements, which the benchmarks also run on raw SQLite.
+namespace journal_sql {
+extern const QString receipts;      // every payment, newest first by local id
+extern const QString receiptsAfter; // those after a local id ($1), newest first
+extern const QString state;         // what JournalState holds
+} // namespace journal_sql
 
 // The finance tables as the cash-desk screens read and write them. Every
 // call throws host::HostError when the database fails.
@@ -84,6 +107,9 @@ public:
     // Every payment of this machine, newest first, with its student's names
     // and class when they are known locally.
     QList<Receipt> journalReceipts() const;
+    // The same, of the payments after a local id only.
+    QList<Receipt> journalReceiptsAfter(qint64 id) const;
+    JournalState journalState() const;
 
     // Records one payment under the next number of the stored book: the
     // payment row, the student's balance, the advanced number and the outbox

@@ -4,6 +4,7 @@
 #include "ui/kit/RecordsView.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/Printing.h"
+#include "ui/screens/finance/FilterBar.h"
 #include "ui/shell/AppContext.h"
 
 #include <QHBoxLayout>
@@ -43,25 +44,14 @@ LedgerScreen::LedgerScreen(shell::AppContext& context, QWidget* parent)
                .offlineBadge = false},
           Document{.printText = QStringLiteral("🖨️ Exporter / Imprimer le Journal")},
           parent) {
-    auto* bar = new QWidget;
-    runtime::markNotPrinted(bar);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    const std::array<QString, 3> names{QStringLiteral("Toutes les écritures (0)"), QStringLiteral("Débits / Recettes"),
-                                       QStringLiteral("Crédits / Dépenses")};
-    for (size_t i = 0; i < m_filters.size(); ++i) {
-        QPushButton* button = kit::makeButton(names[i]);
-        button->setCheckable(true);
-        const Filter filter = Filter(i);
-        connect(button, &QPushButton::clicked, this, [this, filter] { setFilter(filter); });
-        barLayout->addWidget(button);
-        m_filters[i] = button;
-    }
-    barLayout->addStretch(1);
+    m_filters = new FilterBar({QStringLiteral("Toutes les écritures (0)"), QStringLiteral("Débits / Recettes"),
+                               QStringLiteral("Crédits / Dépenses")});
+    runtime::markNotPrinted(m_filters);
+    connect(m_filters, &FilterBar::chosen, this, [this](int index) { setFilter(Filter(index)); });
     m_totals = new QLabel;
     m_totals->setTextFormat(Qt::PlainText);
-    barLayout->addWidget(m_totals);
-    body()->addWidget(bar);
+    m_filters->row()->addWidget(m_totals);
+    body()->addWidget(m_filters);
     body()->addWidget(documentArea(), 1);
 
     m_model = new kit::RecordsModel<LedgerEntry>(
@@ -85,10 +75,14 @@ LedgerScreen::LedgerScreen(shell::AppContext& context, QWidget* parent)
 
 QCoro::Task<> LedgerScreen::load() {
     m_entries = CashOfficeStore(*context().db).ledger();
-    kit::setButtonText(m_filters[0], QStringLiteral("Toutes les écritures (%1)").arg(m_entries.size()));
+    kit::setButtonText(filterButton(Filter::All), QStringLiteral("Toutes les écritures (%1)").arg(m_entries.size()));
     showFiltered();
     refreshDocument();
     co_return;
+}
+
+QPushButton* LedgerScreen::filterButton(Filter filter) const {
+    return m_filters->button(int(filter));
 }
 
 void LedgerScreen::setFilter(Filter filter) {
@@ -108,8 +102,7 @@ void LedgerScreen::showFiltered() {
         shown.append(e);
     }
     m_model->setRows(std::move(shown));
-    for (size_t i = 0; i < m_filters.size(); ++i)
-        m_filters[i]->setChecked(Filter(i) == m_filter);
+    m_filters->setChosen(int(m_filter));
     m_totals->setText(QStringLiteral("Total Débit : %1 F | Total Crédit : %2 F")
                           .arg(runtime::formatNumber(debits), runtime::formatNumber(credits)));
 }

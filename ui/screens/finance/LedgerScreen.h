@@ -6,12 +6,13 @@
 #include "ui/screens/finance/CashOfficeStore.h"
 
 #include <QPointer>
-#include <array>
 
 class QLabel;
 class QPushButton;
 
 namespace brevaro::screens::finance {
+
+class FilterBar;
 
 // "/grand-livre": the printable chronological ledger of this machine's
 // receipts and petty-cash entries, with three filters. The entries are read
@@ -25,7 +26,7 @@ public:
 
     void setFilter(Filter filter);
     Filter filter() const { return m_filter; }
-    QPushButton* filterButton(Filter filter) const { return m_filters.at(size_t(filter)); }
+    QPushButton* filterButton(Filter filter) const;
     QLabel* totals() const { return m_totals; }
     // The table of the panel; null before the first load.
     kit::RecordsView* table() const { return m_table.data(); }
@@ -41,7 +42,7 @@ private:
 
     QList<LedgerEntry> m_entries;
     Filter m_filter = Filter::All;
-    std::array<QPushButton*, 3> m_filters{};
+    FilterBar* m_filters = nullptr;
     QLabel* m_totals = nullptr;
     kit::RecordsModel<LedgerEntry>* m_model = nullptr;
     QPointer<kit::RecordsView> m_table; // in the panel, which a reload builds anew

@@ -3,6 +3,7 @@
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/runtime/French.h"
 #include "ui/screens/finance/CashOfficeFields.h"
 #include "ui/shell/AppContext.h"
@@ -24,6 +25,23 @@ const QList<QPair<QString, QString>>& modes() {
         {QStringLiteral("Transfert vers compte Cantine / Transport"), QStringLiteral("avoir_cantine")},
     };
     return all;
+}
+
+using History = HistoryTable<Settlement>;
+
+QList<History::Column> historyColumns() {
+    return {
+        {.header = QStringLiteral("Élève"),
+         .text = [](const Settlement& s) { return s.studentName.isEmpty() ? s.studentId : s.studentName; }},
+        {.header = QStringLiteral("Montant"),
+         .text = [](const Settlement& s) { return runtime::formatAmount(s.amount, runtime::Suffix::F); },
+         .look = kit::ColumnLook::Figure},
+        {.header = QStringLiteral("Action"),
+         .text = [](const Settlement& s) { return OverpaymentsScreen::modeLabel(s.mode); }},
+        {.header = QStringLiteral("Date / Motif"),
+         .text = [](const Settlement& s) { return s.reason + QLatin1Char('\n') + s.day; }},
+        History::syncColumn(),
+    };
 }
 
 } // namespace
@@ -52,11 +70,13 @@ OverpaymentsScreen::OverpaymentsScreen(shell::AppContext& context, QWidget* pare
           Record{.formTitle = QStringLiteral("Régularisation d'un solde créditeur"),
                  .submitText = QStringLiteral("Enregistrer la Régularisation de Solde"),
                  .busyText = QStringLiteral("Enregistrement..."),
-                 .recentTitle = QStringLiteral("Historique des régularisations"),
                  .failureLine = QStringLiteral("Erreur lors de l'enregistrement de la régularisation:"),
                  .failureMessage = kFailureMessage},
-          parent) {
+          parent)
+    , m_history(QStringLiteral("Historique des régularisations"), historyColumns(), this) {
     formCard()->setSuccessDelay(5000);
+    m_history.table()->setColumnStretch(DateAndReason);
+    body()->insertWidget(body()->count() - 1, m_history.card());
     m_noCredit = new kit::EmptyState(QStringLiteral("check-circle"), QStringLiteral("Aucun trop-perçu détecté actuellement."),
                                      QStringLiteral("Tous les soldes élèves sont équilibrés ou débiteurs."));
     m_noCredit->hide();
@@ -102,16 +122,7 @@ QCoro::Task<> OverpaymentsScreen::load() {
     formCard()->setVisible(!options.isEmpty());
     m_noCredit->setVisible(options.isEmpty());
 
-    QList<kit::RecentRecord> records;
-    for (const Settlement& s : store.settlements())
-        records.append(kit::RecentRecord{
-            .title = s.studentName.isEmpty() ? s.studentId : s.studentName,
-            .detail = modeLabel(s.mode) + QStringLiteral("\n") + s.reason + QStringLiteral("\n") + s.day,
-            .figure = runtime::formatAmount(s.amount, runtime::Suffix::F),
-            .delivered = s.delivered,
-        });
-    recentCard()->setRecords(records);
-    recentCard()->setVisible(!records.isEmpty());
+    m_history.setRows(store.settlements());
     co_return;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/screens/common/RecordFormScreen.h"
 #include "ui/screens/finance/CashOfficeStore.h"
+#include "ui/screens/finance/HistoryTable.h"
 
 class QLabel;
 class QLineEdit;
@@ -34,6 +35,11 @@ public:
 
     explicit OverpaymentsScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
+    // The history under the form, shown once there is a record.
+    enum HistoryColumn { Student, Amount, Action, DateAndReason, Sync };
+    kit::Card* historyCard() const { return m_history.card(); }
+    kit::RecordsView* historyTable() const { return m_history.table(); }
+
     kit::Selector* studentField() const { return m_student; }
     QLineEdit* amountField() const { return m_amount; }
     kit::Selector* modeField() const { return m_mode; }
@@ -55,6 +61,7 @@ private:
     QLineEdit* m_amount = nullptr;
     kit::Selector* m_mode = nullptr;
     QLineEdit* m_reason = nullptr;
+    HistoryTable<Settlement> m_history;
 };
 
 } // namespace brevaro::screens::finance

@@ -1,6 +1,8 @@
 #include "ui/screens/finance/PettyCashScreen.h"
 
 #include "ui/kit/Card.h"
+#include "ui/kit/Delegates.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
 #include "ui/runtime/French.h"
@@ -16,18 +18,31 @@ namespace brevaro::screens::finance {
 
 namespace {
 
-kit::RecentRecord recentOf(const CashMovement& m) {
-    QString detail = runtime::formatShortDate(runtime::parseStoredTimestamp(m.createdAt).toLocalTime().date()) +
-                     QStringLiteral(" • ") +
-                     (m.isWithdrawal() ? QStringLiteral("Sortie") : QStringLiteral("Entrée"));
-    if (!m.beneficiaire.isEmpty())
-        detail += QStringLiteral("\nPour : ") + m.beneficiaire;
-    return kit::RecentRecord{
-        .title = m.motif,
-        .detail = detail,
-        .figure = (m.isWithdrawal() ? QStringLiteral("-") : QStringLiteral("+")) +
-                  runtime::formatAmount(m.amount, runtime::Suffix::F),
-        .delivered = m.delivered,
+using History = HistoryTable<CashMovement>;
+
+QList<History::Column> historyColumns() {
+    return {
+        {.header = QStringLiteral("Date"),
+         .text =
+             [](const CashMovement& m) {
+                 return runtime::formatShortDate(runtime::parseStoredTimestamp(m.createdAt).toLocalTime().date());
+             }},
+        {.header = QStringLiteral("Type"),
+         .text = [](const CashMovement& m) { return m.isWithdrawal() ? QStringLiteral("Sortie") : QStringLiteral("Entrée"); },
+         .tone = [](const CashMovement& m) { return std::optional(m.isWithdrawal() ? kit::Tone::Red : kit::Tone::Green); }},
+        {.header = QStringLiteral("Motif & Bénéficiaire"),
+         .text =
+             [](const CashMovement& m) {
+                 return m.beneficiaire.isEmpty() ? m.motif : m.motif + QStringLiteral("\nPour : ") + m.beneficiaire;
+             }},
+        {.header = QStringLiteral("Montant"),
+         .text =
+             [](const CashMovement& m) {
+                 return (m.isWithdrawal() ? QStringLiteral("-") : QStringLiteral("+")) +
+                        runtime::formatAmount(m.amount, runtime::Suffix::F);
+             },
+         .look = kit::ColumnLook::Figure},
+        History::syncColumn(),
     };
 }
 
@@ -50,11 +65,14 @@ PettyCashScreen::PettyCashScreen(shell::AppContext& context, QWidget* parent)
           Record{.formTitle = QStringLiteral("Nouveau mouvement de caisse"),
                  .submitText = QStringLiteral("Enregistrer le Mouvement de Caisse"),
                  .busyText = QStringLiteral("Enregistrement..."),
-                 .recentTitle = QStringLiteral("Derniers mouvements enregistrés"),
                  .failureLine = QStringLiteral("Erreur lors de l'enregistrement du mouvement de caisse:"),
                  .failureMessage = kFailureMessage},
-          parent) {
+          parent)
+    , m_history(QStringLiteral("Derniers mouvements enregistrés"), historyColumns(), this) {
     formCard()->setSuccessDelay(5000);
+    m_history.table()->setItemDelegateForColumn(Type, new kit::PillDelegate(m_history.table()));
+    m_history.table()->setColumnStretch(Reason);
+    body()->insertWidget(body()->count() - 1, m_history.card());
     auto* cards = new QHBoxLayout;
     cards->setSpacing(16);
     m_withdrawals = new kit::StatTile(QStringLiteral("Décaissements locaux récents"));
@@ -83,16 +101,11 @@ QCoro::Task<> PettyCashScreen::load() {
     const QList<CashMovement> movements = CashOfficeStore(*context().db).latestMovements();
     qint64 out = 0;
     qint64 in = 0;
-    QList<kit::RecentRecord> records;
-    for (const CashMovement& m : movements) {
+    for (const CashMovement& m : movements)
         (m.isWithdrawal() ? out : in) += m.amount;
-        records.append(recentOf(m));
-    }
     m_withdrawals->setValue(QStringLiteral("-") + runtime::formatAmount(out, runtime::Suffix::F));
     m_topUps->setValue(QStringLiteral("+") + runtime::formatAmount(in, runtime::Suffix::F));
-    recentCard()->setRecords(records);
-    // The list shows only once there is a movement.
-    recentCard()->setVisible(!records.isEmpty());
+    m_history.setRows(movements);
     co_return;
 }
 

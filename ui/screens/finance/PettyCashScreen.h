@@ -2,6 +2,7 @@
 
 #include "ui/screens/common/RecordFormScreen.h"
 #include "ui/screens/finance/CashOfficeStore.h"
+#include "ui/screens/finance/HistoryTable.h"
 
 namespace brevaro::kit {
 class Selector;
@@ -26,6 +27,11 @@ public:
 
     explicit PettyCashScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
+    // The history under the form, shown once there is a record.
+    enum HistoryColumn { Date, Type, Reason, Amount, Sync };
+    kit::Card* historyCard() const { return m_history.card(); }
+    kit::RecordsView* historyTable() const { return m_history.table(); }
+
     kit::Selector* typeField() const { return m_type; }
     QLineEdit* amountField() const { return m_amount; }
     QLineEdit* reasonField() const { return m_reason; }
@@ -45,6 +51,7 @@ private:
     QLineEdit* m_amount = nullptr;
     QLineEdit* m_reason = nullptr;
     QLineEdit* m_beneficiary = nullptr;
+    HistoryTable<CashMovement> m_history;
 };
 
 } // namespace brevaro::screens::finance

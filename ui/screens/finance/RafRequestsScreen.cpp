@@ -1,6 +1,8 @@
 #include "ui/screens/finance/RafRequestsScreen.h"
 
+#include "ui/kit/Delegates.h"
 #include "ui/kit/Fields.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/TextArea.h"
 #include "ui/screens/finance/CashOfficeFields.h"
@@ -11,6 +13,26 @@
 #include <stdexcept>
 
 namespace brevaro::screens::finance {
+
+namespace {
+
+using History = HistoryTable<RafRequest>;
+
+QList<History::Column> historyColumns() {
+    return {
+        {.header = QStringLiteral("Élève"),
+         .text = [](const RafRequest& r) { return r.studentName.isEmpty() ? r.studentId : r.studentName; }},
+        {.header = QStringLiteral("Origine"),
+         .text = [](const RafRequest& r) { return r.origin.isEmpty() ? QStringLiteral("N/A") : r.origin; }},
+        // The status code as the server will know it, in a pill.
+        {.header = QStringLiteral("Statut"),
+         .text = [](const RafRequest& r) { return r.status; },
+         .tone = [](const RafRequest&) { return std::optional(kit::Tone::Amber); }},
+        History::syncColumn(),
+    };
+}
+
+} // namespace
 
 RafRequestsScreen::RafRequestsScreen(shell::AppContext& context, QWidget* parent)
     : common::RecordFormScreen(
@@ -23,11 +45,14 @@ RafRequestsScreen::RafRequestsScreen(shell::AppContext& context, QWidget* parent
           Record{.formTitle = QStringLiteral("Nouvelle demande RAF"),
                  .submitText = QStringLiteral("Enregistrer la Demande RAF"),
                  .busyText = QStringLiteral("Enregistrement..."),
-                 .recentTitle = QStringLiteral("Dernières demandes locales"),
                  .failureLine = QStringLiteral("Erreur lors de l'enregistrement de la demande RAF:"),
                  .failureMessage = kFailureMessage},
-          parent) {
+          parent)
+    , m_history(QStringLiteral("Dernières demandes locales"), historyColumns(), this) {
     formCard()->setSuccessDelay(5000);
+    m_history.table()->setItemDelegateForColumn(Status, new kit::PillDelegate(m_history.table()));
+    m_history.table()->setColumnStretch(Origin);
+    body()->insertWidget(body()->count() - 1, m_history.card());
     kit::Form* f = form();
     m_student = new kit::Selector(QStringLiteral("Élève concerné"));
     f->addRow(QStringLiteral("Élève concerné *"), m_student);
@@ -49,15 +74,7 @@ QCoro::Task<> RafRequestsScreen::load() {
     // The first student is preselected; a choice already made stays.
     if (m_student->value().isEmpty() && !options.isEmpty())
         m_student->setValue(options.first().second);
-    QList<kit::RecentRecord> records;
-    for (const RafRequest& r : store.latestRafRequests())
-        records.append(kit::RecentRecord{
-            .title = r.studentName.isEmpty() ? r.studentId : r.studentName,
-            .detail = (r.origin.isEmpty() ? QStringLiteral("N/A") : r.origin) + QStringLiteral(" • ") + r.status,
-            .delivered = r.delivered,
-        });
-    recentCard()->setRecords(records);
-    recentCard()->setVisible(!records.isEmpty());
+    m_history.setRows(store.latestRafRequests());
     co_return;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/screens/common/RecordFormScreen.h"
 #include "ui/screens/finance/CashOfficeStore.h"
+#include "ui/screens/finance/HistoryTable.h"
 
 class QLineEdit;
 
@@ -24,6 +25,11 @@ public:
 
     explicit RafRequestsScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
+    // The history under the form, shown once there is a record.
+    enum HistoryColumn { Student, Origin, Status, Sync };
+    kit::Card* historyCard() const { return m_history.card(); }
+    kit::RecordsView* historyTable() const { return m_history.table(); }
+
     kit::Selector* studentField() const { return m_student; }
     QLineEdit* originField() const { return m_origin; }
     kit::TextArea* reasonField() const { return m_reason; }
@@ -37,6 +43,7 @@ private:
     kit::Selector* m_student = nullptr;
     QLineEdit* m_origin = nullptr;
     kit::TextArea* m_reason = nullptr;
+    HistoryTable<RafRequest> m_history;
 };
 
 } // namespace brevaro::screens::finance

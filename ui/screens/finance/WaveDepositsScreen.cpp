@@ -2,6 +2,7 @@
 
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/runtime/French.h"
 #include "ui/screens/finance/CashOfficeFields.h"
 #include "ui/shell/AppContext.h"
@@ -17,6 +18,28 @@ QString WaveDepositsScreen::recordedMessage(qint64 amount) {
     return QStringLiteral("✅ Dépôt Wave de %1 F enregistré localement.").arg(runtime::formatNumber(amount));
 }
 
+namespace {
+
+using History = HistoryTable<WaveDeposit>;
+
+QList<History::Column> historyColumns() {
+    return {
+        {.header = QStringLiteral("Référence"),
+         .text = [](const WaveDeposit& d) { return d.reference; },
+         .look = kit::ColumnLook::Mono},
+        {.header = QStringLiteral("Élève"),
+         .text = [](const WaveDeposit& d) {
+             return d.studentName.isEmpty() ? WaveDepositsScreen::kNoStudent : d.studentName;
+         }},
+        {.header = QStringLiteral("Montant"),
+         .text = [](const WaveDeposit& d) { return runtime::formatAmount(d.amount, runtime::Suffix::F); },
+         .look = kit::ColumnLook::Figure},
+        History::syncColumn(),
+    };
+}
+
+} // namespace
+
 WaveDepositsScreen::WaveDepositsScreen(shell::AppContext& context, QWidget* parent)
     : common::RecordFormScreen(
           context,
@@ -28,11 +51,13 @@ WaveDepositsScreen::WaveDepositsScreen(shell::AppContext& context, QWidget* pare
           Record{.formTitle = QStringLiteral("Nouveau dépôt Wave"),
                  .submitText = QStringLiteral("Enregistrer le Reçu Wave"),
                  .busyText = QStringLiteral("Enregistrement..."),
-                 .recentTitle = QStringLiteral("Derniers dépôts Wave locaux"),
                  .failureLine = QStringLiteral("Erreur lors de l'enregistrement du dépôt Wave:"),
                  .failureMessage = kFailureMessage},
-          parent) {
+          parent)
+    , m_history(QStringLiteral("Derniers dépôts Wave locaux"), historyColumns(), this) {
     formCard()->setSuccessDelay(5000);
+    m_history.table()->setColumnStretch(Student);
+    body()->insertWidget(body()->count() - 1, m_history.card());
     kit::Form* f = form();
     m_reference = newTextField(QStringLiteral("ID Transaction / Réf. Wave"), QStringLiteral("ex: WV-2026-987654"));
     // Shown as it will be stored: in capitals.
@@ -62,16 +87,7 @@ QCoro::Task<> WaveDepositsScreen::load() {
                                     {QStringLiteral("first_name"), s.firstName},
                                     {QStringLiteral("last_name"), s.lastName}});
     m_student->setStudents(students);
-    QList<kit::RecentRecord> records;
-    for (const WaveDeposit& d : store.latestWaveDeposits())
-        records.append(kit::RecentRecord{
-            .title = d.reference,
-            .detail = d.studentName.isEmpty() ? kNoStudent : d.studentName,
-            .figure = runtime::formatAmount(d.amount, runtime::Suffix::F),
-            .delivered = d.delivered,
-        });
-    recentCard()->setRecords(records);
-    recentCard()->setVisible(!records.isEmpty());
+    m_history.setRows(store.latestWaveDeposits());
     co_return;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/screens/common/RecordFormScreen.h"
 #include "ui/screens/finance/CashOfficeStore.h"
+#include "ui/screens/finance/HistoryTable.h"
 
 class QLineEdit;
 
@@ -28,6 +29,11 @@ public:
 
     explicit WaveDepositsScreen(shell::AppContext& context, QWidget* parent = nullptr);
 
+    // The history under the form, shown once there is a record.
+    enum HistoryColumn { Reference, Student, Amount, Sync };
+    kit::Card* historyCard() const { return m_history.card(); }
+    kit::RecordsView* historyTable() const { return m_history.table(); }
+
     QLineEdit* referenceField() const { return m_reference; }
     QLineEdit* amountField() const { return m_amount; }
     kit::StudentPicker* studentField() const { return m_student; }
@@ -43,6 +49,7 @@ private:
     QLineEdit* m_amount = nullptr;
     kit::StudentPicker* m_student = nullptr;
     QLineEdit* m_telephone = nullptr;
+    HistoryTable<WaveDeposit> m_history;
 };
 
 } // namespace brevaro::screens::finance
