@@ -1,5 +1,7 @@
 #include "devserver/DemoData.h"
 
+#include "devserver/Enrolment.h"
+
 #include "devserver/Dashboards.h"
 #include "devserver/Cashier.h"
 #include "devserver/Sql.h"
@@ -650,6 +652,7 @@ void generateDemoData(Database& db, const DemoOptions& options, const QString& p
     Generator(db, options, passwordHash).run();
     generateDashboardDemo(db, options);
     generateCashierDemoData(db, options);
+    generateEnrolmentDemoData(db, passwordHash);
     tx.commit();
 }
 

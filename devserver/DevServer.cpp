@@ -430,6 +430,7 @@ void ServerCore::addRoutes() {
     }
 
     addCashierRoutes();
+    addEnrolmentRoutes();
 
     if (m_opt.testControls) {
         route("POST", "/__control/revoke", false, [this](Context& c) { return controlRevoke(c, true); });
