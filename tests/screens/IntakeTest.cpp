@@ -213,11 +213,9 @@ TEST(IntakeScreens, CreationSendsThePhotoTheCategoryAndEveryMarkInOrder) {
         return found;
     }();
     ASSERT_FALSE(id.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.createButton()->isEnabled() || !s.lastNameField()->isEnabled(); },
-                                10000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return school.file(id).value("preinscription").toObject().value("pieces").toArray().size() == 2; },
-        10000));
+    // The button comes back once every step is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.createButton()->isEnabled(); }, 10000));
+    EXPECT_FALSE(s.lastNameField()->isEnabled());
     EXPECT_TRUE(s.errorLine()->isHidden()) << s.errorLine()->text().toStdString();
 
     const QJsonObject file = school.file(id).value("preinscription").toObject();
@@ -260,10 +258,11 @@ TEST(IntakeScreens, AFailedDocumentIsResumedOnTheSameFileNeverASecondOne) {
     EXPECT_FALSE(s.lastNameField()->isEnabled());
     ASSERT_EQ(school.fileNamed("Sanogo"), "91");
 
+    ASSERT_TRUE(s.createButton()->isEnabled());
     s.createButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return school.file("91").value("preinscription").toObject().value("pieces").toArray().size() == 2; },
-        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.createButton()->isEnabled(); }, 10000));
+    EXPECT_TRUE(s.errorLine()->isHidden()) << s.errorLine()->text().toStdString();
+    EXPECT_EQ(school.file("91").value("preinscription").toObject().value("pieces").toArray().size(), 2);
     int created = 0, cepe = 0;
     for (const QJsonValue& r : school.http->get("/__control/requests").json().value("data").toArray()) {
         const QJsonObject o = r.toObject();
@@ -302,8 +301,11 @@ TEST(IntakeScreens, FileScreenShowsTheRecordFillsItsFieldsOnceAndReportsItsActio
               (stored.value("prenom").toString() + " " + stored.value("nom").toString()).toUpper());
     EXPECT_EQ(s.levelLabel()->text(), "6ème");
     EXPECT_TRUE(s.identitySection()->isHidden());
+    s.identityToggle()->click();
+    EXPECT_FALSE(s.identitySection()->isHidden());
     EXPECT_EQ(s.identityField("nom")->text(), stored.value("nom").toString());
     EXPECT_EQ(s.sexField()->value(), stored.value("sexe").toString());
+    EXPECT_EQ(s.birthDateField()->isoValue(), stored.value("date_naissance").toString());
     // Not compliant: the amber badge and the refusal, no class selector.
     ASSERT_NE(s.complianceBadge(), nullptr);
     EXPECT_EQ(s.complianceBadge()->text(), "Fiche d'inscription en ligne requise");
@@ -312,9 +314,8 @@ TEST(IntakeScreens, FileScreenShowsTheRecordFillsItsFieldsOnceAndReportsItsActio
     ASSERT_NE(s.proposalRefusal(), nullptr);
 
     // Typed text survives the reload that each action makes.
-    s.identityToggle()->click();
-    EXPECT_FALSE(s.identitySection()->isHidden());
     s.detailField("nationalite")->setText("Burkinabè");
+    s.identityField("lieu_naissance")->setText("Bobo-Dioulasso");
 
     // The one document left unmarked: its toggle sends the opposite of the stored mark.
     QString missing;
@@ -338,6 +339,7 @@ TEST(IntakeScreens, FileScreenShowsTheRecordFillsItsFieldsOnceAndReportsItsActio
     EXPECT_EQ(s.complianceBadge()->tone(), kit::Tone::Green);
     EXPECT_EQ(s.documentControls(missing).toggle->text(), "✓ Conforme, dossier reçu");
     EXPECT_EQ(s.detailField("nationalite")->text(), "Burkinabè");
+    EXPECT_EQ(s.identityField("lieu_naissance")->text(), "Bobo-Dioulasso");
 
     // Compliant: the classes with room, each with its head count and fee.
     ASSERT_NE(s.classField(), nullptr);
@@ -464,15 +466,15 @@ TEST(IntakeScreens, DirectorConfirmsAClassAndGoesBackToTheList) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return confirm.confirmButton()->isEnabled(); }, 10000));
     EXPECT_EQ(confirm.banner()->text(), "Service en maintenance.");
     confirm.confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return school.http->get("/api/v1/director/inscriptions-a-confirmer", school.educator)
-                       .json()
-                       .value("data")
-                       .toArray()
-                       .size() == 4;
-        },
-        10000));
+    EXPECT_EQ(confirm.confirmButton()->text(), "Confirmation…");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirm.confirmButton()->isEnabled(); }, 10000));
+    EXPECT_TRUE(confirm.banner()->text().isEmpty()) << confirm.banner()->text().toStdString();
+    EXPECT_EQ(school.http->get("/api/v1/director/inscriptions-a-confirmer", school.educator)
+                  .json()
+                  .value("data")
+                  .toArray()
+                  .size(),
+              4);
     EXPECT_EQ(confirm.backLink()->text(), "← Retour aux classes à confirmer");
 }
 

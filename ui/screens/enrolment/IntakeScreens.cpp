@@ -497,6 +497,9 @@ QCoro::Task<> NewFileScreen::create() {
 FileScreen::FileScreen(shell::AppContext& context, QString id, QWidget* parent)
     : LiveView(context, {.title = QStringLiteral("Dossier de préinscription"), .offlineText = kOfflineNotice}, parent)
     , m_id(std::move(id)) {
+    // The file is asked for first, so that the server answers while the page
+    // is being built; the answer is read once the screen is whole.
+    reload();
     auto* layout = new QVBoxLayout(content());
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -530,7 +533,6 @@ FileScreen::FileScreen(shell::AppContext& context, QString id, QWidget* parent)
     layout->addWidget(m_documentsPart);
 
     buildDetails(layout);
-    reload();
 }
 
 void FileScreen::buildIdentity(QVBoxLayout* layout) {
@@ -541,9 +543,21 @@ void FileScreen::buildIdentity(QVBoxLayout* layout) {
     card->addWidget(m_identityToggle);
     m_identity = new QWidget;
     m_identity->hide();
-    connect(m_identityToggle, &QPushButton::toggled, m_identity, &QWidget::setVisible);
     auto* fields = new QVBoxLayout(m_identity);
     fields->setContentsMargins(0, 0, 0, 0);
+    connect(m_identityToggle, &QPushButton::toggled, this, [this](bool open) {
+        if (open && !m_saveIdentity)
+            buildIdentityFields();
+        m_identity->setVisible(open);
+    });
+    card->addWidget(m_identity);
+    layout->addWidget(card);
+}
+
+// The section opens closed: its fields are made when first opened, filled
+// from the file as loaded then.
+void FileScreen::buildIdentityFields() {
+    auto* fields = static_cast<QVBoxLayout*>(m_identity->layout());
     const auto addText = [&](const QString& key, const QString& label) {
         QLineEdit* field = textField(nameOf(label));
         m_identityTexts.insert(key, field);
@@ -573,8 +587,8 @@ void FileScreen::buildIdentity(QVBoxLayout* layout) {
     actions->addWidget(m_saveIdentity);
     actions->addWidget(m_identityResult, 1);
     fields->addLayout(actions);
-    card->addWidget(m_identity);
-    layout->addWidget(card);
+    if (m_filled)
+        fillIdentity();
 }
 
 void FileScreen::buildDetails(QVBoxLayout* layout) {
@@ -645,13 +659,18 @@ void FileScreen::showPayload(const QJsonValue& payload) {
     }
 }
 
-void FileScreen::fillFields() {
+void FileScreen::fillIdentity() {
     for (auto it = m_identityTexts.cbegin(); it != m_identityTexts.cend(); ++it)
         it.value()->setText(m_record.text(it.key().toUtf8().constData()));
     m_sex->setValue(m_record.text("sexe"));
     m_status->setValue(m_record.text("statut_eleve"));
     m_birthDate->setIsoValue(m_record.text("date_naissance"));
     m_repeating->setChecked(m_record.file.value(QStringLiteral("redoublant")).toBool());
+}
+
+void FileScreen::fillFields() {
+    if (m_saveIdentity)
+        fillIdentity();
     for (auto it = m_detailTexts.cbegin(); it != m_detailTexts.cend(); ++it)
         it.value()->setText(m_record.text(it.key().toUtf8().constData()));
     m_relationship->setValue(m_record.text("lien_parente"));

@@ -163,6 +163,7 @@ public:
     bool hasPhoto() const { return !m_photo.isNull(); }
     QPushButton* identityToggle() const { return m_identityToggle; }
     QWidget* identitySection() const { return m_identity; }
+    // The identity fields exist once the section was first opened.
     QLineEdit* identityField(const QString& key) const { return m_identityTexts.value(key); }
     kit::Selector* sexField() const { return m_sex; }
     kit::Selector* statusField() const { return m_status; }
@@ -193,6 +194,8 @@ protected:
 
 private:
     void buildIdentity(QVBoxLayout* layout);
+    void buildIdentityFields();
+    void fillIdentity();
     void buildDetails(QVBoxLayout* layout);
     void fillFields();
     void showDocumentsPart(const QList<intake::AvailableClass>& classes);
