@@ -625,13 +625,21 @@ void FileScreen::buildDetails(QVBoxLayout* layout) {
 }
 
 QCoro::Task<QJsonValue> FileScreen::fetch() {
-    // Nothing of the screen is touched once waiting: it may be gone by then.
+    // The screen may be gone once an answer comes: it is touched only after
+    // checking, and never across a wait.
+    QPointer<FileScreen> self(this);
     sync::ApiClient& client = api();
     const QString id = m_id;
     auto reading = intake::fetchFile(client, id);
     const QJsonObject data = co_await std::move(reading);
+    const FileRecord record = recordOf(data);
+    // The photo is asked for beside the classes rather than after them.
+    if (self && record.hasPhoto() && !m_photoAsked) {
+        m_photoAsked = true;
+        loadPhoto();
+    }
     QJsonArray classes;
-    if (recordOf(data).compliant) {
+    if (record.compliant) {
         auto listing = intake::fetchClasses(client, id);
         classes = co_await std::move(listing);
     }
@@ -653,10 +661,6 @@ void FileScreen::showPayload(const QJsonValue& payload) {
         m_filled = true;
     }
     showDocumentsPart(classesOf(answer.value(QStringLiteral("classes")).toArray()));
-    if (m_record.hasPhoto() && !m_photoAsked) {
-        m_photoAsked = true;
-        loadPhoto();
-    }
 }
 
 void FileScreen::fillIdentity() {
