@@ -6,6 +6,7 @@
 #include "ui/kit/Badge.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
+#include "ui/kit/PageHeader.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/screens/enrolment/IntakeScreens.h"
 
@@ -18,6 +19,7 @@
 
 using namespace brevaro;
 using namespace brevaro::screens::enrolment;
+namespace common = brevaro::screens::common;
 using brevaro::screens::testing::ScreenRig;
 namespace support = brevaro::support;
 
@@ -117,7 +119,68 @@ TEST(IntakeScreens, ListFollowsEveryAnnouncedPageAndOpensAFile) {
     EXPECT_EQ(pages, (QStringList{"", "?page=2", "?page=3"}));
 }
 
-TEST(IntakeScreens, ListShowsItsFailureAndItsEmptyText) {
+TEST(IntakeScreens, OfflineTheNoticeShowsAndTheCallsAreStillMade) {
+    IntakeSchool school;
+    ASSERT_NO_FATAL_FAILURE(school.start());
+    school.rig->t.network.setOnline(false);
+    IntakeListScreen list(school.rig->ctx);
+    NewFileScreen creation(school.rig->ctx);
+    waitLoaded(list);
+    waitLoaded(creation);
+    for (common::Screen* screen : std::initializer_list<common::Screen*>{&list, &creation}) {
+        EXPECT_TRUE(screen->header()->isOfflineShown());
+        QStringList notices;
+        for (const kit::Badge* badge : screen->header()->findChildren<kit::Badge*>())
+            notices << badge->text();
+        EXPECT_TRUE(notices.contains(intake::kOfflineNotice)) << notices.join(" | ").toStdString();
+    }
+    // The loopback server answers whatever the flag says.
+    EXPECT_EQ(list.files().size(), 45);
+    EXPECT_GE(creation.levelField()->optionCount(), 1);
+    school.rig->t.network.setOnline(true);
+    EXPECT_FALSE(list.header()->isOfflineShown());
+    waitLoaded(list);
+}
+
+TEST(IntakeScreens, ListReadsThePagesTheServerAnnouncesAndSaysWhenThereIsNone) {
+    using Reply = sync::testing::ScriptedServer::Reply;
+    const QByteArray one = R"({"id":1,"prenom":"Awa","nom":"Koné","niveau":{"libelle":"6ème"},"statut":"payee"})";
+    const struct {
+        const char* what;
+        QList<QByteArray> pages; // the answers, in the order asked
+        int asked;
+        int files;
+    } cases[] = {
+        {"no last_page: one page", {"{\"data\":{\"data\":[" + one + "]}}", "{\"data\":{\"data\":[" + one + "]}}"}, 1, 1},
+        {"two announced pages",
+         {"{\"data\":{\"data\":[" + one + "],\"current_page\":1,\"last_page\":2}}",
+          "{\"data\":{\"data\":[" + one + "],\"current_page\":2,\"last_page\":2}}",
+          "{\"data\":{\"data\":[" + one + "],\"current_page\":3,\"last_page\":2}}"},
+         2, 2},
+        {"nothing", {R"({"data":{"data":[],"current_page":1,"last_page":1}})"}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRig rig(true);
+        int asked = 0;
+        rig.server.setHandler([&](const sync::testing::ScriptedServer::Request& r) {
+            if (r.path != kFilesPath)
+                return Reply::json(404, R"({"message":"inconnu"})");
+            return Reply::json(200, c.pages.value(asked++, "{}"));
+        });
+        IntakeListScreen list(rig.ctx);
+        waitLoaded(list);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(list.files().size(), c.files);
+        EXPECT_EQ(list.list()->isShowingEmptyRow(), c.files == 0);
+        if (c.files == 0)
+            EXPECT_EQ(list.list()->emptyText(), IntakeListScreen::kEmptyText);
+        else
+            EXPECT_EQ(list.files().first().detail(), "6ème · Payée");
+    }
+}
+
+TEST(IntakeScreens, ListShowsItsFailureAndLoadsOnRetry) {
     IntakeSchool school;
     ASSERT_NO_FATAL_FAILURE(school.start());
     school.fail(kFilesPath, 1, 500, QStringLiteral("Base indisponible."));
