@@ -185,9 +185,24 @@ const QStringList& financeRoles() {
     return roles;
 }
 
+const QStringList& schoolStaffRoles() {
+    static const QStringList roles = plus(kDirection, {"secretaire", "educateur"});
+    return roles;
+}
+
+const QStringList& intakeRoles() {
+    static const QStringList roles = {"educateur", "super_admin"};
+    return roles;
+}
+
+const QStringList& classConfirmationRoles() {
+    static const QStringList roles = {"directeur", "directeur_adjoint", "super_admin"};
+    return roles;
+}
+
 Response ServerCore::navigation(Context& c) {
     const QString role = c.caller.role;
-    const QStringList schoolLife = plus(kDirection, {"secretaire", "educateur"});
+    const QStringList& schoolLife = schoolStaffRoles();
     const QStringList teaching = plus(kDirection, {"enseignant", "educateur", "secretaire"});
     const QStringList everyoneButCash = plus(teaching, {});
 
@@ -233,13 +248,13 @@ Response ServerCore::navigation(Context& c) {
             icons::users,
             "/educateur/rentree",
             nullptr,
-            {"educateur", "super_admin"}},
+            intakeRoles()},
            {"classes_a_confirmer",
             "Classes à confirmer",
             icons::check,
             "/director/classes-a-confirmer",
             nullptr,
-            {"directeur", "directeur_adjoint", "super_admin"}}}},
+            classConfirmationRoles()}}},
          {"Vie scolaire",
           {{"appel", "Appel journalier", icons::clipboardCheck, "/appel", nullptr, schoolLife},
            {"appel_creneau",

@@ -1,5 +1,7 @@
 #include "devserver/DemoData.h"
 
+#include "devserver/Enrolment.h"
+
 #include "devserver/Dashboards.h"
 #include "devserver/Cashier.h"
 #include "devserver/Sql.h"
@@ -667,6 +669,7 @@ void generateDemoData(Database& db, const DemoOptions& options, const QString& p
     generateDashboardDemo(db, options);
     generateCashierDemoData(db, options);
     addPupilsWithoutRelations(db);
+    generateEnrolmentDemoData(db, passwordHash);
     tx.commit();
 }
 

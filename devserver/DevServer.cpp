@@ -432,6 +432,7 @@ void ServerCore::addRoutes() {
     addCashierRoutes();
     addStudentRecordRoutes();
     addAccountRoutes();
+    addEnrolmentRoutes();
 
     if (m_opt.testControls) {
         route("POST", "/__control/revoke", false, [this](Context& c) { return controlRevoke(c, true); });

@@ -2,6 +2,7 @@
 
 #include "devserver/Dashboards.h"
 #include "devserver/Cashier.h"
+#include "devserver/Enrolment.h"
 #include "devserver/Sql.h"
 
 namespace devserver {
@@ -26,7 +27,8 @@ CREATE TABLE IF NOT EXISTS levels (
 CREATE TABLE IF NOT EXISTS classes (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL REFERENCES schools(id),
   level_id INTEGER NOT NULL REFERENCES levels(id), name TEXT NOT NULL, school_year TEXT NOT NULL,
-  frais_inscription INTEGER NOT NULL, scolarite_annuelle INTEGER NOT NULL, revision_id INTEGER NOT NULL DEFAULT 1);
+  frais_inscription INTEGER NOT NULL, scolarite_annuelle INTEGER NOT NULL, revision_id INTEGER NOT NULL DEFAULT 1,
+  capacite INTEGER);
 
 CREATE TABLE IF NOT EXISTS students (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL REFERENCES schools(id),
@@ -180,6 +182,7 @@ void createSchema(Database& db) {
     createTeachingSchema(db);
     createCashierSchema(db);
     createAccountSchema(db);
+    createEnrolmentSchema(db);
     db.prepare("INSERT OR REPLACE INTO meta (key, value) VALUES ('schema_version', ?1)")
         .bind(1, QString::fromLatin1(kSchemaVersion))
         .run();

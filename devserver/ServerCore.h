@@ -236,6 +236,11 @@ private:
     Response avatarFile(Context& c);
     Response changePassword(Context& c);
     Response deactivateAccount(Context& c);
+    // Pre-enrolment, intake and class confirmation (EnrolmentApi.cpp).
+    void addEnrolmentRoutes();
+    // A queued pre-enrolment; nullopt when the pair is not one of them.
+    std::optional<QString> applyEnrolment(const Caller& caller, const QString& entityType, const QString& action,
+                                          const QJsonObject& p);
 
     ServerOptions m_opt;
     Database m_db;
@@ -261,5 +266,10 @@ std::optional<qint64> idFromText(const QString& text);
 bool isIsoDate(const QJsonValue& v);
 // The roles of the navigation's finance entries.
 const QStringList& financeRoles();
+// The roles of the school staff (enrolment, pre-enrolment, school life).
+const QStringList& schoolStaffRoles();
+// The roles of the intake entry and of the class confirmation entry.
+const QStringList& intakeRoles();
+const QStringList& classConfirmationRoles();
 
 } // namespace devserver

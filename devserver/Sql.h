@@ -45,6 +45,7 @@ public:
     qint64 integer(int column) const;
     double real(int column) const;
     QString text(int column) const;
+    QByteArray blob(int column) const;
     bool isNull(int column) const;
     // Integers stay integers and reals stay reals in JSON.
     QJsonValue json(int column) const;

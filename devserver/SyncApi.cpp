@@ -220,6 +220,8 @@ QString ServerCore::applyMutation(const Caller& caller, const QString& entityTyp
         return *why;
     if (const std::optional<QString> why = applyCashOffice(caller, entityType, entityId, payload))
         return *why;
+    if (const std::optional<QString> why = applyEnrolment(caller, entityType, action, payload))
+        return *why;
     // The other known changes are recorded as received.
     return {};
 }

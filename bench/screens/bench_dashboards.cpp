@@ -10,6 +10,8 @@
 // GUI thread's; each view's server time is reported on its own.
 
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ReferenceServer.h"
+#include "bench/support/StallWatch.h"
 #include "tests/sync/SyncFixture.h"
 #include "devserver/DevServerThread.h"
 #include "host/database/SqliteBridge.h"
@@ -63,28 +65,11 @@ struct World {
     QWidget window;
 
     World() {
-        devserver::ServerOptions options;
-        options.dataDir = serverDir.path();
-        options.studentsPerSchool = 2000;
-        options.demoPassword = QStringLiteral("Demo-Passe-2026");
-        options.minimalPasswordCost = true;
-        options.today = QDate(2025, 9, 15);
-        server = std::make_unique<devserver::DevServerThread>(options);
-        QString error;
-        if (!server->start(&error))
-            qFatal("server: %s", qPrintable(error));
+        server = bench::startReferenceServer(serverDir.path(), 2000);
         db.init();
         api = std::make_unique<sync::ApiClient>(&t.storage, &appInfo,
                                                 *sync::makeServerAddress(server->rootUrl().toString()));
-        const QJsonValue login = sync::testing::awaitTask(api->post(QStringLiteral("/auth/login"),
-                                                QJsonObject{{"login", "fondateur@demo.brevaro.test"},
-                                                            {"password", options.demoPassword},
-                                                            {"device_name", "Oska Desktop Client"}}));
-        const QJsonObject data = login.toObject().value("data").toObject();
-        token = data.value("token").toString().toUtf8();
-        t.storage.write(shell::keys::authToken, QString::fromUtf8(token));
-        t.storage.write(shell::keys::user, QString::fromUtf8(QJsonDocument(data.value("user").toObject())
-                                                                 .toJson(QJsonDocument::Compact)));
+        token = bench::signInDemo(*api, t.storage, QStringLiteral("fondateur@demo.brevaro.test"));
         views = std::make_unique<sync::CachedViews>(&db, api.get(), &t.storage, &t.clock);
         auth = std::make_unique<shell::AuthSession>(t.storage);
         ctx = t.context();
@@ -163,30 +148,7 @@ void BM_BuildInMemory(benchmark::State& state) {
     }
 }
 
-// The longest gap between two turns of the GUI thread's event loop while
-// `work` runs to completion.
-struct StallWatch {
-    QTimer tick;
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    StallWatch() {
-        tick.setInterval(0);
-        QObject::connect(&tick, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-    }
-    void start() {
-        clock.start();
-        last = 0;
-        tick.start();
-    }
-    qint64 stop() {
-        tick.stop();
-        return std::max(longest, clock.nsecsElapsed() - last);
-    }
-};
+using bench::StallWatch;
 
 std::map<std::string, double> g_stalls;
 

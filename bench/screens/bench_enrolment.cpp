@@ -5,13 +5,34 @@
 // outbox rows SYNCED, the moved marks delivered) as raw prepared sqlite3
 // statements that touch only the rows naming them, in one transaction.
 // Each iteration starts from its own copy of the same offline.db.
+//
+// Opening /educateur/rentree/{id} on a compliant file with a 1 MB photo,
+// until the photo is shown, against the floor of its three requests (the
+// file, its classes, the photo) made raw with QNetworkAccessManager. The
+// reference server runs on a thread of its own; the longest stall of the GUI
+// thread while the screen opens is measured by a zero-interval timer.
 
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ReferenceServer.h"
+#include "bench/support/StallWatch.h"
+#include "devserver/DevServerThread.h"
 #include "host/database/SqliteBridge.h"
+#include "tests/sync/SyncFixture.h"
+#include "ui/kit/Style.h"
+#include "ui/runtime/testing/TestContext.h"
+#include "ui/screens/enrolment/IntakeScreens.h"
+#include "ui/shell/AppContext.h"
 #include "ui/store/DbService.h"
+#include "ui/sync/ApiClient.h"
 #include "ui/sync/OutboxPush.h"
+#include "ui/sync/ServerAddress.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -21,6 +42,7 @@
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <sqlite3.h>
 #include <string>
@@ -224,10 +246,142 @@ void BM_ReconcileRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_ReconcileRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// ---- a file with a 1 MB photo ----------------------------------------------
+
+// A noise picture, which PNG cannot shrink: about 1 MB.
+QByteArray megabytePhoto() {
+    QImage image(590, 590, QImage::Format_RGB888);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width() * 3; ++x)
+            line[x] = uchar(noise.bounded(256));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The category of the sixth form and its three documents marked.
+QCoro::Task<bool> makeCompliant(sync::ApiClient& api, QString id) {
+    namespace intake = screens::enrolment::intake;
+    auto setting = intake::setCategory(api, id, QStringLiteral("sixieme"));
+    co_await std::move(setting);
+    const QStringList codes = {QStringLiteral("extrait_naissance"), QStringLiteral("releve_cepe"),
+                               QStringLiteral("fiche_inscription_ligne")};
+    for (const QString& code : codes) {
+        auto marking = intake::markDocument(api, id, code, true);
+        co_await std::move(marking);
+    }
+    co_return true;
+}
+
+struct PhotoWorld {
+    QTemporaryDir serverDir;
+    std::unique_ptr<devserver::DevServerThread> server;
+    runtime::testing::TestContext t;
+    sync::testing::TestAppInfo appInfo;
+    std::unique_ptr<sync::ApiClient> api;
+    shell::AppContext ctx;
+    QByteArray token;
+    QString fileId;
+    qsizetype photoBytes = 0;
+    QWidget window;
+
+    PhotoWorld() {
+        server = bench::startReferenceServer(serverDir.path(), 400);
+        api = std::make_unique<sync::ApiClient>(&t.storage, &appInfo,
+                                                *sync::makeServerAddress(server->rootUrl().toString()));
+        token = bench::signInDemo(*api, t.storage, QStringLiteral("educateur@demo.brevaro.test"));
+        ctx = t.context();
+        ctx.api = api.get();
+
+        // A compliant file of the sixth form, so that its classes are asked too.
+        namespace intake = screens::enrolment::intake;
+        const QByteArray photo = megabytePhoto();
+        photoBytes = photo.size();
+        const QJsonArray levels = sync::testing::awaitTask(api->get(QStringLiteral("/educateur/preinscriptions/niveaux")))
+                                      .toObject()
+                                      .value("data")
+                                      .toArray();
+        fileId = sync::testing::awaitTask(intake::createFile(*api, {.levelId = QString::number(levels.first().toObject().value("id").toInteger()),
+                                                         .lastName = QStringLiteral("Sanogo"),
+                                                         .firstName = QStringLiteral("Issa"),
+                                                         .sex = QStringLiteral("M"),
+                                                         .status = QStringLiteral("NAFF"),
+                                                         .parentName = QStringLiteral("Sanogo Bakary"),
+                                                         .parentPhone = QStringLiteral("0709080706"),
+                                                         .photo = host::ChosenFile{"photo.png", "image/png", photo}}));
+        sync::testing::awaitTask(makeCompliant(*api, fileId));
+        window.resize(1280, 900);
+        window.show();
+    }
+};
+
+PhotoWorld* photoWorld = nullptr;
+std::map<std::string, double> g_stalls;
+
+void BM_OpenFileWithPhoto(benchmark::State& state) {
+    qint64 longest = 0;
+    for (auto _ : state) {
+        bench::StallWatch watch;
+        watch.start();
+        auto screen = std::make_unique<screens::enrolment::FileScreen>(photoWorld->ctx, photoWorld->fileId);
+        screen->setParent(&photoWorld->window);
+        screen->resize(photoWorld->window.size());
+        screen->show();
+        while (!screen->hasPhoto())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        screen->repaint();
+        longest = std::max(longest, watch.stop());
+    }
+    g_stalls["screen"] = std::max(g_stalls["screen"], double(longest) / 1e6);
+}
+
+// The floor: the same three requests, raw and one after the other as the
+// screen needs them, and the photo decoded.
+void BM_OpenFileWithPhotoFloor(benchmark::State& state) {
+    QNetworkAccessManager manager;
+    const QString base = photoWorld->server->rootUrl().toString() +
+                         QStringLiteral("/api/v1/educateur/preinscriptions/") + photoWorld->fileId;
+    const auto get = [&](const QString& url) {
+        QNetworkRequest request{QUrl(url)};
+        request.setRawHeader("Authorization", "Bearer " + photoWorld->token);
+        QNetworkReply* reply = manager.get(request);
+        while (!reply->isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return body;
+    };
+    qint64 longest = 0;
+    for (auto _ : state) {
+        bench::StallWatch watch;
+        watch.start();
+        benchmark::DoNotOptimize(get(base).size());
+        benchmark::DoNotOptimize(get(base + QStringLiteral("/classes-disponibles")).size());
+        QPixmap picture;
+        picture.loadFromData(get(base + QStringLiteral("/photo")));
+        benchmark::DoNotOptimize(picture.isNull());
+        longest = std::max(longest, watch.stop());
+    }
+    g_stalls["floor"] = std::max(g_stalls["floor"], double(longest) / 1e6);
+}
+
+BENCHMARK(BM_OpenFileWithPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFileWithPhotoFloor)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kit::applyStyle(app);
+    PhotoWorld photos;
+    photoWorld = &photos;
     QLoggingCategory::setFilterRules(QStringLiteral("brevaro.*.info=false"));
     Fixture f;
     fixture = &f;
@@ -240,6 +394,12 @@ int main(int argc, char** argv) {
             "Applying a push that reconciles %d pupils (%d rows): %.2f ms against %.2f ms for the raw "
             "floor (%.2fx; target at most 3x)\n",
             kOfflinePupils, int(f.sent.size()), push * 1e3, raw * 1e3, push / raw);
+    const double open = reporter.median("BM_OpenFileWithPhoto"), floor = reporter.median("BM_OpenFileWithPhotoFloor");
+    if (open > 0 && floor > 0)
+        std::printf("Opening a file with a %.2f MB photo: %.2f ms against %.2f ms for its three raw requests "
+                    "(%.2fx; target at most 1.5x); longest GUI-thread stall %.2f ms (target 50 ms), floor %.2f ms\n",
+                    double(photos.photoBytes) / (1024.0 * 1024.0), open * 1e3, floor * 1e3, open / floor,
+                    g_stalls["screen"], g_stalls["floor"]);
     benchmark::Shutdown();
     return 0;
 }

@@ -73,4 +73,21 @@ inline QJsonObject change(const QString& cmid, const QString& type, const QStrin
                        {"status", "PENDING"}};
 }
 
+// A family file as the pre-enrolment wizard sends it.
+inline
+QJsonObject familyFile(const QString& telephone, const QString& password, const QString& confirmation) {
+    return QJsonObject{{"etablissement_id", 1},     {"niveau_id", 1},
+                       {"nom", "KONÉ"},             {"prenom", "Aïcha"},
+                       {"date_naissance", "2014-03-02"}, {"lieu_naissance", QJsonValue()},
+                       {"ecole_precedente", "EPP Cocody"}, {"classe_precedente", "CM2"},
+                       {"preinscription_etat_faite", false}, {"reference_inscription_etat", QJsonValue()},
+                       {"numero_extrait_naissance", QJsonValue()}, {"statut_eleve", "AFF"},
+                       {"matricule_desps", QJsonValue()}, {"nom_parent", "Koné"},
+                       {"prenom_parent", "Mariam"},   {"profession_parent", QJsonValue()},
+                       {"telephone_parent", telephone}, {"telephone_eleve", QJsonValue()},
+                       {"redoublant", false},         {"saisi_par", "parent"},
+                       {"password", password},        {"password_confirmation", confirmation},
+                       {"parcours_court", false},     {"device_name", "Oska Desktop Client"}};
+}
+
 } // namespace devserver::test

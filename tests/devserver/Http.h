@@ -46,13 +46,14 @@ public:
                                      : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
         return send("POST", path, h, bytes);
     }
-    HttpResult postRaw(const QString& path, const QByteArray& body, const Headers& h = {}) {
-        return send("POST", path, h, body);
+    HttpResult postRaw(const QString& path, const QByteArray& body, const Headers& h = {},
+                       const QByteArray& contentType = "application/json") {
+        return wait(start("POST", path, h, body, contentType));
     }
 
     // Starts a request without waiting; finish it with wait().
     QNetworkReply* start(const QByteArray& method, const QString& path, const Headers& h,
-                         const QByteArray& body) {
+                         const QByteArray& body, const QByteArray& contentType = "application/json") {
         QNetworkRequest req(url(path));
         req.setRawHeader("Accept", "application/json");
         if (!h.deviceId.isEmpty())
@@ -60,7 +61,7 @@ public:
         if (!h.token.isEmpty())
             req.setRawHeader("Authorization", "Bearer " + h.token.toUtf8());
         if (method != "GET")
-            req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         return m_nam.sendCustomRequest(req, method, body);
     }
 

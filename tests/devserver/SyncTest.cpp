@@ -299,7 +299,7 @@ TEST_F(SyncTest, RevokedTerminalIsRefusedOnPushAndToldOnPull) {
 TEST_F(SyncTest, AQueuedFamilyFileIsRecordedWithItsPasswordsMasked) {
     const QJsonArray batch = {
         change("pre-1", "preinscription", "CREATE_PREINSCRIPTION", "local-pre",
-               {{"nom", "KONÉ"}, {"password", "motdepasse"}, {"password_confirmation", "motdepasse"}})};
+               familyFile("0799999999", "motdepasse", "motdepasse"))};
     ASSERT_EQ(m_http->post("/api/v1/desktop/sync/push", batch, m_a).status, 200);
     const QJsonArray applied = m_http->get("/__control/mutations").json().value("data").toArray();
     ASSERT_EQ(applied.size(), 1);

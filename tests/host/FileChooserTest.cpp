@@ -1,26 +1,16 @@
 #include "host/SystemFileChooser.h"
+#include "tests/support/Pictures.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using brevaro::host::FileFilter;
 using brevaro::host::HostError;
 using brevaro::host::SystemFileChooser;
+namespace support = brevaro::support;
 
 namespace {
-
-QByteArray pngBytes() {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
     const QString path = dir.filePath(name);
@@ -32,7 +22,7 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 TEST(FileChooserTest, ReturnsTheChosenFileWithItsNameTypeAndContent) {
     QTemporaryDir dir;
-    const QByteArray png = pngBytes();
+    const QByteArray png = support::pngPicture();
     const QByteArray pdf("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n");
     const struct {
         const char* name;

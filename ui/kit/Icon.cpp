@@ -16,6 +16,8 @@ const QHash<QString, QString>& builtinIcons() {
     static const QHash<QString, QString> icons = {
         {QStringLiteral("home"),
          QStringLiteral("M3 10.5 12 3l9 7.5M5 9v11a1 1 0 0 0 1 1h4v-6h4v6h4a1 1 0 0 0 1-1V9")},
+        {QStringLiteral("user"),
+         QStringLiteral("M18 20v-1.5a4 4 0 0 0-4-4h-4a4 4 0 0 0-4 4V20M12 11a3.5 3.5 0 1 0 0-7 3.5 3.5 0 0 0 0 7z")},
         {QStringLiteral("users"),
          QStringLiteral(
              "M16 20v-1.5a3.5 3.5 0 0 0-3.5-3.5h-5A3.5 3.5 0 0 0 4 18.5V20M10 11a3.5 3.5 0 1 0 0-7 3.5 "

@@ -137,8 +137,10 @@ QCoro::Task<QByteArray> ApiClient::send(QString path, RequestOptions options, QH
     QNetworkRequest request(QUrl(urlFor(path)));
     for (const auto& [name, value] : options.headers)
         request.setRawHeader(name, value);
-    request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("X-Device-ID", deviceId().toUtf8());
+    if (!options.bearerOnly) {
+        request.setRawHeader("Accept", "application/json");
+        request.setRawHeader("X-Device-ID", deviceId().toUtf8());
+    }
     if (token && !token->isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     if (options.textBody)

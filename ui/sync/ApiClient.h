@@ -75,6 +75,9 @@ struct RequestOptions {
     // A transfer that may be large (the pull of a whole school) gets the
     // long deadline instead of the standard one.
     bool longTransfer = false;
+    // Sends the session token and nothing else of the client (no device
+    // identifier, no JSON Accept): for binary files such as a photo.
+    bool bearerOnly = false;
 };
 
 // The one client of the server's REST interface: prefixes the API base,

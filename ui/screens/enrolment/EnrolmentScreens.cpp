@@ -1,6 +1,7 @@
 #include "ui/screens/enrolment/EnrolmentScreens.h"
 
 #include "ui/screens/enrolment/EnrolmentWizard.h"
+#include "ui/screens/enrolment/IntakeScreens.h"
 #include "ui/screens/enrolment/PreEnrolmentSubmission.h"
 #include "ui/screens/enrolment/PreEnrolmentWizard.h"
 #include "ui/shell/frame/ScreenRegistry.h"
@@ -19,6 +20,10 @@ template <typename S> QWidget* build(shell::AppContext& context, const Route&) {
 QWidget* followUp(shell::AppContext& context, const Route& route) {
     return new PreEnrolmentFollowUp(context,
                                     route.queryValue(QStringLiteral("pending")) == QStringLiteral("1"));
+}
+
+template <typename S> QWidget* buildFor(shell::AppContext& context, const Route& route) {
+    return new S(context, route.param(QStringLiteral("id")));
 }
 
 } // namespace
@@ -73,14 +78,20 @@ void registerEnrolmentScreens(shell::ScreenRegistry& registry) {
          .title = QStringLiteral("Suivi préinscription"),
          .access = schoolStaff,
          .factory = followUp},
-        {.pattern = QStringLiteral("/educateur/rentree"), .title = QStringLiteral("Rentrée")},
-        {.pattern = QStringLiteral("/educateur/rentree/nouveau"),
-         .title = QStringLiteral("Nouvelle fiche de rentrée")},
-        {.pattern = QStringLiteral("/educateur/rentree/:id"), .title = QStringLiteral("Fiche de rentrée")},
-        {.pattern = QStringLiteral("/director/classes-a-confirmer"),
-         .title = QStringLiteral("Classes à confirmer")},
+        // The intake and the confirmation leave the access to the menu and the server.
+        {.pattern = intake::kListAddress, .title = QStringLiteral("Rentrée"), .factory = build<IntakeListScreen>},
+        {.pattern = intake::kNewFileAddress,
+         .title = QStringLiteral("Nouvelle fiche de rentrée"),
+         .factory = build<NewFileScreen>},
+        {.pattern = QStringLiteral("/educateur/rentree/:id"),
+         .title = QStringLiteral("Fiche de rentrée"),
+         .factory = buildFor<FileScreen>},
+        {.pattern = intake::kConfirmListAddress,
+         .title = QStringLiteral("Classes à confirmer"),
+         .factory = build<ConfirmationListScreen>},
         {.pattern = QStringLiteral("/director/classes-a-confirmer/:id"),
-         .title = QStringLiteral("Confirmation de classe")},
+         .title = QStringLiteral("Confirmation de classe"),
+         .factory = buildFor<ConfirmClassScreen>},
     });
 }
 

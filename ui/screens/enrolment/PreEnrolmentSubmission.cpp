@@ -40,12 +40,6 @@ void writeRecord(runtime::KeyValueStore* session, const QJsonObject& record) {
         session->write(kFollowUpKey, QString::fromUtf8(runtime::toJsonText(record)));
 }
 
-// The server's message, or the fallback when the failure has none.
-QString failureText(const std::exception& e, const QString& fallback) {
-    const QString message = QString::fromUtf8(e.what()).trimmed();
-    return message.isEmpty() ? fallback : message;
-}
-
 QLabel* note(const QString& text) {
     QLabel* label = kit::plainLabel(text);
     label->setWordWrap(true);

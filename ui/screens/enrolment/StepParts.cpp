@@ -23,4 +23,9 @@ QString errorLineText(const QLabel* line) {
     return line->isHidden() ? QString() : line->text();
 }
 
+QString failureText(const std::exception& e, const QString& fallback) {
+    const QString message = QString::fromUtf8(e.what()).trimmed();
+    return message.isEmpty() ? fallback : message;
+}
+
 } // namespace brevaro::screens::enrolment

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 
 class QLabel;
 
@@ -12,5 +13,8 @@ QLabel* makeErrorLine();
 void setErrorLine(QLabel* line, const QString& text);
 // What the line shows, or empty while hidden.
 QString errorLineText(const QLabel* line);
+
+// The server's message, or the fallback when the failure has none.
+QString failureText(const std::exception& e, const QString& fallback);
 
 } // namespace brevaro::screens::enrolment
