@@ -156,7 +156,7 @@ void BM_BuildInMemory(benchmark::State& state) {
     for (auto _ : state) {
         // Built as the frame builds a screen, then placed in the window.
         std::unique_ptr<DashboardScreen> screen(kind.make(bare));
-        screen->showView(result);
+        screen->showResult(result);
         screen->setParent(&world->window);
         paint(*screen);
         benchmark::DoNotOptimize(screen->hasData());
@@ -232,7 +232,7 @@ void BM_RefreshPilotageFloor(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QJsonValue payload = QJsonDocument::fromJson(reply->readAll()).object().value("data");
         reply->deleteLater();
-        screen->showView({payload, QString(), false, {}});
+        screen->showResult({payload, QString(), false, {}});
         paint(*screen);
         longest = std::max(longest, watch.stop());
     }

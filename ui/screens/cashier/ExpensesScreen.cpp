@@ -37,7 +37,8 @@ ExpensesScreen::ExpensesScreen(shell::AppContext& context, const sync::CachedVie
                                View{.view = &view,
                                     .loadingText = QStringLiteral("Chargement des dépenses…"),
                                     .refreshText = QStringLiteral("Actualiser"),
-                                    .refreshName = QStringLiteral("Recharger les dépenses")},
+                                    .refreshName = QStringLiteral("Recharger les dépenses"),
+                                    .errorTone = kit::Tone::Amber},
                                parent) {
     auto* layout = new QVBoxLayout(content());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -51,6 +52,7 @@ ExpensesScreen::ExpensesScreen(shell::AppContext& context, const sync::CachedVie
     layout->addWidget(m_empty);
     layout->addLayout(m_lines);
     m_offline->setVisible(!isOnline());
+    updateButtons();
     reload();
 }
 
