@@ -1,11 +1,13 @@
-#include "devserver/DevServer.h"
-#include "tests/devserver/Http.h"
-#include "tests/screens/ScreenFixture.h"
+#include "tests/screens/ReferenceSchool.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/NumberFields.h"
 #include "ui/kit/Badge.h"
+#include "tests/screens/DashboardFixture.h"
+#include "tests/sync/SyncFixture.h"
+#include "ui/screens/cashier/AccountingDashboardScreen.h"
+#include "ui/screens/cashier/DebtorsScreen.h"
 #include "ui/screens/cashier/DelegatedListScreens.h"
 #include "ui/screens/cashier/ExpensesScreen.h"
 #include "ui/sync/CachedView.h"
@@ -15,6 +17,7 @@
 #include "ui/screens/cashier/PendingEnrolmentsScreen.h"
 
 #include <QComboBox>
+#include <QSignalSpy>
 #include <QPushButton>
 
 #include <QLabel>
@@ -22,48 +25,45 @@
 
 using namespace brevaro;
 using brevaro::screens::cashier::AbsentDebtorsScreen;
+using brevaro::screens::cashier::AccountingDashboardScreen;
+using brevaro::screens::cashier::DebtorsScreen;
 using brevaro::screens::cashier::ExpensesScreen;
 using brevaro::screens::cashier::LiveScreen;
 using brevaro::screens::cashier::WaveVouchersScreen;
 using brevaro::screens::cashier::PaymentFormScreen;
 using brevaro::screens::cashier::PendingEnrolmentsScreen;
+using brevaro::screens::testing::referenceSchool;
 using brevaro::screens::testing::ScreenRig;
+using brevaro::screens::testing::signIn;
 
 namespace {
 
-// The reference server in-process and a rig signed in to it as one account.
+// The reference server in-process and a rig signed in to it as one account,
+// on a day late enough in the year for every demo expense to be listed.
 struct CashierRig {
     QTemporaryDir dir;
+    devserver::ServerOptions options = cashierSchool(dir.path());
     std::unique_ptr<devserver::DevServer> server;
     std::unique_ptr<ScreenRig> rig;
     std::unique_ptr<devserver::test::Http> http;
     devserver::test::Headers headers;
 
+    static devserver::ServerOptions cashierSchool(const QString& dataDir) {
+        devserver::ServerOptions o = referenceSchool(dataDir);
+        o.studentsPerSchool = 30;
+        o.today = QDate(2026, 11, 20);
+        return o;
+    }
+
     explicit CashierRig(const QString& account = QStringLiteral("caissiere@demo.brevaro.test")) {
-        devserver::ServerOptions options;
-        options.dataDir = dir.path();
-        options.studentsPerSchool = 30;
-        options.seed = 7;
-        options.demoPassword = QStringLiteral("Demo-Passe-2026");
-        options.testControls = true;
-        options.minimalPasswordCost = true;
-        options.today = QDate(2026, 11, 20);
         server = std::make_unique<devserver::DevServer>(options);
         QString error;
         if (!server->start(&error))
             ADD_FAILURE() << error.toStdString();
         rig = std::make_unique<ScreenRig>(true, server->rootUrl().toString());
         http = std::make_unique<devserver::test::Http>(server->rootUrl());
-        const devserver::test::HttpResult login = http->post(
-            "/api/v1/auth/login",
-            QJsonObject{{"login", account}, {"password", options.demoPassword}, {"device_name", "Oska Desktop Client"}},
-            {{}, rig->api->deviceId()});
-        const QJsonObject data = login.json().value("data").toObject();
-        EXPECT_EQ(login.status, 200) << login.body.toStdString();
-        headers = {data.value("token").toString(), rig->api->deviceId()};
-        rig->t.storage.write(shell::keys::authToken, headers.token);
-        rig->t.storage.write(shell::keys::user, QString::fromUtf8(QJsonDocument(data.value("user").toObject())
-                                                                      .toJson(QJsonDocument::Compact)));
+        headers = signIn(*rig, *http, account, options.demoPassword);
+        EXPECT_FALSE(headers.token.isEmpty()) << account.toStdString() << " was refused";
     }
     ~CashierRig() { rig.reset(); }
 };
@@ -378,7 +378,7 @@ struct ExpensesRig : CashierRig {
     }
 };
 
-bool shown(const ExpensesScreen& screen) {
+bool shown(const screens::common::ServerViewScreen& screen) {
     return QTest::qWaitFor([&] { return !screen.isLoading(); }, 10000);
 }
 
@@ -388,8 +388,8 @@ TEST(Expenses, ApprovalEndToEndReplacesTheSnapshotAndOfflineTheButtonsWait) {
     {
         ExpensesScreen screen(c.rig->ctx, c.views->depenses);
         ASSERT_TRUE(shown(screen));
-        ASSERT_EQ(screen.lineTexts().size(), 8);
-        EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("3 à valider · ")));
+        ASSERT_EQ(screen.lineTexts().size(), 20);
+        EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("7 à valider · ")));
         EXPECT_TRUE(screen.summaryLabel()->text().endsWith(QStringLiteral(" F ce mois")));
         EXPECT_FALSE(screen.offlineNotice()->isVisibleTo(&screen));
         int uncategorised = 0;
@@ -409,14 +409,14 @@ TEST(Expenses, ApprovalEndToEndReplacesTheSnapshotAndOfflineTheButtonsWait) {
         approve->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen.approveButton(waiting) == nullptr; }, 10000));
         ASSERT_TRUE(shown(screen));
-        EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("2 à valider · ")));
+        EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("6 à valider · ")));
         EXPECT_TRUE(screen.banner()->text().isEmpty());
     }
     // The snapshot holds the approval: offline it shows with its badge, the buttons wait.
     c.rig->t.network.setOnline(false);
     ExpensesScreen offline(c.rig->ctx, c.views->depenses);
     ASSERT_TRUE(shown(offline));
-    EXPECT_TRUE(offline.summaryLabel()->text().startsWith(QStringLiteral("2 à valider · ")));
+    EXPECT_TRUE(offline.summaryLabel()->text().startsWith(QStringLiteral("6 à valider · ")));
     EXPECT_TRUE(offline.offlineNotice()->isVisibleTo(&offline));
     EXPECT_TRUE(offline.ageBadge()->isVisibleTo(&offline));
     const QList<QPushButton*> buttons = offline.findChildren<QPushButton*>(QString());
@@ -427,7 +427,7 @@ TEST(Expenses, ApprovalEndToEndReplacesTheSnapshotAndOfflineTheButtonsWait) {
             EXPECT_FALSE(b->isEnabled());
         }
     }
-    EXPECT_EQ(approveButtons, 2);
+    EXPECT_EQ(approveButtons, 6);
     offline.approve(QStringLiteral("1"));
     EXPECT_EQ(offline.banner()->text(), ExpensesScreen::kApprovalNeedsNetwork);
 }
@@ -449,6 +449,52 @@ TEST(Expenses, ARefusalShowsTheServersMessageInRed) {
               QStringLiteral("Seules la comptabilité et la direction peuvent approuver une dépense."));
     EXPECT_EQ(screen.banner()->kind(), kit::Banner::Kind::Error);
     EXPECT_NE(screen.approveButton(waiting), nullptr);
+}
+
+// What the cash desk takes online shows on the accountant's dashboard, and a
+// settled debt leaves the local debtor list after the next synchronisation.
+TEST(CashierEndToEnd, PayHereSeeItOnTheDashboardAndTheDebtorsList) {
+    ExpensesRig c(QStringLiteral("caissiere@demo.brevaro.test"));
+    ASSERT_EQ(sync::testing::awaitTask(c.rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+    auto debtors = std::make_unique<DebtorsScreen>(c.rig->ctx);
+    ASSERT_FALSE(debtors->debtors().isEmpty());
+    const screens::cashier::ClassDebtor debtor = debtors->debtors().first();
+    ASSERT_GT(debtor.owed, 15000);
+
+    AccountingDashboardScreen dashboard(c.rig->ctx);
+    ASSERT_TRUE(shown(dashboard));
+    const auto figure = [&](const char* label) {
+        return screens::testing::tileValue(&dashboard, QString::fromUtf8(label));
+    };
+    const auto amountOf = [](const QString& text) {
+        return runtime::parseAmount(QString(text).remove(QStringLiteral(" F"))).value_or(-1);
+    };
+    const qint64 taken = amountOf(figure("Encaissé aujourd'hui"));
+    const qint64 cash = amountOf(figure("Espèces du jour"));
+    const int payments = figure("Paiements du jour").toInt();
+    const int owing = figure("Élèves non soldés").toInt();
+
+    PaymentFormScreen form(c.rig->ctx, debtor.studentId);
+    for (const qint64 amount : {qint64(15000), debtor.owed - 15000}) {
+        form.amountField()->setText(QString::number(amount));
+        form.submitButton()->click();
+        ASSERT_TRUE(sent(form));
+        ASSERT_EQ(form.banner()->text(), PaymentFormScreen::kRecorded);
+    }
+    c.rig->settle(); // the synchronisation each payment starts
+
+    dashboard.refreshButton()->click();
+    ASSERT_TRUE(shown(dashboard));
+    EXPECT_EQ(amountOf(figure("Encaissé aujourd'hui")), taken + debtor.owed);
+    EXPECT_EQ(amountOf(figure("Espèces du jour")), cash + debtor.owed);
+    EXPECT_EQ(figure("Paiements du jour").toInt(), payments + 2);
+    EXPECT_EQ(figure("Élèves non soldés").toInt(), owing - 1);
+
+    QSignalSpy reloaded(debtors.get(), &DebtorsScreen::loaded);
+    debtors->refreshButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 15000));
+    for (const auto& d : debtors->debtors())
+        EXPECT_NE(d.studentId, debtor.studentId);
 }
 
 } // namespace
