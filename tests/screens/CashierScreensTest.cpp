@@ -1,5 +1,7 @@
 #include "tests/screens/ReferenceSchool.h"
+#include "tests/support/Accessibility.h"
 #include "ui/kit/Banner.h"
+#include "ui/kit/Card.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/NumberFields.h"
@@ -403,11 +405,13 @@ TEST(Expenses, ApprovalEndToEndReplacesTheSnapshotAndOfflineTheButtonsWait) {
                 break;
             }
         }
-        QPushButton* approve = screen.approveButton(waiting);
+        QAccessibleInterface* approve = screen.approveAction(waiting);
         ASSERT_NE(approve, nullptr);
-        EXPECT_EQ(approve->accessibleName().left(12), QStringLiteral("Approuver — "));
-        approve->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.approveButton(waiting) == nullptr; }, 10000));
+        EXPECT_EQ(approve->text(QAccessible::Name).left(12), QStringLiteral("Approuver — "));
+        ASSERT_TRUE(support::pressAccessible(approve));
+        EXPECT_EQ(screen.approving(), waiting);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return screen.approving().isEmpty() && screen.approveAction(waiting) == nullptr; }, 10000));
         ASSERT_TRUE(shown(screen));
         EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("6 à valider · ")));
         EXPECT_TRUE(screen.banner()->text().isEmpty());
@@ -419,17 +423,35 @@ TEST(Expenses, ApprovalEndToEndReplacesTheSnapshotAndOfflineTheButtonsWait) {
     EXPECT_TRUE(offline.summaryLabel()->text().startsWith(QStringLiteral("6 à valider · ")));
     EXPECT_TRUE(offline.offlineNotice()->isVisibleTo(&offline));
     EXPECT_TRUE(offline.ageBadge()->isVisibleTo(&offline));
-    const QList<QPushButton*> buttons = offline.findChildren<QPushButton*>(QString());
     int approveButtons = 0;
-    for (QPushButton* b : buttons) {
-        if (b->text() == QStringLiteral("Approuver")) {
+    for (const auto& expense : offline.expenses()) {
+        if (QAccessibleInterface* action = offline.approveAction(expense.id)) {
             ++approveButtons;
-            EXPECT_FALSE(b->isEnabled());
+            EXPECT_TRUE(action->text(QAccessible::Name).startsWith(ExpensesScreen::kApproveText));
+            EXPECT_TRUE(action->state().disabled);
         }
     }
     EXPECT_EQ(approveButtons, 6);
     offline.approve(QStringLiteral("1"));
     EXPECT_EQ(offline.banner()->text(), ExpensesScreen::kApprovalNeedsNetwork);
+}
+
+TEST(Expenses, OfflineWithNothingStoredTheMessageInAmberAndNothingToReload) {
+    ExpensesRig c(QStringLiteral("comptable@demo.brevaro.test"));
+    c.rig->t.network.setOnline(false);
+    ExpensesScreen screen(c.rig->ctx, c.views->depenses);
+    ASSERT_TRUE(shown(screen));
+    EXPECT_EQ(screen.errorText(), sync::CachedView::offlineNoDataMessage);
+    QLabel* error = screen.findChild<QLabel*>(QStringLiteral("viewError"));
+    ASSERT_NE(error, nullptr);
+    kit::Card* box = qobject_cast<kit::Card*>(error->parentWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->property("tone").toString(), QStringLiteral("amber"));
+    EXPECT_TRUE(screen.retryButton()->isVisibleTo(&screen));
+    EXPECT_FALSE(screen.refreshButton()->isEnabled());
+    c.rig->t.network.setOnline(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.hasData(); }, 10000));
+    EXPECT_TRUE(screen.refreshButton()->isEnabled());
 }
 
 TEST(Expenses, ARefusalShowsTheServersMessageInRed) {
@@ -442,13 +464,13 @@ TEST(Expenses, ARefusalShowsTheServersMessageInRed) {
         if (v.toObject().value("statut").toString() == QLatin1String("soumise"))
             waiting = QString::number(qint64(v.toObject().value("id").toDouble()));
     }
-    ASSERT_NE(screen.approveButton(waiting), nullptr);
-    screen.approveButton(waiting)->click();
+    ASSERT_NE(screen.approveAction(waiting), nullptr);
+    ASSERT_TRUE(support::pressAccessible(screen.approveAction(waiting)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.banner()->text().isEmpty(); }, 10000));
     EXPECT_EQ(screen.banner()->text(),
               QStringLiteral("Seules la comptabilité et la direction peuvent approuver une dépense."));
     EXPECT_EQ(screen.banner()->kind(), kit::Banner::Kind::Error);
-    EXPECT_NE(screen.approveButton(waiting), nullptr);
+    EXPECT_NE(screen.approveAction(waiting), nullptr);
 }
 
 // What the cash desk takes online shows on the accountant's dashboard, and a
