@@ -1,5 +1,6 @@
 #include "tests/screens/ReferenceSchool.h"
 #include "tests/support/Accessibility.h"
+#include "tests/support/RollCallActions.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/PageHeader.h"
@@ -15,8 +16,10 @@
 #include "ui/sync/CachedView.h"
 #include "ui/screens/cashier/PaymentFormScreen.h"
 #include "ui/runtime/French.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/shell/session/Roles.h"
 #include "ui/screens/cashier/PendingEnrolmentsScreen.h"
+#include "ui/screens/school/RollCallScreens.h"
 
 #include <QComboBox>
 #include <QSignalSpy>
@@ -517,6 +520,54 @@ TEST(CashierEndToEnd, PayHereSeeItOnTheDashboardAndTheDebtorsList) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 15000));
     for (const auto& d : debtors->debtors())
         EXPECT_NE(d.studentId, debtor.studentId);
+}
+
+// A debtor marked absent on today's roll call is an absent debtor for the
+// cash desk once the mark is pushed.
+TEST(CashierEndToEnd, ADebtorMarkedAbsentShowsAmongTheAbsentDebtors) {
+    ExpensesRig c(QStringLiteral("caissiere@demo.brevaro.test"));
+    ASSERT_EQ(sync::testing::awaitTask(c.rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+    QSet<QString> absent;
+    {
+        AbsentDebtorsScreen before(c.rig->ctx);
+        ASSERT_TRUE(settled(before));
+        for (const QJsonValue& v :
+             c.http->get("/api/v1/comptable/absents-debiteurs", c.headers)
+                 .json()
+                 .value("data")
+                 .toObject()
+                 .value("rows")
+                 .toArray())
+            absent.insert(runtime::idText(v.toObject().value("eleve_id")).value_or(QString()));
+        EXPECT_EQ(before.lines().size(), absent.size());
+    }
+    QString pupil;
+    const DebtorsScreen debtors(c.rig->ctx);
+    for (const auto& d : debtors.debtors()) {
+        if (!absent.contains(d.studentId)) {
+            pupil = d.studentId;
+            break;
+        }
+    }
+    ASSERT_FALSE(pupil.isEmpty());
+    AccountingDashboardScreen dashboard(c.rig->ctx);
+    ASSERT_TRUE(shown(dashboard));
+    const int absentDebtors = screens::testing::tileValue(&dashboard, QStringLiteral("Absents débiteurs")).toInt();
+
+    const QString classId = c.rig->local.scalar("SELECT class_id FROM students WHERE id = $1", {pupil}).toString();
+    {
+        screens::school::RollCallSheet sheet(c.rig->ctx, classId, c.options.today.toString(Qt::ISODate));
+        screens::testing::pressMark(sheet, pupil, "absent");
+    }
+    c.rig->settle();
+    ASSERT_EQ(sync::testing::awaitTask(c.rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+
+    AbsentDebtorsScreen after(c.rig->ctx);
+    ASSERT_TRUE(settled(after));
+    EXPECT_EQ(after.lines().size(), absent.size() + 1);
+    dashboard.refreshButton()->click();
+    ASSERT_TRUE(shown(dashboard));
+    EXPECT_EQ(screens::testing::tileValue(&dashboard, QStringLiteral("Absents débiteurs")).toInt(), absentDebtors + 1);
 }
 
 } // namespace
