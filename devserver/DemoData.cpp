@@ -225,6 +225,19 @@ private:
                 ins.bindAll({schoolId, levelIds[level], name, yearLabel, lv.fee, lv.tuition}).run();
                 classes.append({m_db.lastInsertId(), level, 0, {}});
             }
+            // A class whose year label was never filled in.
+            m_db.prepare("UPDATE classes SET school_year = '' WHERE id = ?1").bindAll({classes.last().id}).run();
+            // And a class opened for the year, timetabled, with no pupil yet:
+            // the students are spread over the first nClasses only.
+            const int lastLevel = int(kLevels.size()) - 1;
+            const Level& lv = kLevels.back();
+            const QChar letter('A' + nClasses / int(kLevels.size()) % 26);
+            ins.reset();
+            ins.bindAll({schoolId, levelIds[lastLevel],
+                         QStringLiteral("%1 %2").arg(QString::fromUtf8(lv.libelle)).arg(letter), yearLabel, lv.fee,
+                         lv.tuition})
+                .run();
+            classes.append({m_db.lastInsertId(), lastLevel, 0, {}});
         }
 
         // Rooms: a home room per class, two laboratories, a lecture hall and
@@ -428,7 +441,9 @@ private:
                 m_db.prepare("INSERT INTO schedules (school_id, class_id, matiere_id, enseignant_id, "
                              "creneau_id, salle_id, "
                              "annee_scolaire_id, day_of_week) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-            for (int c = 0; c < nClasses; ++c) {
+            for (int c = 0; c < int(classes.size()); ++c) {
+                // The class without pupils has no home room yet.
+                const QVariant room = classes[c].salleId ? QVariant(classes[c].salleId) : QVariant();
                 for (int d = 0; d < int(kDays.size()); ++d) {
                     for (int s = 0; s < int(kSlots.size()); ++s) {
                         if (QLatin1String(kSlots[size_t(s)].type) != QLatin1String("cours"))
@@ -441,7 +456,7 @@ private:
                         const int t = (c + d * 7 + s) % nTeachers;
                         ins.reset();
                         ins.bindAll({schoolId, classes[c].id, subjectIds[teacherSubject[t]], teacherIds[t],
-                                     slotIds[s], classes[c].salleId, yearId, kDays[size_t(d)]})
+                                     slotIds[s], room, yearId, kDays[size_t(d)]})
                             .run();
                     }
                 }
@@ -605,7 +620,8 @@ private:
         {
             Statement lessons = m_db.prepare(
                 "SELECT class_id, creneau_id FROM schedules WHERE school_id = ?1 AND enseignant_id = ?2 AND "
-                "day_of_week = ?3 ORDER BY class_id, creneau_id");
+                "day_of_week = ?3 AND EXISTS (SELECT 1 FROM students WHERE students.class_id = schedules.class_id) "
+                "ORDER BY class_id, creneau_id");
             Statement insMark =
                 m_db.prepare("INSERT INTO attendances (school_id, student_id, class_id, creneau_id, date, statut) "
                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");

@@ -1,6 +1,7 @@
 // The timetable's two costs that grow with a school's size, through the real
 // stores on the database service, against the same statements on a raw
-// prepared SQLite handle in the same run (each side its own file, same schema):
+// prepared SQLite handle in the same run (each side its own file, same schema
+// and indexes):
 // - step 2 of the roll call by time slot, for the busiest class and day of a
 //   teacher, in a school of 2,000 students with a term of lesson marks
 //   (800,000 rows);
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -95,7 +97,13 @@ struct RawSide {
         sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr);
         sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, store::initialMigration().sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        // The service's schema as it stands after its upgrades, indexes
+        // included: tables first, then indexes, each in the order made.
+        const QList<QJsonObject> schema = ServiceSide::get().db.select(QStringLiteral(
+            "SELECT sql FROM sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
+            "ORDER BY type = 'index', rowid"));
+        for (const QJsonObject& object : schema)
+            sqlite3_exec(db, object.value("sql").toString().toUtf8().constData(), nullptr, nullptr, nullptr);
         for (const char* sql : kSeed)
             sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     }

@@ -55,6 +55,32 @@ StatusChoiceDelegate* choiceDelegate(QObject* parent) {
                                     parent);
 }
 
+struct Loan {
+    QString title;
+    QString id;       // empty: nothing to act on
+    QString returned; // a time once returned: drawn as a pill
+};
+using LoanModel = RecordsModel<Loan>;
+
+// Loans: one to return, one returned, one without a loan id, and one whose
+// state button reads its cell ("Activer").
+std::unique_ptr<LoanModel> loanModel() {
+    auto model = std::make_unique<LoanModel>(QList<LoanModel::Column>{
+        {QStringLiteral("Ouvrage"), [](const Loan& l) { return l.title; }},
+        {QStringLiteral("Retour"), [](const Loan& l) { return l.returned; },
+         [](const Loan& l) { return l.returned.isEmpty() ? std::nullopt : std::optional<Tone>(Tone::Green); },
+         ColumnLook::Text, [](const Loan& l) { return l.id; }},
+        {QStringLiteral("État"),
+         [](const Loan& l) { return l.id == QLatin1String("l3") ? QStringLiteral("Activer") : QString(); }, nullptr,
+         ColumnLook::Text, [](const Loan& l) { return l.id == QLatin1String("l3") ? l.id : QString(); }},
+    });
+    model->setRows({{QStringLiteral("Candide"), QStringLiteral("l1"), {}},
+                    {QStringLiteral("Zadig"), QStringLiteral("l2"), QStringLiteral("07:42")},
+                    {QStringLiteral("Micromégas"), {}, {}},
+                    {QStringLiteral("L'Ingénu"), QStringLiteral("l3"), {}}});
+    return model;
+}
+
 // A shown view over the pupils, with the choice in its second column.
 struct Sheet {
     std::unique_ptr<PupilModel> model = pupilModel();
@@ -243,6 +269,67 @@ TEST(KitRecordsView, RowActionsAreNamedAccessibleChildrenThatAct) {
     EXPECT_TRUE(sheet.view.hasFocus());
     EXPECT_TRUE(sheet.row(2)->child(1)->state().focused);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&sheet.view)->focusChild(), sheet.row(2)->child(1));
+}
+
+// One row button: a button on a row with a value, a pill once the row has a
+// tone, nothing without a value; its label and name may come from the row.
+TEST(KitRecordsView, RowButtonIsAButtonAPillOrNothingAsTheRowStands) {
+    const std::unique_ptr<LoanModel> model = loanModel();
+    RecordsView view;
+    view.setModel(model.get());
+    auto* returnButton = new RowButtonDelegate(QStringLiteral("Rendre"), &view);
+    returnButton->setEnabledWhen([](const QModelIndex& i) { return i.row() != 3; });
+    view.setItemDelegateForColumn(1, returnButton);
+    auto* stateButton = new RowButtonDelegate({}, &view);
+    stateButton->setActionName([](const QModelIndex& i) {
+        return i.data().toString() + QStringLiteral(" le prêt de ") + i.siblingAtColumn(0).data().toString();
+    });
+    view.setItemDelegateForColumn(2, stateButton);
+    std::vector<int> triggered; // row * 10 + column
+    QObject::connect(&view, &RecordsView::actionTriggered,
+                     [&](const QModelIndex& index, int) { triggered.push_back(index.row() * 10 + index.column()); });
+    view.resize(900, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    struct Case {
+        int row;
+        int column;
+        int actions;
+        QString name;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {0, 1, 1, QStringLiteral("Rendre — Candide"), true},
+        {1, 1, 0, {}, false}, // returned: the pill
+        {2, 1, 0, {}, false}, // no value
+        {3, 1, 1, QStringLiteral("Rendre — L'Ingénu"), false},
+        {0, 2, 0, {}, false},
+        {3, 2, 1, QStringLiteral("Activer le prêt de L'Ingénu"), true},
+    };
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << ", column " << c.column);
+        const QModelIndex cell = model->index(c.row, c.column);
+        RowActionDelegate* delegate = view.actionDelegate(c.column);
+        ASSERT_EQ(delegate->actionCount(cell), c.actions);
+        if (c.actions == 0) {
+            EXPECT_TRUE(delegate->actionRect(view.visualRect(cell), cell, 0).isNull());
+            continue;
+        }
+        QAccessibleInterface* action = nullptr;
+        QAccessibleInterface* row = table->child(c.row);
+        for (int i = 0; i < row->childCount(); ++i)
+            if (row->child(i)->text(QAccessible::Name) == c.name)
+                action = row->child(i);
+        ASSERT_NE(action, nullptr) << c.name.toStdString();
+        EXPECT_EQ(action->role(), QAccessible::Button);
+        EXPECT_EQ(action->state().disabled, !c.enabled);
+        triggered.clear();
+        action->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(triggered, c.enabled ? std::vector<int>{c.row * 10 + c.column} : std::vector<int>());
+    }
+    EXPECT_EQ(stateButton->actionLabel(model->index(3, 2), 0), QStringLiteral("Activer"));
 }
 
 TEST(KitRecordsView, KeyboardReachesAndTriggersEveryAction) {

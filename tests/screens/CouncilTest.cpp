@@ -54,6 +54,8 @@ TEST_F(CouncilTest, ChecksRunInOrderAndAFiveLetterAgendaIsEnough) {
                   saved ? kit::Banner::Kind::Success : kit::Banner::Kind::Error);
         EXPECT_EQ(councils().size(), saved ? 1 : 0);
         EXPECT_EQ(rig.outbox().size(), saved ? 1 : 0);
+        // The list of councils shows only once one is recorded.
+        EXPECT_EQ(screen.recentCard()->isHidden(), !saved);
     }
 }
 

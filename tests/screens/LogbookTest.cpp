@@ -87,6 +87,8 @@ TEST_F(LogbookTest, PublishCases) {
             EXPECT_TRUE(lessons().isEmpty());
             EXPECT_TRUE(rig.outbox().isEmpty());
             EXPECT_EQ(screen.titleField()->text(), QString::fromUtf8(c.title));
+            // No lesson yet: no list, not even an empty one.
+            EXPECT_TRUE(screen.recentCard()->isHidden());
             continue;
         }
         EXPECT_EQ(screen.formCard()->banner()->kind(), kit::Banner::Kind::Success);
@@ -116,6 +118,7 @@ TEST_F(LogbookTest, PublishCases) {
         EXPECT_EQ(screen.classPicker()->value(), QStringLiteral("c1"));
         EXPECT_EQ(screen.lessonDate()->isoValue(), QStringLiteral("2025-09-15"));
         ASSERT_EQ(screen.recentCard()->records().size(), 1);
+        EXPECT_FALSE(screen.recentCard()->isHidden());
     }
 }
 

@@ -3,15 +3,20 @@
 #include "tests/devserver/Http.h"
 #include "tests/screens/ReferenceSchool.h"
 #include "ui/kit/Fields.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/TextArea.h"
+#include "ui/screens/teaching/ClassSheetScreen.h"
 #include "ui/screens/teaching/CouncilScreen.h"
 #include "ui/screens/teaching/ExamScreen.h"
 #include "ui/screens/teaching/GradeGridScreen.h"
+#include "ui/screens/teaching/IdentityCardScreen.h"
 #include "ui/screens/teaching/LogbookScreen.h"
 #include "ui/screens/teaching/SeatingScreen.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace brevaro;
@@ -21,21 +26,28 @@ using brevaro::sync::testing::awaitTask;
 
 namespace {
 
+// A terminal signed in to the demo school as its secretary, after a first sync.
+struct TeachingEndToEnd : ::testing::Test {
+    screens::testing::DemoServer demo;
+    std::unique_ptr<ScreenRig> m_rig;
+    std::unique_ptr<devserver::test::Http> m_http;
+
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(demo.server.start(&error)) << error.toStdString();
+        m_rig = std::make_unique<ScreenRig>(true, demo.server.rootUrl().toString());
+        m_http = std::make_unique<devserver::test::Http>(demo.server.rootUrl());
+        ASSERT_FALSE(screens::testing::signInSecretary(*m_rig, demo, *m_http).token.isEmpty());
+        ASSERT_EQ(awaitTask(m_rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+    }
+};
+
 // The five kinds of teaching records made offline on the real screens reach
 // the reference server once the network is back, each exactly once, and the
 // seating plan pulled back stays one row per placement.
-TEST(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
-    QTemporaryDir serverDir;
-    const devserver::ServerOptions options = screens::testing::referenceSchool(serverDir.path());
-    devserver::DevServer server(options);
-    QString error;
-    ASSERT_TRUE(server.start(&error)) << error.toStdString();
-
-    ScreenRig rig(true, server.rootUrl().toString());
-    devserver::test::Http http(server.rootUrl());
-    ASSERT_FALSE(screens::testing::signIn(rig, http, "secretaire@demo.brevaro.test", options.demoPassword)
-                     .token.isEmpty());
-    ASSERT_EQ(awaitTask(rig.engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+TEST_F(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
+    ScreenRig& rig = *m_rig;
+    devserver::test::Http& http = *m_http;
 
     rig.t.network.setOnline(false);
     QString classId;
@@ -91,7 +103,7 @@ TEST(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
                                            {"SAVE_CLASS_SEATING", 1}}));
 
     devserver::Database stored;
-    stored.open(QDir(serverDir.path()).filePath("devserver.sqlite"));
+    stored.open(QDir(demo.dir.path()).filePath("devserver.sqlite"));
     EXPECT_EQ(stored.scalar("SELECT score FROM grades WHERE student_id = ?1", {studentId.toLongLong()}), 15);
     EXPECT_EQ(stored.scalar("SELECT COUNT(*) FROM cahier_texte"), 1);
     EXPECT_EQ(stored.scalar("SELECT COUNT(*) FROM exam_results"), 1);
@@ -117,6 +129,56 @@ TEST(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
     EXPECT_EQ(
         rig.local.scalar("SELECT COUNT(*) FROM offline_class_seating WHERE class_id = $1", {classId}).toInt(),
         stored.scalar("SELECT COUNT(*) FROM seating WHERE class_id = ?1", {classId.toLongLong()}));
+}
+
+// The demo school pulled as it is: a class without pupils shows each
+// screen's empty text, and a class whose year label is empty prints the
+// fallback year.
+TEST_F(TeachingEndToEnd, PulledClassesWithoutPupilsOrYearShowTheirEmptyTexts) {
+    ScreenRig& rig = *m_rig;
+
+    const QString emptyClass =
+        rig.local
+            .scalar("SELECT id FROM classes c WHERE NOT EXISTS (SELECT 1 FROM students s WHERE s.class_id = c.id)")
+            .toString();
+    ASSERT_FALSE(emptyClass.isEmpty()) << "the demo school has no class without pupils";
+    const QString noYearClass =
+        rig.local
+            .scalar("SELECT c.id FROM classes c WHERE c.school_year = '' AND EXISTS "
+                    "(SELECT 1 FROM students s WHERE s.class_id = c.id)")
+            .toString();
+    ASSERT_FALSE(noYearClass.isEmpty()) << "the demo school has no class without a year label";
+
+    {
+        GradeGridScreen grid(rig.ctx);
+        grid.classPicker()->setValue(emptyClass);
+        EXPECT_TRUE(grid.students().isEmpty());
+        EXPECT_EQ(grid.emptyText(), GradeGridScreen::kNoStudent);
+    }
+    {
+        ClassSheetScreen sheet(rig.ctx);
+        sheet.classPicker()->setValue(emptyClass);
+        EXPECT_TRUE(sheet.table()->isShowingEmptyRow());
+        EXPECT_EQ(sheet.table()->emptyText(), ClassSheetScreen::kNoStudent);
+    }
+    {
+        SeatingScreen seating(rig.ctx);
+        seating.classPicker()->setValue(emptyClass);
+        EXPECT_EQ(seating.countLabel()->text(), QStringLiteral("(0 élèves inscrits)"));
+    }
+    {
+        IdentityCardScreen card(rig.ctx);
+        card.classPicker()->setValue(emptyClass);
+        EXPECT_EQ(card.placeholderText(), IdentityCardScreen::kNoStudent);
+        EXPECT_TRUE(card.printButton()->isHidden());
+
+        card.classPicker()->setValue(noYearClass);
+        EXPECT_FALSE(card.printButton()->isHidden());
+        QStringList texts;
+        for (const QLabel* label : card.findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Année : 2025-2026"))) << texts.join(" | ").toStdString();
+    }
 }
 
 } // namespace

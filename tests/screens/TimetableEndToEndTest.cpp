@@ -1,7 +1,6 @@
-#include "devserver/DevServer.h"
-#include "tests/devserver/Http.h"
+#include "tests/screens/ReferenceSchool.h"
+#include "tests/screens/RowButtons.h"
 #include "tests/support/RollCallActions.h"
-#include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Fields.h"
 #include "ui/runtime/JsonText.h"
@@ -28,38 +27,20 @@ QJsonArray section(const QJsonObject& pull, const char* name) {
     return pull.value("data").toObject().value(name).toArray();
 }
 
-// The real screens on a terminal signed in to the in-process reference server.
+// The real screens on a terminal signed in to the in-process reference
+// server's demo school, as a director.
 struct TimetableEndToEndTest : ::testing::Test {
-    QTemporaryDir serverDir;
-    devserver::ServerOptions options;
-    std::unique_ptr<devserver::DevServer> server;
+    screens::testing::DemoServer demo;
     std::unique_ptr<ScreenRig> rig;
     std::unique_ptr<devserver::test::Http> http;
     devserver::test::Headers headers;
 
     void SetUp() override {
-        options.dataDir = serverDir.path();
-        options.studentsPerSchool = 20;
-        options.seed = 7;
-        options.demoPassword = QStringLiteral("Demo-Passe-2026");
-        options.testControls = true;
-        options.minimalPasswordCost = true;
-        options.today = QDate(2025, 9, 15);
-        server = std::make_unique<devserver::DevServer>(options);
         QString error;
-        ASSERT_TRUE(server->start(&error)) << error.toStdString();
-        rig = std::make_unique<ScreenRig>(true, server->rootUrl().toString());
-        http = std::make_unique<devserver::test::Http>(server->rootUrl());
-        const devserver::test::HttpResult login =
-            http->post("/api/v1/auth/login",
-                       QJsonObject{{"login", "secretaire@demo.brevaro.test"},
-                                   {"password", options.demoPassword},
-                                   {"device_name", "Poste direction"}},
-                       {{}, rig->api->deviceId()});
-        ASSERT_EQ(login.status, 200) << login.body.toStdString();
-        const QJsonObject data = login.json().value("data").toObject();
-        headers = {data.value("token").toString(), rig->api->deviceId()};
-        rig->t.storage.write(shell::keys::authToken, headers.token);
+        ASSERT_TRUE(demo.server.start(&error)) << error.toStdString();
+        rig = std::make_unique<ScreenRig>(true, demo.server.rootUrl().toString());
+        http = std::make_unique<devserver::test::Http>(demo.server.rootUrl());
+        headers = screens::testing::signInSecretary(*rig, demo, *http);
         rig->setRole("directeur");
         ASSERT_EQ(awaitTask(rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
     }
@@ -98,9 +79,9 @@ TEST_F(TimetableEndToEndTest, OfflineEditsArriveOnceAndTheGridShowsOneCopy) {
         form.saveButton()->click();
         ASSERT_TRUE(form.banner()->isEmpty()) << form.banner()->text().toStdString();
         RoomsScreen rooms(rig->ctx);
-        for (QPushButton* b : rooms.rowButtons())
-            if (b->accessibleName() == QStringLiteral("Désactiver la salle ") + roomName)
-                b->click();
+        for (const screens::testing::RowButton& b : screens::testing::rowButtons(rooms.view()))
+            if (b.name == QStringLiteral("Désactiver la salle ") + roomName)
+                b.press();
         LayoutsScreen layouts(rig->ctx);
         layouts.modeFields().first()->setValue("matin");
         layouts.saveButton()->click();

@@ -1,3 +1,4 @@
+#include "tests/screens/RowButtons.h"
 #include "tests/screens/ScreenFixture.h"
 #include "tests/support/FrameDoubles.h"
 #include "ui/app/ProductScreens.h"
@@ -6,6 +7,7 @@
 #include "ui/kit/Card.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/screens/timetable/TimetableScreens.h"
 #include "ui/shell/frame/Frame.h"
 
@@ -17,6 +19,7 @@
 using namespace brevaro;
 using namespace brevaro::screens::timetable;
 using brevaro::screens::testing::payloadOf;
+using brevaro::screens::testing::rowButtons;
 using brevaro::screens::testing::ScreenRig;
 using Reply = brevaro::sync::testing::ScriptedServer::Reply;
 
@@ -62,16 +65,22 @@ struct TimetableTest : ::testing::Test {
     QJsonObject lastChange() const { return rig.outbox().isEmpty() ? QJsonObject{} : rig.outbox().last(); }
 };
 
-TEST_F(TimetableTest, EditingRoutesAreTheDirectionsOthersLandOnTheGridWithoutEditing) {
+// The product's routes in a shown frame.
+struct TimetableFrameTest : TimetableTest {
     shell::ScreenRegistry registry;
-    app::registerProductScreens(registry);
     std::unique_ptr<shell::Frame> frame;
-    const auto close = [&] {
+
+    void SetUp() override {
+        TimetableTest::SetUp();
+        app::registerProductScreens(registry);
+    }
+    void TearDown() override { close(); }
+    void close() {
         frame.reset();
         // The screens a frame has left go on the event loop's next turn.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
-    const auto open = [&](const QString& address) {
+    }
+    void open(const QString& address) {
         close();
         shell::FrameServices services = shell::frameServicesFor(rig.ctx);
         services.triggerSync = noSync;
@@ -82,7 +91,10 @@ TEST_F(TimetableTest, EditingRoutesAreTheDirectionsOthersLandOnTheGridWithoutEdi
         frame->router().navigate(address);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-    };
+    }
+};
+
+TEST_F(TimetableFrameTest, EditingRoutesAreTheDirectionsOthersLandOnTheGridWithoutEditing) {
     for (const QString address : {"/emploi-du-temps/salles", "/emploi-du-temps/creneaux", "/emploi-du-temps/plages",
                                   "/emploi-du-temps/seance/nouvelle?classe=1", "/emploi-du-temps/seance/x"}) {
         rig.setRole("enseignant");
@@ -101,7 +113,36 @@ TEST_F(TimetableTest, EditingRoutesAreTheDirectionsOthersLandOnTheGridWithoutEdi
     auto* form = qobject_cast<SessionForm*>(frame->currentScreen());
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isNew());
-    close();
+}
+
+// The lists' row buttons are pressed with the keyboard: from the first row,
+// as the list takes the focus, the arrows move between rows and Space or
+// Enter presses the row's button.
+TEST_F(TimetableFrameTest, RowButtonsArePressedWithTheKeyboard) {
+    addSession("s1", "1", "lundi", "11", "08:00", "09:00");
+    const auto startOnFirstRow = [](kit::RecordsView* view) {
+        view->setCurrentIndex(view->model()->index(0, 0));
+    };
+    open("/emploi-du-temps/salles");
+    auto* rooms = qobject_cast<RoomsScreen*>(frame->currentScreen());
+    ASSERT_NE(rooms, nullptr);
+    startOnFirstRow(rooms->view());
+    QTest::keyClick(rooms->view(), Qt::Key_Down);
+    QTest::keyClick(rooms->view(), Qt::Key_Space);
+    EXPECT_EQ(lastChange().value("entity_id").toString(), QStringLiteral("41")); // Salle 1, the second row
+    EXPECT_EQ(payloadOf(lastChange()), (QJsonObject{{"active", false}}));
+
+    open("/emploi-du-temps/grille?classe=1");
+    auto* grid = qobject_cast<TimetableGrid*>(frame->currentScreen());
+    ASSERT_NE(grid, nullptr);
+    kit::RecordsView* monday = grid->dayView("lundi");
+    ASSERT_EQ(rowButtons(monday).size(), 1);
+    EXPECT_EQ(rowButtons(monday).first().name, QStringLiteral("Modifier la séance : Maths (MATH) Lundi 08:00"));
+    startOnFirstRow(monday);
+    QTest::keyClick(monday, Qt::Key_Return);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(frame->router().current().address(), QStringLiteral("/emploi-du-temps/seance/s1"));
 }
 
 TEST_F(TimetableTest, HubCountsShowsTheLastPullAndLinksByRole) {
@@ -184,12 +225,12 @@ TEST_F(TimetableTest, GridPutsEachSessionUnderItsDayWhateverTheCase) {
     EXPECT_EQ(first.column("lundi"),
               QStringList{"08:00 – 09:00\nMaths (MATH)\n👤 Diallo Ibrahima\n📍 Salle 1"});
     EXPECT_EQ(first.column("mercredi"), QStringList{"Pas de cours"});
-    ASSERT_EQ(first.editButtons("lundi").size(), 1);
-    EXPECT_EQ(first.editButtons("lundi").first()->text(), QStringLiteral("Modifier"));
+    ASSERT_EQ(rowButtons(first.dayView("lundi")).size(), 1);
+    EXPECT_EQ(rowButtons(first.dayView("lundi")).first().label, QStringLiteral("Modifier"));
     ASSERT_NE(first.addButton(), nullptr);
     rig.setRole("enseignant");
     TimetableGrid reader(rig.ctx, "1");
-    EXPECT_TRUE(reader.editButtons("lundi").isEmpty());
+    EXPECT_TRUE(rowButtons(reader.dayView("lundi")).isEmpty());
     EXPECT_EQ(reader.addButton(), nullptr);
 }
 
@@ -374,7 +415,7 @@ TEST_F(TimetableTest, SlotsAreAddedInOrderRefusedWhenIncompleteAndDeletedOnConfi
               (QJsonObject{{"libelle", "Étude du soir"}, {"heure_debut", "17:00"}, {"heure_fin", "18:00"}, {"type", "etude"}}));
 
     rig.t.dialogs.queueConfirm(true);
-    screen.rowButtons().first()->click();
+    rowButtons(screen.view()).first().press();
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.t.dialogs.shown().last().message, QStringLiteral("Supprimer le créneau « M1 » ?"));
     EXPECT_EQ(lastChange().value("action").toString(), QStringLiteral("DELETE_CRENEAU"));
@@ -391,10 +432,10 @@ TEST_F(TimetableTest, SlotsAreAddedInOrderRefusedWhenIncompleteAndDeletedOnConfi
 TEST_F(TimetableTest, RoomsSwitchWithTheirNewStateAndABlankNameIsRefused) {
     RoomsScreen screen(rig.ctx);
     EXPECT_EQ(screen.lines(), (QStringList{"Labo\nLaboratoire · Inactive", "Salle 1\nClasse · Active"}));
-    ASSERT_EQ(screen.rowButtons().size(), 2);
-    EXPECT_EQ(screen.rowButtons().at(1)->text(), QStringLiteral("Désactiver"));
-    EXPECT_EQ(screen.rowButtons().at(1)->accessibleName(), QStringLiteral("Désactiver la salle Salle 1"));
-    screen.rowButtons().at(1)->click();
+    ASSERT_EQ(rowButtons(screen.view()).size(), 2);
+    EXPECT_EQ(rowButtons(screen.view()).at(1).label, QStringLiteral("Désactiver"));
+    EXPECT_EQ(rowButtons(screen.view()).at(1).name, QStringLiteral("Désactiver la salle Salle 1"));
+    rowButtons(screen.view()).at(1).press();
     QCoreApplication::processEvents();
     EXPECT_EQ(lastChange().value("action").toString(), QStringLiteral("TOGGLE_SALLE"));
     EXPECT_EQ(payloadOf(lastChange()), (QJsonObject{{"active", false}}));
@@ -471,10 +512,10 @@ TEST_F(TimetableTest, WithTheOutboxFailingNoWriteLeavesARowOrAChange) {
     slotScreen.save();
     EXPECT_EQ(slotScreen.labelField()->text(), QStringLiteral("Soir")); // values kept
     rig.t.dialogs.queueConfirm(true);
-    slotScreen.rowButtons().first()->click();
+    rowButtons(slotScreen.view()).first().press();
     unchanged("slots");
     RoomsScreen rooms(rig.ctx);
-    rooms.rowButtons().at(1)->click();
+    rowButtons(rooms.view()).at(1).press();
     rooms.nameField()->setText("Amphi");
     rooms.save();
     unchanged("rooms");

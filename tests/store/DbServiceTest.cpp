@@ -107,7 +107,8 @@ TEST_F(DbServiceTest, NewDatabaseHoldsTheWholeSchema) {
              << "sqlite_sequence";
     EXPECT_EQ(namesOf(rows, "table"), expected);
     EXPECT_TRUE(namesOf(rows, "index").contains("idx_mutations_status"));
-    EXPECT_FALSE(namesOf(rows, "index").contains("idx_attendances_class_date_creneau"));
+    // The slot roll call reads marks by class, date and slot from the first day.
+    EXPECT_TRUE(namesOf(rows, "index").contains("idx_attendances_class_date_creneau"));
     EXPECT_EQ(columns(db, "employees"),
               (QStringList{"id", "first_name", "last_name", "role", "kind", "revision_id"}));
 }

@@ -103,6 +103,13 @@ QSize PillDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
     return {pill.width() + 2 * kCellPadding, pill.height() + 8};
 }
 
+// ---- row actions ----------------------------------------------------------
+
+QString RowActionDelegate::actionName(const QModelIndex& index, int action) const {
+    return actionLabel(index, action) + QStringLiteral(" — ") +
+           index.data(RecordsModelBase::RowTitleRole).toString();
+}
+
 // ---- status choice --------------------------------------------------------
 
 namespace {
@@ -163,53 +170,6 @@ QSize StatusChoiceDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIn
     return {last.right() + 1 + kCellPadding, kChoiceHeight + 8};
 }
 
-// ---- button or pill ---------------------------------------------------------
-
-ButtonOrPillDelegate::ButtonOrPillDelegate(QString label, QObject* parent)
-    : RowActionDelegate(parent)
-    , m_label(std::move(label)) {}
-
-int ButtonOrPillDelegate::actionCount(const QModelIndex& index) const {
-    return toneOf(index) ? 0 : 1;
-}
-
-bool ButtonOrPillDelegate::isActionEnabled(const QModelIndex& index, int) const {
-    return !m_enabled || m_enabled(index);
-}
-
-QRect ButtonOrPillDelegate::actionRect(const QRect& cell, const QModelIndex& index, int action) const {
-    if (action != 0 || toneOf(index))
-        return {};
-    const int width = QFontMetrics(choiceFont()).horizontalAdvance(m_label) + 28;
-    const int height = qMin(kChoiceHeight, cell.height() - 8);
-    return {cell.left() + kCellPadding, cell.top() + (cell.height() - height) / 2, width, height};
-}
-
-void ButtonOrPillDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) const {
-    paintCellSurface(painter, option, index);
-    if (const std::optional<Tone> tone = toneOf(index)) {
-        const QString text = index.data(Qt::DisplayRole).toString();
-        paintPill(painter, PillDelegate::pillRect(option.rect, text), text, *tone);
-        return;
-    }
-    const auto* view = qobject_cast<const RecordsView*>(option.widget);
-    const bool enabled = isActionEnabled(index, 0);
-    painter->save();
-    if (!enabled)
-        painter->setOpacity(0.45);
-    paintChoiceButton(painter, actionRect(option.rect, index, 0), m_label, enabled,
-                      view && view->focusedAction(index) == 0,
-                      enabled && view && view->hoveredAction(index) == 0);
-    painter->restore();
-}
-
-QSize ButtonOrPillDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    const QRect button = actionRect(QRect(0, 0, 0, kChoiceHeight + 8), index, 0);
-    const QRect pill = PillDelegate::pillRect({}, index.data(Qt::DisplayRole).toString());
-    return {qMax(button.right() + 1, pill.width()) + 2 * kCellPadding, kChoiceHeight + 8};
-}
-
 // ---- one button -----------------------------------------------------------
 
 RowButtonDelegate::RowButtonDelegate(QString label, QObject* parent)
@@ -217,13 +177,25 @@ RowButtonDelegate::RowButtonDelegate(QString label, QObject* parent)
     , m_label(std::move(label)) {}
 
 int RowButtonDelegate::actionCount(const QModelIndex& index) const {
-    return index.data(RecordsModelBase::ValueRole).toString().isEmpty() ? 0 : 1;
+    return toneOf(index) || index.data(RecordsModelBase::ValueRole).toString().isEmpty() ? 0 : 1;
+}
+
+QString RowButtonDelegate::actionLabel(const QModelIndex& index, int) const {
+    return m_label.isEmpty() ? index.data(Qt::DisplayRole).toString() : m_label;
+}
+
+QString RowButtonDelegate::actionName(const QModelIndex& index, int action) const {
+    return m_name ? m_name(index) : RowActionDelegate::actionName(index, action);
+}
+
+bool RowButtonDelegate::isActionEnabled(const QModelIndex& index, int) const {
+    return !m_enabled || m_enabled(index);
 }
 
 QRect RowButtonDelegate::actionRect(const QRect& cell, const QModelIndex& index, int action) const {
     if (action != 0 || actionCount(index) == 0)
         return {};
-    const int width = QFontMetrics(choiceFont()).horizontalAdvance(m_label) + 28;
+    const int width = QFontMetrics(choiceFont()).horizontalAdvance(actionLabel(index, 0)) + 28;
     const int height = qMin(kChoiceHeight, cell.height() - 8);
     return {cell.left() + kCellPadding, cell.top() + (cell.height() - height) / 2, width, height};
 }
@@ -231,15 +203,29 @@ QRect RowButtonDelegate::actionRect(const QRect& cell, const QModelIndex& index,
 void RowButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     paintCellSurface(painter, option, index);
+    if (const std::optional<Tone> tone = toneOf(index)) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        paintPill(painter, PillDelegate::pillRect(option.rect, text), text, *tone);
+        return;
+    }
     if (actionCount(index) == 0)
         return;
     const auto* view = qobject_cast<const RecordsView*>(option.widget);
-    paintChoiceButton(painter, actionRect(option.rect, index, 0), m_label, false,
-                      view && view->focusedAction(index) == 0, view && view->hoveredAction(index) == 0);
+    const bool enabled = isActionEnabled(index, 0);
+    painter->save();
+    if (!enabled)
+        painter->setOpacity(0.45);
+    paintChoiceButton(painter, actionRect(option.rect, index, 0), actionLabel(index, 0), false,
+                      view && view->focusedAction(index) == 0,
+                      enabled && view && view->hoveredAction(index) == 0);
+    painter->restore();
 }
 
-QSize RowButtonDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    return {QFontMetrics(choiceFont()).horizontalAdvance(m_label) + 28 + 2 * kCellPadding, kChoiceHeight + 8};
+QSize RowButtonDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int button = QFontMetrics(choiceFont()).horizontalAdvance(actionLabel(index, 0)) + 28;
+    const int pill = toneOf(index) ? PillDelegate::pillRect({}, text).width() : 0;
+    return {qMax(button, pill) + 2 * kCellPadding, kChoiceHeight + 8};
 }
 
 // ---- card list ------------------------------------------------------------

@@ -22,13 +22,15 @@ public:
 
 // A cell that holds actions of its row. A RecordsView takes their clicks and
 // keys and gives each of them to assistive technologies as a child of the
-// row, named "<label> — <row title>".
+// row, with its actionName().
 class RowActionDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     virtual int actionCount(const QModelIndex& index) const = 0;
     virtual QString actionLabel(const QModelIndex& index, int action) const = 0;
+    // The action's name for assistive technologies: "<label> — <row title>".
+    virtual QString actionName(const QModelIndex& index, int action) const;
     // Actions that choose one value among several are checkable, one checked.
     virtual bool isChoice() const = 0;
     virtual bool isActionChecked(const QModelIndex& index, int action) const = 0;
@@ -39,33 +41,6 @@ public:
     // A disabled action is drawn muted, ignores triggers and says so to
     // assistive technologies.
     virtual bool isActionEnabled(const QModelIndex&, int) const { return true; }
-};
-
-// One button in a cell until the cell has a tone (RecordsModelBase::ToneRole):
-// then its text in a pill of that tone ("Pointer Arrivée", then "07:42").
-class ButtonOrPillDelegate : public RowActionDelegate {
-    Q_OBJECT
-public:
-    using Enabled = std::function<bool(const QModelIndex&)>;
-    explicit ButtonOrPillDelegate(QString label, QObject* parent = nullptr);
-    // When the button may be pressed (always by default).
-    void setEnabledWhen(Enabled enabled) { m_enabled = std::move(enabled); }
-
-    int actionCount(const QModelIndex& index) const override;
-    QString actionLabel(const QModelIndex&, int) const override { return m_label; }
-    bool isChoice() const override { return false; }
-    bool isActionChecked(const QModelIndex&, int) const override { return false; }
-    bool isActionEnabled(const QModelIndex& index, int action) const override;
-    QRect actionRect(const QRect& cell, const QModelIndex& index, int action) const override;
-    QString actionKey(int) const override { return {}; }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    QString m_label;
-    Enabled m_enabled;
 };
 
 // One value out of a short fixed list, drawn as a row of buttons, the chosen
@@ -99,17 +74,30 @@ private:
     mutable QList<int> m_widths; // measured once: the labels never change
 };
 
-// One button on the rows that offer it (a cell whose ValueRole is not
-// empty): "Marquer Rendu" on a loan still out. Rows without it show nothing.
+// One button per row, on the rows that offer it. A cell with a tone
+// (RecordsModelBase::ToneRole) shows its text in a pill of that tone instead
+// ("Pointer Arrivée", then "07:42"); a cell without a value (ValueRole empty)
+// shows nothing ("Marquer Rendu" only on a loan still out).
 class RowButtonDelegate : public RowActionDelegate {
     Q_OBJECT
 public:
-    explicit RowButtonDelegate(QString label, QObject* parent = nullptr);
+    using RowTest = std::function<bool(const QModelIndex&)>;
+    using RowText = std::function<QString(const QModelIndex&)>;
+    // Without a label, the button reads the cell's text ("Activer" or
+    // "Désactiver", as the row stands).
+    explicit RowButtonDelegate(QString label = {}, QObject* parent = nullptr);
+    // When the button may be pressed (always by default).
+    void setEnabledWhen(RowTest enabled) { m_enabled = std::move(enabled); }
+    // What assistive technologies call a row's button, in place of
+    // "<label> — <row title>".
+    void setActionName(RowText name) { m_name = std::move(name); }
 
     int actionCount(const QModelIndex& index) const override;
-    QString actionLabel(const QModelIndex&, int) const override { return m_label; }
+    QString actionLabel(const QModelIndex& index, int action) const override;
+    QString actionName(const QModelIndex& index, int action) const override;
     bool isChoice() const override { return false; }
     bool isActionChecked(const QModelIndex&, int) const override { return false; }
+    bool isActionEnabled(const QModelIndex& index, int action) const override;
     QRect actionRect(const QRect& cell, const QModelIndex& index, int action) const override;
     QString actionKey(int) const override { return {}; }
 
@@ -119,6 +107,8 @@ public:
 
 private:
     QString m_label;
+    RowTest m_enabled;
+    RowText m_name;
 };
 
 // Each record drawn as a card, as the receipt entries of the cash desk and

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kRowHeight = 44;
 constexpr int kEmptyRowHeight = 72;
-const QString kItemSeparator = QStringLiteral(" — ");
 
 quint64 accessibleKey(int row, int item) {
     return (quint64(quint32(row)) << 32) | quint32(item + 1);
@@ -156,7 +155,7 @@ public:
         const RowActionDelegate* actions = m_view->actionDelegate(m_column);
         switch (t) {
         case QAccessible::Name:
-            return actions->actionLabel(index(m_column), m_action) + kItemSeparator + rowTitle();
+            return actions->actionName(index(m_column), m_action);
         case QAccessible::Accelerator:
             return actions->actionKey(m_action);
         default:

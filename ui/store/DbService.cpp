@@ -296,12 +296,13 @@ void DbService::runSchema() {
                  {}},
                 {QStringLiteral("DROP TABLE attendances"), {}},
                 {QStringLiteral("ALTER TABLE attendances_v2 RENAME TO attendances"), {}},
-                {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendances_class_date_creneau "
-                                "ON attendances(class_id, date, creneau_id)"),
-                 {}},
             });
         }
     }
+    // A slot's progress and a sheet's marks are read by class, date and slot,
+    // whatever the age of the file.
+    run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendances_class_date_creneau "
+                       "ON attendances(class_id, date, creneau_id)"));
     run(QString::fromLatin1(kPreinscriptionDrafts));
     run(QString::fromLatin1(kPreinscriptionNiveaux));
 

@@ -36,15 +36,17 @@ ClockInScreen::ClockInScreen(shell::AppContext& context, QWidget* parent)
     m_model = new Model({{QStringLiteral("Employé"), [](const Line& l) { return l.employee.name(); }},
                          {QStringLiteral("Rôle"), [](const Line& l) { return l.employee.role; }},
                          {QStringLiteral("Arrivée (IN)"), [](const Line& l) { return l.day.arrival; },
-                          [](const Line& l) { return pillWhen(l.day.arrival, kit::Tone::Green); }},
+                          [](const Line& l) { return pillWhen(l.day.arrival, kit::Tone::Green); },
+                          kit::ColumnLook::Text, [](const Line& l) { return l.employee.id; }},
                          {QStringLiteral("Départ (OUT)"), [](const Line& l) { return l.day.departure; },
-                          [](const Line& l) { return pillWhen(l.day.departure, kit::Tone::Red); }}},
+                          [](const Line& l) { return pillWhen(l.day.departure, kit::Tone::Red); },
+                          kit::ColumnLook::Text, [](const Line& l) { return l.employee.id; }}},
                         m_view);
     m_model->setRowTitle([](const Line& l) { return l.employee.name(); });
     m_view->setModel(m_model);
-    auto* arrival = new kit::ButtonOrPillDelegate(QStringLiteral("Pointer Arrivée"), m_view);
+    auto* arrival = new kit::RowButtonDelegate(QStringLiteral("Pointer Arrivée"), m_view);
     arrival->setEnabledWhen([this](const QModelIndex& i) { return !isWriting(i.row(), kIn); });
-    auto* departure = new kit::ButtonOrPillDelegate(QStringLiteral("Pointer Départ"), m_view);
+    auto* departure = new kit::RowButtonDelegate(QStringLiteral("Pointer Départ"), m_view);
     departure->setEnabledWhen([this](const QModelIndex& i) {
         return !m_model->row(i.row()).day.arrival.isEmpty() && !isWriting(i.row(), kOut);
     });

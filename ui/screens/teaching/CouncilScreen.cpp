@@ -44,7 +44,7 @@ CouncilScreen::CouncilScreen(shell::AppContext& context, QWidget* parent)
            .submitText = QStringLiteral("Enregistrer le PV de Conseil"),
            .busyText = QStringLiteral("Enregistrement..."),
            .recentTitle = QStringLiteral("Conseils de classe tenus localement"),
-           .recentEmptyText = QStringLiteral("Aucun conseil de classe enregistré sur ce poste."),
+           .recentEmptyText = {},
            .failureLine = QStringLiteral("Erreur sauvegarde conseil de classe:"),
            .failureMessage = kNotSaved},
           parent) {
@@ -81,6 +81,8 @@ QCoro::Task<> CouncilScreen::load() {
     for (const RecentCouncil& council : store.recentCouncils())
         records.append(recentRecord(council));
     recentCard()->setRecords(records);
+    // The section is there only once something was recorded.
+    recentCard()->setVisible(!records.isEmpty());
     co_return;
 }
 

@@ -47,7 +47,7 @@ LogbookScreen::LogbookScreen(shell::AppContext& context, QWidget* parent)
            .submitText = QStringLiteral("Publier dans le Cahier de Textes"),
            .busyText = QStringLiteral("Publication..."),
            .recentTitle = QStringLiteral("Dernières séances enregistrées"),
-           .recentEmptyText = QStringLiteral("Aucune séance enregistrée sur ce poste."),
+           .recentEmptyText = {},
            .failureLine = QStringLiteral("Erreur sauvegarde cahier de texte:"),
            .failureMessage = kNotSaved},
           parent) {
@@ -95,6 +95,8 @@ QCoro::Task<> LogbookScreen::load() {
     for (const RecentLesson& lesson : store.recentLessons())
         records.append(recentRecord(lesson));
     recentCard()->setRecords(records);
+    // The section is there only once something was recorded.
+    recentCard()->setVisible(!records.isEmpty());
     co_return;
 }
 

@@ -6,7 +6,10 @@
 #include "ui/kit/Card.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Form.h"
+#include "ui/kit/Delegates.h"
 #include "ui/kit/PageHeader.h"
+#include "ui/kit/RecordsModel.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/Style.h"
 #include "ui/runtime/Dialogs.h"
 #include "ui/runtime/French.h"
@@ -22,6 +25,7 @@
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -73,8 +77,7 @@ void preset(kit::Selector* selector, const QString& value, const QString& label)
     }
 }
 
-// Rows go later, not at once: the button that was pressed may be in one.
-// Hidden until then, they are no longer part of the list.
+// Rows go later, not at once: a selector of a row may still be in use.
 void clearLayout(QWidget* list) {
     while (QLayoutItem* item = list->layout()->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -85,52 +88,15 @@ void clearLayout(QWidget* list) {
     }
 }
 
-QList<QWidget*> shownRows(const QWidget* list) {
-    QList<QWidget*> out;
-    for (QWidget* row : list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!row->isHidden())
-            out << row;
-    return out;
-}
-
-// Each shown row's texts, its lines joined by a line break.
-QStringList texts(const QWidget* list) {
-    QStringList out;
-    for (const QWidget* row : shownRows(list)) {
-        if (const auto* label = qobject_cast<const QLabel*>(row)) {
-            out << label->text();
-            continue;
-        }
-        QStringList parts;
-        for (const QLabel* l : row->findChildren<QLabel*>())
-            parts << l->text();
-        out << parts.join('\n');
-    }
-    return out;
-}
-
-QList<QPushButton*> buttons(const QWidget* list) {
-    QList<QPushButton*> out;
-    for (const QWidget* row : shownRows(list))
-        out << row->findChildren<QPushButton*>();
-    return out;
-}
-
-// One row of a list: its lines and an action button named for the row.
-QWidget* listRow(const QStringList& lines, const QString& action, const QString& accessibleName) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    auto* textColumn = new QVBoxLayout;
-    for (int i = 0; i < lines.size(); ++i)
-        textColumn->addWidget(line(lines.at(i), i == 0 ? nullptr : "secondary"));
-    layout->addLayout(textColumn, 1);
-    if (!action.isEmpty()) {
-        QPushButton* button = kit::makeButton(action, kit::ButtonKind::Secondary);
-        button->setAccessibleName(accessibleName);
-        layout->addWidget(button, 0, Qt::AlignVCenter);
-    }
-    return row;
+// A list of records with one button per row in its last column, growing
+// with its rows.
+kit::RecordsView* rowsView(const QString& accessibleName, const QString& emptyText) {
+    auto* view = new kit::RecordsView;
+    view->setAccessibleName(accessibleName);
+    view->setEmptyText(emptyText);
+    view->setFitToRows(true);
+    view->setColumnStretch(0);
+    return view;
 }
 
 QWidget* listBox() {
@@ -307,13 +273,42 @@ TimetableGrid::TimetableGrid(shell::AppContext& context, const QString& classId,
     body()->addLayout(bar);
     auto* grid = new QGridLayout;
     for (int i = 0; i < days().size(); ++i) {
-        auto* column = new kit::Card(days().at(i).label);
-        column->setAccessibleName(days().at(i).label);
-        auto* cards = listBox();
-        column->addWidget(cards);
-        m_columns.append(cards);
+        const QString dayLabel = days().at(i).label;
+        auto* sessions = new kit::RecordsModel<Session>(
+            {{QStringLiteral("Séance"),
+              [](const Session& s) {
+                  return s.startTime.left(5) + QStringLiteral(" – ") + s.endTime.left(5) + QLatin1Char('\n') +
+                         s.subjectName + QStringLiteral("\n👤 ") + s.teacherName + QStringLiteral("\n📍 ") +
+                         (s.roomName.isEmpty() ? QStringLiteral("—") : s.roomName);
+              }},
+             {QStringLiteral("Action"), {}, {}, kit::ColumnLook::Text, [](const Session& s) { return s.id; }}},
+            this);
+        sessions->setRowTitle([dayLabel](const Session& s) {
+            return s.subjectName + QLatin1Char(' ') + dayLabel + QLatin1Char(' ') + s.startTime.left(5);
+        });
+        kit::RecordsView* view = rowsView(dayLabel, QStringLiteral("Chargement…"));
+        view->setModel(sessions);
+        // A card of four lines per session, under the day's title, wrapped
+        // to the column's width.
+        view->horizontalHeader()->hide();
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* edit = new kit::RowButtonDelegate(QStringLiteral("Modifier"), view);
+        edit->setActionName([](const QModelIndex& index) {
+            return QStringLiteral("Modifier la séance : ") + index.data(kit::RecordsModelBase::RowTitleRole).toString();
+        });
+        view->setItemDelegateForColumn(1, edit);
+        view->setColumnHidden(1, !isDirection());
+        connect(view, &kit::RecordsView::actionTriggered, this, [this, sessions](const QModelIndex& index) {
+            goTo(QStringLiteral("/emploi-du-temps/seance/") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(sessions->row(index.row()).id)));
+        });
+        m_days.append(sessions);
+        m_dayViews.append(view);
+        auto* column = new kit::Card(dayLabel);
+        column->addWidget(view);
         grid->addWidget(column, 0, i, Qt::AlignTop);
-        cards->layout()->addWidget(line(QStringLiteral("Chargement…"), "tertiary"));
+        grid->setColumnStretch(i, 1); // six days of one width
     }
     body()->addLayout(grid);
     body()->addStretch(1);
@@ -334,45 +329,32 @@ QCoro::Task<> TimetableGrid::load() {
 void TimetableGrid::showSessions() {
     const QList<Session> sessions = store().sessions(m_class->value());
     for (int i = 0; i < days().size(); ++i) {
-        QWidget* column = m_columns.at(i);
-        clearLayout(column);
-        int shown = 0;
-        for (const Session& s : sessions) {
-            if (s.day.toLower() != days().at(i).code)
-                continue;
-            ++shown;
-            const QStringList lines{s.startTime.left(5) + QStringLiteral(" – ") + s.endTime.left(5), s.subjectName,
-                                    QStringLiteral("👤 ") + s.teacherName,
-                                    QStringLiteral("📍 ") + (s.roomName.isEmpty() ? QStringLiteral("—") : s.roomName)};
-            QWidget* card = listRow(lines, isDirection() ? QStringLiteral("Modifier") : QString(),
-                                    QStringLiteral("Modifier la séance : ") + s.subjectName + ' ' +
-                                        days().at(i).label + ' ' + s.startTime.left(5));
-            if (QPushButton* edit = card->findChild<QPushButton*>()) {
-                const QString id = s.id;
-                connect(edit, &QPushButton::clicked, this, [this, id] {
-                    goTo(QStringLiteral("/emploi-du-temps/seance/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
-                });
-            }
-            column->layout()->addWidget(card);
-        }
-        if (shown == 0)
-            column->layout()->addWidget(line(QStringLiteral("Pas de cours"), "tertiary"));
+        QList<Session> ofDay;
+        for (const Session& s : sessions)
+            if (s.day.toLower() == days().at(i).code)
+                ofDay.append(s);
+        m_dayViews.at(i)->setEmptyText(QStringLiteral("Pas de cours"));
+        m_days.at(i)->setRows(std::move(ofDay));
     }
 }
 
-QStringList TimetableGrid::column(const QString& day) const {
-    for (int i = 0; i < days().size(); ++i)
-        if (days().at(i).code == day) {
-            return texts(m_columns.at(i));
-        }
-    return {};
-}
-
-QList<QPushButton*> TimetableGrid::editButtons(const QString& day) const {
+kit::RecordsView* TimetableGrid::dayView(const QString& day) const {
     for (int i = 0; i < days().size(); ++i)
         if (days().at(i).code == day)
-            return buttons(m_columns.at(i));
-    return {};
+            return m_dayViews.at(i);
+    return nullptr;
+}
+
+QStringList TimetableGrid::column(const QString& day) const {
+    const kit::RecordsView* view = dayView(day);
+    if (!view)
+        return {};
+    if (view->isShowingEmptyRow())
+        return {view->emptyText()};
+    QStringList cards;
+    for (int r = 0; r < view->rowCount(); ++r)
+        cards << view->cellText(r, 0);
+    return cards;
 }
 
 // ---- session form ---------------------------------------------------------
@@ -505,8 +487,8 @@ ListFormScreen::ListFormScreen(shell::AppContext& context, Page page, const QStr
                                const QString& cardTitle, QWidget* parent)
     : TimetableScreen(context, std::move(page), parent) {
     addBackLink(QStringLiteral("← Hub EDT"), kHub);
-    m_list = listBox();
-    body()->addWidget(m_list);
+    m_view = rowsView(header()->title(), {});
+    body()->addWidget(m_view);
     m_add = kit::makeButton(addText, kit::ButtonKind::Primary);
     body()->addWidget(m_add, 0, Qt::AlignLeft);
     auto* card = new kit::Card(cardTitle);
@@ -527,28 +509,28 @@ ListFormScreen::ListFormScreen(shell::AppContext& context, Page page, const QStr
     });
     connect(cancel, &QPushButton::clicked, m_card, &QWidget::hide);
     connect(m_form, &kit::Form::submitted, this, [this] { save(); });
+    connect(m_view, &kit::RecordsView::actionTriggered, this,
+            [this](const QModelIndex& index) { rowAction(index.row()); });
+}
+
+void ListFormScreen::setRows(QAbstractItemModel* model, kit::RowButtonDelegate* button) {
+    m_view->setModel(model);
+    button->setParent(m_view);
+    m_view->setItemDelegateForColumn(model->columnCount() - 1, button);
 }
 
 QStringList ListFormScreen::lines() const {
-    return texts(m_list);
-}
-
-QList<QPushButton*> ListFormScreen::rowButtons() const {
-    return buttons(m_list);
-}
-
-void ListFormScreen::clearRows() {
-    clearLayout(m_list);
-}
-
-QPushButton* ListFormScreen::addRow(const QStringList& lines, const QString& action, const QString& accessibleName) {
-    QWidget* row = listRow(lines, action, accessibleName);
-    m_list->layout()->addWidget(row);
-    return row->findChild<QPushButton*>();
-}
-
-void ListFormScreen::addEmptyText(const QString& text) {
-    m_list->layout()->addWidget(line(text, "tertiary"));
+    if (m_view->isShowingEmptyRow())
+        return m_view->emptyText().isEmpty() ? QStringList() : QStringList{m_view->emptyText()};
+    const int textColumns = m_view->model()->columnCount() - 1;
+    QStringList out;
+    for (int r = 0; r < m_view->rowCount(); ++r) {
+        QStringList parts;
+        for (int c = 0; c < textColumns; ++c)
+            parts << m_view->cellText(r, c);
+        out << parts.join('\n');
+    }
+    return out;
 }
 
 void ListFormScreen::closeForm() {
@@ -563,6 +545,21 @@ TimeSlotsScreen::TimeSlotsScreen(shell::AppContext& context, QWidget* parent)
                       .subtitle = {},
                       .loadFailureLine = QStringLiteral("Erreur chargement créneaux EDT:")},
                      QStringLiteral("Ajouter un créneau"), QStringLiteral("Nouveau créneau"), parent) {
+    m_slots = new kit::RecordsModel<TimeSlot>(
+        {{QStringLiteral("Créneau"), [](const TimeSlot& s) { return s.label; }},
+         {QStringLiteral("Horaire"),
+          [](const TimeSlot& s) {
+              return s.start + QStringLiteral(" – ") + s.end + QStringLiteral(" · ") + labelOf(slotKinds(), s.kind);
+          }},
+         {QStringLiteral("Action"), {}, {}, kit::ColumnLook::Text, [](const TimeSlot& s) { return s.id; }}},
+        this);
+    auto* remove = new kit::RowButtonDelegate(QStringLiteral("Supprimer"));
+    remove->setActionName([this](const QModelIndex& index) {
+        return QStringLiteral("Supprimer le créneau ") + m_slots->row(index.row()).label;
+    });
+    setRows(m_slots, remove);
+    view()->setEmptyText(kEmptyText);
+
     m_label = new QLineEdit;
     m_label->setPlaceholderText(QStringLiteral("Libellé"));
     m_label->setAccessibleName(QStringLiteral("Libellé"));
@@ -580,23 +577,17 @@ TimeSlotsScreen::TimeSlotsScreen(shell::AppContext& context, QWidget* parent)
 }
 
 QCoro::Task<> TimeSlotsScreen::load() {
-    clearRows();
-    const QList<TimeSlot> all = store().timeSlots();
-    for (const TimeSlot& s : all) {
-        QPushButton* remove = addRow(
-            {s.label, s.start + QStringLiteral(" – ") + s.end + QStringLiteral(" · ") + labelOf(slotKinds(), s.kind)},
-            QStringLiteral("Supprimer"), QStringLiteral("Supprimer le créneau ") + s.label);
-        connect(remove, &QPushButton::clicked, this, [this, slot = s] {
-            if (!context().dialogs || !context().dialogs->confirm(QStringLiteral("Supprimer le créneau « ") +
-                                                                  slot.label + QStringLiteral(" » ?")))
-                return;
-            if (write([&](sync::SyncEngine& engine) { store().deleteSlot(engine, slot.id); }))
-                reload();
-        });
-    }
-    if (all.isEmpty())
-        addEmptyText(kEmptyText);
+    m_slots->setRows(store().timeSlots());
     co_return;
+}
+
+void TimeSlotsScreen::rowAction(int row) {
+    const TimeSlot slot = m_slots->row(row);
+    if (!context().dialogs ||
+        !context().dialogs->confirm(QStringLiteral("Supprimer le créneau « ") + slot.label + QStringLiteral(" » ?")))
+        return;
+    if (write([&](sync::SyncEngine& engine) { store().deleteSlot(engine, slot.id); }))
+        reload();
 }
 
 void TimeSlotsScreen::save() {
@@ -612,12 +603,35 @@ void TimeSlotsScreen::save() {
 
 // ---- rooms ----------------------------------------------------------------
 
+namespace {
+QString toggleText(const Room& r) {
+    return r.active ? QStringLiteral("Désactiver") : QStringLiteral("Activer");
+}
+} // namespace
+
 RoomsScreen::RoomsScreen(shell::AppContext& context, QWidget* parent)
     : ListFormScreen(context,
                      {.title = QStringLiteral("Salles"),
                       .subtitle = {},
                       .loadFailureLine = QStringLiteral("Erreur chargement salles:")},
                      QStringLiteral("Ajouter une salle"), QStringLiteral("Nouvelle salle"), parent) {
+    m_rooms = new kit::RecordsModel<Room>(
+        {{QStringLiteral("Salle"), [](const Room& r) { return r.name; }},
+         {QStringLiteral("État"),
+          [](const Room& r) {
+              return labelOf(roomKinds(), r.kind) + QStringLiteral(" · ") +
+                     (r.active ? QStringLiteral("Active") : QStringLiteral("Inactive"));
+          }},
+         {QStringLiteral("Action"), &toggleText, {}, kit::ColumnLook::Text, [](const Room& r) { return r.id; }}},
+        this);
+    // The button reads "Désactiver" or "Activer", as the room stands.
+    auto* toggle = new kit::RowButtonDelegate;
+    toggle->setActionName([this](const QModelIndex& index) {
+        const Room& room = m_rooms->row(index.row());
+        return toggleText(room) + QStringLiteral(" la salle ") + room.name;
+    });
+    setRows(m_rooms, toggle);
+
     m_name = new QLineEdit;
     m_name->setPlaceholderText(QStringLiteral("Nom de la salle"));
     m_name->setAccessibleName(QStringLiteral("Nom de la salle"));
@@ -630,18 +644,14 @@ RoomsScreen::RoomsScreen(shell::AppContext& context, QWidget* parent)
 }
 
 QCoro::Task<> RoomsScreen::load() {
-    clearRows();
-    for (const Room& r : store().rooms()) {
-        const QString action = r.active ? QStringLiteral("Désactiver") : QStringLiteral("Activer");
-        QPushButton* toggle = addRow({r.name, labelOf(roomKinds(), r.kind) + QStringLiteral(" · ") +
-                                                  (r.active ? QStringLiteral("Active") : QStringLiteral("Inactive"))},
-                                     action, action + QStringLiteral(" la salle ") + r.name);
-        connect(toggle, &QPushButton::clicked, this, [this, room = r] {
-            if (write([&](sync::SyncEngine& engine) { store().toggleRoom(engine, room); }))
-                reload();
-        });
-    }
+    m_rooms->setRows(store().rooms());
     co_return;
+}
+
+void RoomsScreen::rowAction(int row) {
+    const Room room = m_rooms->row(row);
+    if (write([&](sync::SyncEngine& engine) { store().toggleRoom(engine, room); }))
+        reload();
 }
 
 void RoomsScreen::save() {

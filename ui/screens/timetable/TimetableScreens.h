@@ -5,6 +5,7 @@
 
 #include <QList>
 
+class QAbstractItemModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,8 +15,11 @@ class Badge;
 class Banner;
 class Counter;
 class Form;
+class RecordsView;
+class RowButtonDelegate;
 class Selector;
 class TimeField;
+template <typename Row> class RecordsModel;
 } // namespace brevaro::kit
 namespace brevaro::shell {
 class ScreenRegistry;
@@ -91,10 +95,11 @@ public:
 
     kit::Selector* classSelector() const { return m_class; }
     QPushButton* addButton() const { return m_add; }
-    // The texts of a day's column, card by card, lines joined by "\n".
+    // A day's sessions, one row each with its "Modifier" (direction roles).
+    kit::RecordsView* dayView(const QString& day) const;
+    // The texts of a day's column, card by card, lines joined by "\n"; its
+    // empty-state text when it has none.
     QStringList column(const QString& day) const;
-    // The "Modifier" buttons of a day's column.
-    QList<QPushButton*> editButtons(const QString& day) const;
 
 protected:
     QCoro::Task<> load() override;
@@ -105,7 +110,8 @@ private:
     QString m_requestedClass;
     kit::Selector* m_class = nullptr;
     QPushButton* m_add = nullptr;
-    QList<QWidget*> m_columns; // one per day
+    QList<kit::RecordsModel<Session>*> m_days; // one per day
+    QList<kit::RecordsView*> m_dayViews;
 };
 
 // "/emploi-du-temps/seance/nouvelle?classe=…" and "/emploi-du-temps/seance/:id".
@@ -154,17 +160,18 @@ private:
     QPushButton* m_delete = nullptr;
 };
 
-// A list with a button that opens a form card under it, for a new entry.
+// A list with one button per row, and a button that opens a form card under
+// it, for a new entry.
 class ListFormScreen : public TimetableScreen {
     Q_OBJECT
 public:
     QPushButton* addButton() const { return m_add; }
     QWidget* formCard() const { return m_card; }
     QPushButton* saveButton() const { return m_save; }
-    // Each row's texts, its lines joined by a line break.
+    kit::RecordsView* view() const { return m_view; }
+    // Each row's texts, its lines joined by a line break; the empty-state
+    // text, if any, when there is no row.
     QStringList lines() const;
-    // The action button of each row, in order.
-    QList<QPushButton*> rowButtons() const;
 
 protected:
     // The fields go into form() after this; the first one added takes the
@@ -172,17 +179,16 @@ protected:
     ListFormScreen(shell::AppContext& context, Page page, const QString& addText, const QString& cardTitle,
                    QWidget* parent);
     kit::Form* form() const { return m_form; }
-    // Empties the list for load() to fill again.
-    void clearRows();
-    // A row with its lines and an action button named for the row.
-    QPushButton* addRow(const QStringList& lines, const QString& action, const QString& accessibleName);
-    void addEmptyText(const QString& text);
+    // The list's rows come from model, whose last column holds the row's button.
+    void setRows(QAbstractItemModel* model, kit::RowButtonDelegate* button);
+    // The button of a row was pressed.
+    virtual void rowAction(int row) = 0;
     // After a save: the card closes.
     void closeForm();
     virtual void save() = 0;
 
 private:
-    QWidget* m_list = nullptr;
+    kit::RecordsView* m_view = nullptr;
     QPushButton* m_add = nullptr;
     QWidget* m_card = nullptr;
     kit::Form* m_form = nullptr;
@@ -206,8 +212,10 @@ public:
 
 protected:
     QCoro::Task<> load() override;
+    void rowAction(int row) override;
 
 private:
+    kit::RecordsModel<TimeSlot>* m_slots = nullptr;
     QLineEdit* m_label = nullptr;
     kit::TimeField* m_start = nullptr;
     kit::TimeField* m_end = nullptr;
@@ -226,8 +234,10 @@ public:
 
 protected:
     QCoro::Task<> load() override;
+    void rowAction(int row) override;
 
 private:
+    kit::RecordsModel<Room>* m_rooms = nullptr;
     QLineEdit* m_name = nullptr;
     kit::Selector* m_kind = nullptr;
 };
