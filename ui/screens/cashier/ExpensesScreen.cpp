@@ -45,32 +45,6 @@ ListedExpense listed(const QJsonObject& e) {
     return expense;
 }
 
-// "Approuver" on the expenses still submitted, and "…" in its place while
-// that expense's approval runs; the other lines have nothing there.
-class ApprovalDelegate final : public kit::ButtonOrPillDelegate {
-public:
-    explicit ApprovalDelegate(QObject* parent)
-        : ButtonOrPillDelegate(ExpensesScreen::kApproveText, parent)
-        , m_plain(this) {}
-
-    int actionCount(const QModelIndex& index) const override {
-        return offered(index) ? ButtonOrPillDelegate::actionCount(index) : 0;
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (offered(index))
-            ButtonOrPillDelegate::paint(painter, option, index);
-        else
-            m_plain.paint(painter, option, index);
-    }
-
-private:
-    static bool offered(const QModelIndex& index) {
-        return !index.data(kit::RecordsModelBase::ValueRole).toString().isEmpty();
-    }
-
-    kit::PillDelegate m_plain;
-};
-
 } // namespace
 
 ExpensesScreen::ExpensesScreen(shell::AppContext& context, const sync::CachedView& view, QWidget* parent)
@@ -108,7 +82,9 @@ ExpensesScreen::ExpensesScreen(shell::AppContext& context, const sync::CachedVie
     m_model->setRowTitle([](const ListedExpense& e) { return e.libelle; });
     m_list = new kit::RecordsView;
     m_list->setModel(m_model);
-    auto* approval = new ApprovalDelegate(m_list);
+    // "Approuver" on the expenses still submitted; "…" in its place while
+    // that expense's approval runs (its cell then has a tone).
+    auto* approval = new kit::RowButtonDelegate(kApproveText, m_list);
     approval->setEnabledWhen([this](const QModelIndex&) { return isOnline() && m_approving.isEmpty(); });
     m_list->setItemDelegateForColumn(Approval, approval);
     m_list->setEmptyText(kEmptyText);
