@@ -3,6 +3,7 @@
 #include "tests/support/RollCallActions.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/NumberFields.h"
@@ -19,6 +20,7 @@
 #include "ui/runtime/JsonText.h"
 #include "ui/shell/session/Roles.h"
 #include "ui/screens/cashier/PendingEnrolmentsScreen.h"
+#include "ui/screens/finance/CashDeskScreen.h"
 #include "ui/screens/school/RollCallScreens.h"
 
 #include <QComboBox>
@@ -568,6 +570,42 @@ TEST(CashierEndToEnd, ADebtorMarkedAbsentShowsAmongTheAbsentDebtors) {
     dashboard.refreshButton()->click();
     ASSERT_TRUE(shown(dashboard));
     EXPECT_EQ(screens::testing::tileValue(&dashboard, QStringLiteral("Absents débiteurs")).toInt(), absentDebtors + 1);
+}
+
+// A receipt taken at the offline cash desk counts in the day's takings once
+// it is pushed.
+TEST(CashierEndToEnd, AReceiptPushedFromTheCashDeskMovesTheDaysTakings) {
+    ExpensesRig c(QStringLiteral("caissiere@demo.brevaro.test"));
+    c.rig->t.clock.set(QDateTime(c.options.today, QTime(10, 0), Qt::UTC)); // the server's day
+    ASSERT_EQ(sync::testing::awaitTask(c.rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+    AccountingDashboardScreen dashboard(c.rig->ctx);
+    ASSERT_TRUE(shown(dashboard));
+    const auto figure = [&](const char* label) {
+        return screens::testing::tileValue(&dashboard, QString::fromUtf8(label));
+    };
+    const QString taken = figure("Encaissé aujourd'hui");
+    const int payments = figure("Paiements du jour").toInt();
+    const QString pupil = runtime::idText(c.rig->local.scalar(
+                                  "SELECT s.id FROM students s JOIN student_balances b ON b.student_id = s.id "
+                                  "WHERE b.balance < 0 AND s.class_id IS NOT NULL ORDER BY s.id LIMIT 1"))
+                              .value_or(QString());
+    {
+        screens::finance::CashDeskScreen desk(c.rig->ctx);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isLoading(); }, 10000));
+        ASSERT_TRUE(desk.book().has_value());
+        ASSERT_TRUE(desk.studentField()->setValue(pupil));
+        desk.amountField()->setText("12500");
+        desk.submitButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isSaving(); }, 10000));
+    }
+    c.rig->settle();
+    ASSERT_EQ(sync::testing::awaitTask(c.rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+
+    dashboard.refreshButton()->click();
+    ASSERT_TRUE(shown(dashboard));
+    EXPECT_EQ(figure("Paiements du jour").toInt(), payments + 1);
+    EXPECT_EQ(runtime::parseAmount(QString(figure("Encaissé aujourd'hui")).remove(QStringLiteral(" F"))).value_or(-1),
+              runtime::parseAmount(QString(taken).remove(QStringLiteral(" F"))).value_or(-1) + 12500);
 }
 
 } // namespace
