@@ -2,10 +2,12 @@
 // each request, and today's instructions of the caller.
 
 #include "devserver/Dashboards.h"
+#include "devserver/Schema.h"
 #include "devserver/ServerCore.h"
 #include "devserver/Sql.h"
 
 #include <QJsonArray>
+#include <QMap>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -146,10 +148,13 @@ Payroll payrollOf(Database& db, qint64 school, const QDate& today) {
     return p;
 }
 
+// ---- school life ----------------------------------------------------------------
+
 // ---- results ------------------------------------------------------------------
 
-// Grades on 20, averaged per pupil; a class or subject averages its grades.
-const char* const kScaled = "g.note * 20.0 / g.sur";
+// The pushed grades scaled to 20, averaged per pupil; a class or subject
+// averages its grades.
+const char* const kScaled = "g.score * 20.0 / g.max_score";
 
 QJsonValue averageOr(Statement& st, int column) {
     return st.isNull(column) ? QJsonValue(QJsonValue::Null) : QJsonValue(rounded2(st.real(column)));
@@ -163,7 +168,7 @@ struct Pupils {
 Pupils strugglingPupils(Database& db, qint64 school) {
     Pupils p;
     Statement st = db.prepare((QByteArray("SELECT g.student_id, AVG(") + kScaled +
-                               ") AS m FROM term_grades g WHERE g.school_id = ?1 GROUP BY g.student_id "
+                               ") AS m FROM grades g WHERE g.school_id = ?1 GROUP BY g.student_id "
                                "HAVING m < 10 ORDER BY m, g.student_id")
                                   .constData());
     st.bind(1, school);
@@ -183,7 +188,7 @@ Pupils strugglingPupils(Database& db, qint64 school) {
 
 QJsonValue schoolAverage(Database& db, qint64 school) {
     Statement st =
-        db.prepare((QByteArray("SELECT AVG(") + kScaled + ") FROM term_grades g WHERE g.school_id = ?1").constData());
+        db.prepare((QByteArray("SELECT AVG(") + kScaled + ") FROM grades g WHERE g.school_id = ?1").constData());
     st.bind(1, school);
     st.next();
     return averageOr(st, 0);
@@ -194,7 +199,7 @@ QJsonArray classResults(Database& db, qint64 school, bool examOnly = false) {
         (QByteArray("SELECT c.name, l.libelle, (SELECT COUNT(*) FROM students s WHERE s.class_id = c.id), "
                     "(SELECT AVG(") +
          kScaled +
-         ") FROM term_grades g JOIN students s ON s.id = g.student_id WHERE s.class_id = c.id) "
+         ") FROM grades g JOIN students s ON s.id = g.student_id WHERE s.class_id = c.id) "
          "FROM classes c JOIN levels l ON l.id = c.level_id WHERE c.school_id = ?1 "
          "AND (?2 = 0 OR l.code IN ('3E', 'TLE')) ORDER BY l.ordre, c.name")
             .constData());
@@ -212,16 +217,19 @@ QJsonArray classResults(Database& db, qint64 school, bool examOnly = false) {
 }
 
 QJsonArray subjectResults(Database& db, qint64 school) {
-    Statement st = db.prepare((QByteArray("SELECT m.nom, AVG(") + kScaled +
-                               ") FROM matieres m JOIN term_grades g ON g.matiere_id = m.id "
-                               "WHERE m.school_id = ?1 GROUP BY m.id ORDER BY m.nom")
+    Statement st = db.prepare((QByteArray("SELECT g.subject, AVG(") + kScaled +
+                               ") FROM grades g WHERE g.school_id = ?1 GROUP BY g.subject")
                                   .constData());
     st.bind(1, school);
-    QJsonArray out;
+    // By the subject's name, as the grade grid writes it.
+    QMap<QString, double> byName;
     while (st.next())
-        out.append(QJsonObject{{"matiere", QJsonObject{{"nom", st.text(0)},
-                                                       {"moyenne", averageOr(st, 1)},
-                                                       {"en_difficulte", st.real(1) < 10}}}});
+        byName.insert(gradeSubjects().value(st.text(0), st.text(0)), st.real(1));
+    QJsonArray out;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        out.append(QJsonObject{{"matiere", QJsonObject{{"nom", it.key()},
+                                                       {"moyenne", rounded2(it.value())},
+                                                       {"en_difficulte", it.value() < 10}}}});
     return out;
 }
 
@@ -460,7 +468,7 @@ QJsonObject pedagogieView(Database& db, qint64 school, const QDate& today) {
         examPupils += e.toObject().value("classe").toObject().value("effectif").toInteger();
     Statement examAverage = db.prepare(
         (QByteArray("SELECT AVG(") + kScaled +
-         ") FROM term_grades g JOIN students s ON s.id = g.student_id JOIN classes c ON c.id = s.class_id "
+         ") FROM grades g JOIN students s ON s.id = g.student_id JOIN classes c ON c.id = s.class_id "
          "JOIN levels l ON l.id = c.level_id WHERE g.school_id = ?1 AND l.code IN ('3E', 'TLE')")
             .constData());
     examAverage.bind(1, school);

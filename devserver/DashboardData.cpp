@@ -2,6 +2,7 @@
 // demo rows.
 
 #include "devserver/Dashboards.h"
+#include "devserver/Schema.h"
 #include "devserver/Sql.h"
 
 #include <QDateTime>
@@ -33,14 +34,6 @@ CREATE TABLE IF NOT EXISTS payslips (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, employee_id INTEGER NOT NULL REFERENCES employees(id),
   mois TEXT NOT NULL, net INTEGER NOT NULL, primes INTEGER NOT NULL, avances INTEGER NOT NULL,
   retenues INTEGER NOT NULL, statut TEXT NOT NULL);
-
--- A term mark of `note` out of `sur`, as the direction dashboards count them (the marks
--- terminals push are in `grades`).
-CREATE TABLE IF NOT EXISTS term_grades (
-  id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, student_id INTEGER NOT NULL REFERENCES students(id),
-  matiere_id INTEGER NOT NULL, note REAL NOT NULL, sur REAL NOT NULL, trimestre INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS idx_term_grades_school ON term_grades(school_id);
-CREATE INDEX IF NOT EXISTS idx_term_grades_student ON term_grades(student_id);
 
 CREATE TABLE IF NOT EXISTS evaluations (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, class_id INTEGER NOT NULL, matiere_id INTEGER NOT NULL,
@@ -183,27 +176,25 @@ private:
         }
     }
 
-    // The term's marks in every subject; the school's first class averages under 10.
+    // The term's marks in every subject, as the grade grid pushes them (out of
+    // 20, one per subject and day); the school's first class averages under 10.
     void grades(qint64 school) {
         const qint64 weakClass = m_db.scalar("SELECT MIN(id) FROM classes WHERE school_id = ?1", {school});
-        QList<qint64> subjects;
-        Statement subj = m_db.prepare("SELECT id FROM matieres WHERE school_id = ?1 ORDER BY id");
-        subj.bind(1, school);
-        while (subj.next())
-            subjects << subj.integer(0);
+        const QStringList subjects = gradeSubjects().keys();
         Statement pupils = m_db.prepare("SELECT id, class_id FROM students WHERE school_id = ?1 ORDER BY id");
         pupils.bind(1, school);
-        Statement ins = m_db.prepare("INSERT INTO term_grades (school_id, student_id, matiere_id, note, sur, trimestre) "
-                                     "VALUES (?1, ?2, ?3, ?4, ?5, 1)");
+        Statement ins =
+            m_db.prepare("INSERT INTO grades (school_id, student_id, subject, score, max_score, date) "
+                         "VALUES (?1, ?2, ?3, ?4, 20, ?5)");
         while (pupils.next()) {
             const int centre = pupils.integer(1) == weakClass ? 7 : 12;
-            for (qint64 subject : subjects) {
-                for (int k = 0; k < 2; ++k) {
-                    const double note = qBound(0, centre - 4 + m_draws.below(9), 20);
-                    // One mark in two is taken on 10 and scaled back to 20.
-                    const bool onTen = k == 1;
+            for (const QString& subject : subjects) {
+                for (int week = 1; week <= 2; ++week) {
                     ins.reset();
-                    ins.bindAll({school, pupils.integer(0), subject, onTen ? note / 2 : note, onTen ? 10 : 20}).run();
+                    ins.bindAll({school, pupils.integer(0), subject,
+                                 qBound(0, centre - 4 + m_draws.below(9), 20),
+                                 iso(m_today.addDays(-7 * week))})
+                        .run();
                 }
             }
         }

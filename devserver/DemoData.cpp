@@ -666,6 +666,7 @@ void generateDemoData(Database& db, const DemoOptions& options, const QString& p
     Generator(db, options, passwordHash).run();
     generateDashboardDemo(db, options);
     generateCashierDemoData(db, options);
+    addPupilsWithoutRelations(db);
     tx.commit();
 }
 

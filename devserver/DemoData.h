@@ -29,6 +29,9 @@ void generateDemoData(Database& db, const DemoOptions& options, const QString& p
 // The cash office's demo cases on the last students of one school.
 void addCashOfficeCases(Database& db, qint64 schoolId, const QDate& today);
 
+// One pupil per school with no class, parent phone, balance or receipt.
+void addPupilsWithoutRelations(Database& db);
+
 // The demo accounts in a stable order (role, login, school).
 QList<DemoAccount> demoAccounts(Database& db);
 

@@ -430,6 +430,7 @@ void ServerCore::addRoutes() {
     }
 
     addCashierRoutes();
+    addStudentRecordRoutes();
 
     if (m_opt.testControls) {
         route("POST", "/__control/revoke", false, [this](Context& c) { return controlRevoke(c, true); });

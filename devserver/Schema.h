@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 namespace devserver {
@@ -29,6 +30,8 @@ void grantDelegation(Database& db, const Delegation& delegation);
 void createSchoolLifeSchema(Database& db);
 // The tables of the teaching changes (grades, logbook, exams, councils).
 void createTeachingSchema(Database& db);
+// The subjects a pushed grade may name, code → the name the dashboards show.
+const QMap<QString, QString>& gradeSubjects();
 
 // True when the file holds tables of an earlier layout of this schema.
 bool holdsOlderSchema(Database& db);

@@ -151,6 +151,24 @@ private:
     QString applyAttendance(const Caller& caller, const QString& entityId, const QJsonObject& p);
     QString applyPayment(const Caller& caller, const QString& entityId, const QJsonObject& p,
                          const QString& clientMutationId);
+    // A numbered receipt of a terminal's book, as it is kept.
+    struct Receipt {
+        qint64 number = 0;
+        qint64 amount = 0;
+        QString method;
+        QString signature;
+        QString createdAt;
+    };
+    // The signature of the caller's book that holds this number, or nullopt.
+    std::optional<QString> bookSignatureOf(const Caller& caller, qint64 number);
+    // Keeps a receipt not used before: the payment, the balance and the
+    // instalments it settles.
+    QString recordReceipt(const Caller& caller, qint64 student, const Receipt& receipt,
+                          const QString& clientMutationId);
+    // The student records' changes (StudentsApi.cpp); nullopt when the pair is not one of them.
+    std::optional<QString> applyStudentRecordChange(const Caller& caller, const QString& entityType,
+                                                    const QString& action, const QString& entityId,
+                                                    const QJsonObject& p, const QString& clientMutationId);
     // The calendar, notices, delegations and pupil services (ServicesApi.cpp);
     // nullopt when the pair is not one of theirs.
     std::optional<QString> applyServiceChange(const Caller& caller, const QString& entityType,
@@ -182,6 +200,10 @@ private:
     std::optional<qint64> resolveTimetableRecord(TimetableRecord kind, qint64 schoolId, const QString& id);
 
     QString receiptSignature(const QString& deviceId, qint64 start, qint64 end) const;
+
+    // The student records: the 360 view of a pupil (StudentsApi.cpp).
+    void addStudentRecordRoutes();
+    Response studentContext360(Context& c);
 
     // The cash desk's online side (CashierApi.cpp).
     void addCashierRoutes();

@@ -208,6 +208,8 @@ QString ServerCore::applyMutation(const Caller& caller, const QString& entityTyp
         return applyAttendance(caller, entityId, payload);
     if (entityType == QLatin1String("payment") && action == QLatin1String("CREATE_PAYMENT"))
         return applyPayment(caller, entityId, payload, cmid);
+    if (std::optional<QString> why = applyStudentRecordChange(caller, entityType, action, entityId, payload, cmid))
+        return *why;
     if (entityType.startsWith(QLatin1String("schedule_")))
         return applyTimetable(caller, entityType, action, entityId, payload);
     if (std::optional<QString> why = applyServiceChange(caller, entityType, action, entityId, payload))
@@ -365,36 +367,50 @@ QString ServerCore::applyPayment(const Caller& caller, const QString& entityId, 
     const qint64 amount = qint64(p.value("amount").toDouble());
     const QByteArray signature = p.value("signature").toString().toLatin1();
 
-    Statement range =
-        m_db.prepare("SELECT start_number, end_number, signature FROM receipt_ranges "
-                     "WHERE device_id = ?1 AND school_id = ?2 AND start_number <= ?3 AND end_number >= ?3");
-    range.bindAll({caller.deviceId, caller.schoolId, number});
-    if (!range.next())
+    const std::optional<QString> book = bookSignatureOf(caller, number);
+    if (!book)
         return QStringLiteral("le reçu n°%1 n'appartient à aucun carnet attribué à ce terminal").arg(number);
-    const QByteArray expected =
-        receiptSignature(caller.deviceId, range.integer(0), range.integer(1)).toLatin1();
+    const QByteArray expected = book->toLatin1();
     if (signature.size() != expected.size() ||
         sodium_memcmp(signature.constData(), expected.constData(), size_t(expected.size())) != 0)
         return QStringLiteral("la signature du carnet du reçu n°%1 ne correspond pas").arg(number);
-    if (m_db.scalar("SELECT COUNT(*) FROM payments WHERE receipt_number = ?1", {number}) > 0)
-        return QStringLiteral("le reçu n°%1 a déjà été utilisé").arg(number);
+    return recordReceipt(caller, *student,
+                         {number, amount, method, QString::fromLatin1(signature),
+                          p.value("created_at").toString(nowIso())},
+                         cmid);
+}
+
+std::optional<QString> ServerCore::bookSignatureOf(const Caller& caller, qint64 number) {
+    Statement range =
+        m_db.prepare("SELECT start_number, end_number FROM receipt_ranges "
+                     "WHERE device_id = ?1 AND school_id = ?2 AND start_number <= ?3 AND end_number >= ?3");
+    range.bindAll({caller.deviceId, caller.schoolId, number});
+    if (!range.next())
+        return std::nullopt;
+    return receiptSignature(caller.deviceId, range.integer(0), range.integer(1));
+}
+
+QString ServerCore::recordReceipt(const Caller& caller, qint64 student, const Receipt& receipt,
+                                  const QString& cmid) {
+    if (m_db.scalar("SELECT COUNT(*) FROM payments WHERE receipt_number = ?1", {receipt.number}) > 0)
+        return QStringLiteral("le reçu n°%1 a déjà été utilisé").arg(receipt.number);
 
     m_db.prepare("INSERT INTO payments (school_id, student_id, device_id, receipt_number, amount, method, "
                  "signature, "
                  "created_at, client_mutation_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-        .bindAll({caller.schoolId, *student, caller.deviceId, number, amount, method,
-                  QString::fromLatin1(signature), p.value("created_at").toString(nowIso()), cmid})
+        .bindAll({caller.schoolId, student, caller.deviceId, receipt.number, receipt.amount, receipt.method,
+                  receipt.signature, receipt.createdAt, cmid})
         .run();
     m_db.prepare("INSERT INTO balances (student_id, school_id, balance) VALUES (?1, ?2, ?3) "
                  "ON CONFLICT (student_id) DO UPDATE SET balance = balance + excluded.balance")
-        .bindAll({*student, caller.schoolId, amount})
+        .bindAll({student, caller.schoolId, receipt.amount})
         .run();
     // The payment settles the oldest open instalments first.
-    qint64 left = amount;
+    qint64 left = receipt.amount;
     Statement open =
         m_db.prepare("SELECT id, amount - paid_amount, due_date FROM deadlines WHERE student_id = ?1 "
                      "AND paid_amount < amount ORDER BY due_date, id");
-    open.bind(1, *student);
+    open.bind(1, student);
     QList<std::pair<qint64, qint64>> settle;
     while (left > 0 && open.next()) {
         const qint64 part = qMin(left, open.integer(1));

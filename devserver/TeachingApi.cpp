@@ -20,6 +20,7 @@ CREATE TABLE IF NOT EXISTS grades (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, student_id INTEGER NOT NULL REFERENCES students(id),
   subject TEXT NOT NULL, score REAL NOT NULL, max_score REAL NOT NULL, date TEXT NOT NULL,
   UNIQUE (student_id, subject, date));
+CREATE INDEX IF NOT EXISTS idx_grades_school ON grades(school_id);
 CREATE TABLE IF NOT EXISTS cahier_texte (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, local_id TEXT NOT NULL,
   class_id INTEGER NOT NULL REFERENCES classes(id), matiere TEXT NOT NULL, date_cours TEXT NOT NULL,
@@ -33,8 +34,6 @@ CREATE TABLE IF NOT EXISTS conseils_classe (
   class_id INTEGER NOT NULL REFERENCES classes(id), date_conseil TEXT NOT NULL, heure_debut TEXT NOT NULL,
   lieu TEXT NOT NULL, ordre_du_jour TEXT NOT NULL, decision_generale TEXT, statut TEXT NOT NULL);
 )SQL";
-
-const QSet<QString> kGradeSubjects = {"MATHEMATIQUES", "PHYSIQUE", "FRANCAIS", "ANGLAIS", "HISTOIRE_GEO"};
 
 const QSet<QString> kLogbookSubjects = {
     QStringLiteral("Mathématiques"),
@@ -94,6 +93,17 @@ void createTeachingSchema(Database& db) {
     db.exec(kTeachingSchema);
 }
 
+const QMap<QString, QString>& gradeSubjects() {
+    static const QMap<QString, QString> subjects = {
+        {QStringLiteral("MATHEMATIQUES"), QStringLiteral("Mathématiques")},
+        {QStringLiteral("PHYSIQUE"), QStringLiteral("Physique-Chimie")},
+        {QStringLiteral("FRANCAIS"), QStringLiteral("Français")},
+        {QStringLiteral("ANGLAIS"), QStringLiteral("Anglais")},
+        {QStringLiteral("HISTOIRE_GEO"), QStringLiteral("Histoire-Géo")},
+    };
+    return subjects;
+}
+
 std::optional<QString> ServerCore::applyTeaching(const Caller& caller, const QString& entityType,
                                                  const QString& action, const QString& entityId,
                                                  const QJsonObject& p) {
@@ -115,7 +125,7 @@ QString ServerCore::applyGrade(const Caller& caller, const QString& entityId, co
     const std::optional<qint64> student = resolveStudent(caller.schoolId, entityId);
     if (!student)
         return QStringLiteral("entity_id : élève inconnu dans cet établissement");
-    if (!kGradeSubjects.contains(p.value("subject").toString()))
+    if (!gradeSubjects().contains(p.value("subject").toString()))
         return QStringLiteral("subject : matière inconnue");
     if (!isScore(p.value("score")))
         return QStringLiteral("score doit être une note entre 0 et 20");

@@ -15,14 +15,40 @@ const char* const kPilotage = "/api/v1/director/dashboard/pilotage";
 const char* const kStrategie = "/api/v1/director/dashboard/strategique";
 const char* const kPedagogie = "/api/v1/director/dashboard/pedagogie-suivi";
 
-// The figures the table of changes watches, by "view/member/field".
+// The figures the table of changes watches, by "view/member/field"; a list
+// entry is named by its class or subject, as in ".../resultats_par_classe/6ème A/classe/moyenne".
 const QStringList kWatched = {
-    "pilotage/tresorerie/paiements_jour",   "pilotage/tresorerie/paiements_mois",
-    "pilotage/tresorerie/caisse",           "pilotage/tresorerie/banque",
-    "pilotage/tresorerie/mobile_money",     "pilotage/recouvrement/total_en_retard",
-    "pilotage/discipline/absences_eleves_jour", "strategie/recouvrement/total_paye",
+    "pilotage/tresorerie/paiements_jour",
+    "pilotage/tresorerie/paiements_mois",
+    "pilotage/tresorerie/caisse",
+    "pilotage/tresorerie/banque",
+    "pilotage/tresorerie/mobile_money",
+    "pilotage/recouvrement/total_en_retard",
+    "pilotage/discipline/absences_eleves_jour",
+    "strategie/recouvrement/total_paye",
+    "strategie/pedagogie/eleves_en_difficulte",
     "pedagogie/vue_generale/effectif_total",
+    "pedagogie/eleves_en_difficulte/moins_de_10",
+    "pedagogie/eleves_en_difficulte/moins_de_8",
 };
+
+QJsonValue walk(QJsonValue at, const QStringList& path) {
+    for (const QString& part : path) {
+        if (at.isArray()) {
+            QJsonValue found;
+            for (const QJsonValue& entry : at.toArray()) {
+                const QJsonObject o = entry.toObject();
+                const QJsonObject named = o.value(o.contains("classe") ? "classe" : "matiere").toObject();
+                if (named.value("nom").toString() == part)
+                    found = entry;
+            }
+            at = found;
+        } else {
+            at = at.toObject().value(part);
+        }
+    }
+    return at;
+}
 
 } // namespace
 
@@ -34,13 +60,13 @@ protected:
         return r.json().value("data").toObject();
     }
 
-    QMap<QString, double> figures(const Headers& h) {
+    QMap<QString, double> figures(const Headers& h, const QStringList& watched = kWatched) {
         const QJsonObject views[] = {view(kPilotage, h), view(kStrategie, h), view(kPedagogie, h)};
         QMap<QString, double> out;
-        for (const QString& name : kWatched) {
+        for (const QString& name : watched) {
             const QStringList part = name.split('/');
             const int which = part[0] == "pilotage" ? 0 : part[0] == "strategie" ? 1 : 2;
-            out.insert(name, views[which].value(part[1]).toObject().value(part[2]).toDouble());
+            out.insert(name, walk(views[which], part.mid(1)).toDouble());
         }
         return out;
     }
@@ -157,7 +183,6 @@ TEST_F(DashboardsTest, EachPushedChangeMovesExactlyItsFigures) {
     const Book book = allocate(till);
     const QJsonObject data = pull(till).value("data").toObject();
     const QJsonArray students = data.value("students").toArray();
-    const qint64 anyClass = qint64(students.at(0).toObject().value("class_id").toDouble());
     // A pupil with nothing left to pay up to today: a payment goes to a later instalment.
     QSet<qint64> behind;
     for (const QJsonValue& v : data.value("deadlines").toArray()) {
@@ -212,6 +237,18 @@ TEST_F(DashboardsTest, EachPushedChangeMovesExactlyItsFigures) {
             break;
         }
     ASSERT_NE(unmarked, 0);
+    // Its class, where the new student goes too: its average is watched below.
+    qint64 unmarkedClass = 0;
+    for (const QJsonValue& s : students)
+        if (qint64(s.toObject().value("id").toDouble()) == unmarked)
+            unmarkedClass = qint64(s.toObject().value("class_id").toDouble());
+    QString className;
+    for (const QJsonValue& c : data.value("classes").toArray())
+        if (qint64(c.toObject().value("id").toDouble()) == unmarkedClass)
+            className = c.toObject().value("name").toString();
+    ASSERT_FALSE(className.isEmpty());
+    const QStringList& watched = kWatched;
+    const QString today = kToday.toString(Qt::ISODate);
 
     struct Row {
         const char* name;
@@ -219,15 +256,18 @@ TEST_F(DashboardsTest, EachPushedChangeMovesExactlyItsFigures) {
         QMap<QString, double> moves; // every other watched figure stays
     };
     const QList<Row> rows = {
-        {"a cash payment today", payment("c-1", upToDate, book.start, book.signature, 15000, "ESPECES"),
+        {"a cash payment today",
+         payment("c-1", upToDate, book.start, book.signature, 15000, "ESPECES"),
          {{"pilotage/tresorerie/paiements_jour", 15000},
           {"pilotage/tresorerie/paiements_mois", 15000},
           {"pilotage/tresorerie/caisse", 15000}}},
-        {"a mobile-money payment", payment("c-2", upToDate, book.start + 1, book.signature, 7000, "MOBILE_MONEY"),
+        {"a mobile-money payment",
+         payment("c-2", upToDate, book.start + 1, book.signature, 7000, "MOBILE_MONEY"),
          {{"pilotage/tresorerie/paiements_jour", 7000},
           {"pilotage/tresorerie/paiements_mois", 7000},
           {"pilotage/tresorerie/mobile_money", 7000}}},
-        {"paying off an overdue pupil", payment("c-3", debtor, book.start + 2, book.signature, owed, "CHEQUE"),
+        {"paying off an overdue pupil",
+         payment("c-3", debtor, book.start + 2, book.signature, owed, "CHEQUE"),
          {{"pilotage/tresorerie/paiements_jour", double(owed)},
           {"pilotage/tresorerie/paiements_mois", double(owed)},
           {"pilotage/tresorerie/banque", double(owed)},
@@ -239,26 +279,66 @@ TEST_F(DashboardsTest, EachPushedChangeMovesExactlyItsFigures) {
          {{"pilotage/discipline/absences_eleves_jour", 1}}},
         {"a student created",
          change("c-5", "student", "CREATE_STUDENT", "local-eleve-1",
-                {{"first_name", "Nouvel"}, {"last_name", "Élève"}, {"class_id", anyClass}}),
+                {{"first_name", "Nouvel"}, {"last_name", "Élève"}, {"class_id", unmarkedClass}}),
          {{"pedagogie/vue_generale/effectif_total", 1}}},
+        // The new student's first mark is their average: under 8.
+        {"a low mark",
+         change("c-6", "grade", "UPDATE_GRADE", "local-eleve-1",
+                {{"subject", "MATHEMATIQUES"}, {"score", 3}, {"max_score", 20}, {"date", today}}),
+         {{"strategie/pedagogie/eleves_en_difficulte", 1},
+          {"pedagogie/eleves_en_difficulte/moins_de_10", 1},
+          {"pedagogie/eleves_en_difficulte/moins_de_8", 1}}},
     };
+    const QStringList averages = {"pedagogie/resultats_par_classe/" + className + "/classe/moyenne",
+                                  "pedagogie/resultats_par_matiere/Mathématiques/matiere/moyenne",
+                                  "pedagogie/vue_generale/moyenne_generale_ecole"};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QMap<QString, double> before = figures(reader);
+        const QMap<QString, double> before = figures(reader, watched);
+        const QMap<QString, double> averagesBefore = figures(reader, averages);
         push(till, row.change);
-        const QMap<QString, double> after = figures(reader);
-        for (const QString& name : kWatched)
+        const QMap<QString, double> after = figures(reader, watched);
+        for (const QString& name : watched)
             EXPECT_EQ(after[name] - before[name], row.moves.value(name, 0)) << name.toStdString();
+        // Only the mark moves the averages, and it pulls them down.
+        const QMap<QString, double> averagesAfter = figures(reader, averages);
+        for (const QString& name : averages) {
+            if (row.change.value("entity_type") == "grade")
+                EXPECT_LT(averagesAfter[name], averagesBefore[name]) << name.toStdString();
+            else
+                EXPECT_EQ(averagesAfter[name], averagesBefore[name]) << name.toStdString();
+        }
     }
-    // The paid-off pupil has left the overdue list.
+    // The paid-off pupil has left the overdue list, and the new one heads the pupils in difficulty.
     EXPECT_FALSE(listsDebtor());
+    const QJsonObject lowest = view(kPedagogie, reader)
+                                   .value("eleves_en_difficulte")
+                                   .toObject()
+                                   .value("liste")
+                                   .toArray()
+                                   .at(0)
+                                   .toObject();
+    EXPECT_EQ(lowest.value("eleve").toObject().value("nom").toString(), QStringLiteral("Élève"));
+    EXPECT_EQ(lowest.value("moyenne").toDouble(), 3);
+
+    // A refused mark (out of 20) keeps nothing.
+    const QMap<QString, double> beforeRefusal = figures(reader, watched + averages);
+    const HttpResult refused = m_http->post(
+        "/api/v1/desktop/sync/push",
+        QJsonArray{change("c-7", "grade", "UPDATE_GRADE", QString::number(unmarked),
+                          {{"subject", "MATHEMATIQUES"}, {"score", 25}, {"max_score", 20}, {"date", today}})},
+        till);
+    EXPECT_EQ(refused.status, 422) << refused.body.toStdString();
+    EXPECT_EQ(figures(reader, watched + averages), beforeRefusal);
 
     // School 2's changes move nothing in school 1.
-    const QMap<QString, double> before = figures(reader);
+    const QMap<QString, double> before = figures(reader, watched + averages);
     const Headers other{login("caissier@baobab.demo.brevaro.test", "till-2"), "till-2"};
     const Book otherBook = allocate(other);
     const qint64 theirStudent =
         qint64(pull(other).value("data").toObject().value("students").toArray().at(0).toObject().value("id").toDouble());
-    push(other, payment("c-6", theirStudent, otherBook.start, otherBook.signature, 9000, "ESPECES"));
-    EXPECT_EQ(figures(reader), before);
+    push(other, payment("c-8", theirStudent, otherBook.start, otherBook.signature, 9000, "ESPECES"));
+    push(other, change("c-9", "grade", "UPDATE_GRADE", QString::number(theirStudent),
+                       {{"subject", "MATHEMATIQUES"}, {"score", 2}, {"max_score", 20}, {"date", today}}));
+    EXPECT_EQ(figures(reader, watched + averages), before);
 }

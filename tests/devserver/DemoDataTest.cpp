@@ -23,7 +23,8 @@ TEST_F(ServerTest, DemoSchoolHasWhatTheScreensNeed) {
     const QJsonObject data =
         pull({login("directeur@demo.brevaro.test"), "device-A"}).value("data").toObject();
 
-    EXPECT_EQ(data.value("students").toArray().size(), 400);
+    // The 400 asked for and the pupil without relations.
+    EXPECT_EQ(data.value("students").toArray().size(), 401);
     QSet<QString> levels;
     for (const QJsonValue& c : data.value("classes").toArray()) {
         levels.insert(c.toObject().value("niveau").toString());

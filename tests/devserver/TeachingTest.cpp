@@ -84,6 +84,8 @@ TEST_F(TeachingTest, GoodChangesOfTheFiveKindsAreApplied) {
     const QString s0 = m_students.at(0);
     const QString s1 = m_students.at(1);
     const QString cls = QString::number(m_class);
+    // The demo's term of marks is already there: none of them on this day.
+    const qint64 gradesBefore = count("SELECT COUNT(*) FROM grades WHERE student_id = ?1", {s0.toLongLong()});
     const HttpResult r = push(QJsonArray{
         change("g1", "grade", "UPDATE_GRADE", s0, grade(1)),
         change("g2", "grade", "UPDATE_GRADE", s0, grade(15)),
@@ -97,8 +99,10 @@ TEST_F(TeachingTest, GoodChangesOfTheFiveKindsAreApplied) {
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
 
     // Grades are upserted in push order: one row, the last score.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM grades WHERE student_id = ?1", {s0.toLongLong()}), 1);
-    EXPECT_EQ(count("SELECT score FROM grades WHERE student_id = ?1 AND subject = 'MATHEMATIQUES'",
+    EXPECT_EQ(count("SELECT COUNT(*) FROM grades WHERE student_id = ?1", {s0.toLongLong()}),
+              gradesBefore + 1);
+    EXPECT_EQ(count("SELECT score FROM grades WHERE student_id = ?1 AND subject = 'MATHEMATIQUES' AND "
+                    "date = '2026-11-20'",
                     {s0.toLongLong()}),
               15);
     EXPECT_EQ(count("SELECT COUNT(*) FROM cahier_texte WHERE local_id = 'local-c1' AND "
@@ -190,6 +194,7 @@ TEST_F(TeachingTest, ABadFieldRefusesTheRequestNamingRowAndField) {
     };
     const QJsonObject good = change("good", "grade", "UPDATE_GRADE", s0, grade(11));
     const qint64 seatsBefore = count("SELECT COUNT(*) FROM seating");
+    const qint64 gradesBefore = count("SELECT COUNT(*) FROM grades");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const HttpResult r = push(QJsonArray{good, c.row});
@@ -198,7 +203,7 @@ TEST_F(TeachingTest, ABadFieldRefusesTheRequestNamingRowAndField) {
         EXPECT_TRUE(r.message().contains(QString::fromUtf8(c.field))) << r.message().toStdString();
     }
     // Nothing of the refused requests was kept, not even their good first row.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM grades"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM grades"), gradesBefore);
     EXPECT_EQ(count("SELECT COUNT(*) FROM cahier_texte") + count("SELECT COUNT(*) FROM exam_results") +
                   count("SELECT COUNT(*) FROM conseils_classe"),
               0);

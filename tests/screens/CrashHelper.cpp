@@ -1,5 +1,5 @@
-// Records payments and marks through the cash desk's and the roll call's own
-// write paths as fast as it can, until it is killed; with "services" after
+// Records payments and marks through the cash desk's, the student records'
+// and the roll call's own write paths as fast as it can, until it is killed; with "services" after
 // the seed, canteen and bus taps and book loans through the pupil-service
 // store. The crash tests kill it at random moments and check what the
 // database kept.
@@ -8,6 +8,7 @@
 #include "ui/screens/finance/FinanceStore.h"
 #include "ui/screens/school/AttendanceStore.h"
 #include "ui/screens/services/ServicesStore.h"
+#include "ui/screens/students/StudentsStore.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 
@@ -68,7 +69,11 @@ int main(int argc, char** argv) {
                               QStringLiteral("CHEQUE")};
     for (int i = 0; i < 1000000; ++i) {
         const QString student = students.at(random.bounded(int(students.size())));
-        if (i % 2 == 0) {
+        if (i % 4 == 2) {
+            // A receipt of the same book taken on the student records screen.
+            screens::students::StudentsStore(db).takeOfflinePayment(engine, student,
+                                                                    qint64(random.bounded(1, 5000)));
+        } else if (i % 2 == 0) {
             screens::finance::FinanceStore(db).recordPayment(
                 engine, {student, qint64(random.bounded(1, 5000)), methods.at(random.bounded(int(methods.size())))},
                 QDateTime::currentDateTimeUtc());
@@ -78,7 +83,7 @@ int main(int argc, char** argv) {
             screens::school::AttendanceStore(db).record(
                 engine, {student, QStringLiteral("c1"), date, statuses.at(random.bounded(4))});
         }
-        if (i == 1) {
+        if (i == 3) {
             std::fputs("ready\n", stdout);
             std::fflush(stdout);
         }

@@ -66,10 +66,18 @@ TEST(CrashSafety, NoNumberTwiceAndNothingHalfWrittenAfterSigkill) {
             highest = std::max(highest, n);
             paid[p.value("student_id").toString()] += p.value("amount").toDouble();
         }
-        for (const QJsonObject& m :
-             db.select("SELECT payload FROM offline_mutations WHERE action = 'CREATE_PAYMENT' ORDER BY id"))
-            ++fromOutbox[screens::testing::payloadOf(m).value("receipt_number").toInteger()];
+        // The cash desk sends the number as a number, the student records as text.
+        int fromRecords = 0;
+        for (const QJsonObject& m : db.select("SELECT action, payload FROM offline_mutations WHERE action IN "
+                                              "('CREATE_PAYMENT', 'OFFLINE_PAYMENT') ORDER BY id")) {
+            const QJsonValue number = screens::testing::payloadOf(m).value("receipt_number");
+            const bool asText = m.value("action").toString() == QLatin1String("OFFLINE_PAYMENT");
+            EXPECT_EQ(number.isString(), asText);
+            fromRecords += asText ? 1 : 0;
+            ++fromOutbox[asText ? number.toString().toLongLong() : number.toInteger()];
+        }
         EXPECT_EQ(fromPayments, fromOutbox);
+        EXPECT_GT(fromRecords, 0);
         EXPECT_GT(fromPayments.size(), lastPayments);
         lastPayments = fromPayments.size();
 

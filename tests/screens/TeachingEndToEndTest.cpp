@@ -104,7 +104,13 @@ TEST_F(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
 
     devserver::Database stored;
     stored.open(QDir(demo.dir.path()).filePath("devserver.sqlite"));
-    EXPECT_EQ(stored.scalar("SELECT score FROM grades WHERE student_id = ?1", {studentId.toLongLong()}), 15);
+    // The demo's term of marks is there too, on earlier days than the grid's.
+    const QString gradeDay =
+        rig.local.scalar(QStringLiteral("SELECT date FROM grades WHERE student_id = $1"), {studentId})
+            .toString();
+    EXPECT_EQ(stored.scalar("SELECT score FROM grades WHERE student_id = ?1 AND date = ?2",
+                            {studentId.toLongLong(), gradeDay}),
+              15);
     EXPECT_EQ(stored.scalar("SELECT COUNT(*) FROM cahier_texte"), 1);
     EXPECT_EQ(stored.scalar("SELECT COUNT(*) FROM exam_results"), 1);
     EXPECT_EQ(stored.scalar("SELECT COUNT(*) FROM conseils_classe"), 1);
@@ -137,16 +143,15 @@ TEST_F(TeachingEndToEnd, OfflineRecordsReachTheServerOnce) {
 TEST_F(TeachingEndToEnd, PulledClassesWithoutPupilsOrYearShowTheirEmptyTexts) {
     ScreenRig& rig = *m_rig;
 
-    const QString emptyClass =
-        rig.local
-            .scalar("SELECT id FROM classes c WHERE NOT EXISTS (SELECT 1 FROM students s WHERE s.class_id = c.id)")
-            .toString();
+    const QString emptyClass = rig.local
+                                   .scalar("SELECT id FROM classes c WHERE NOT EXISTS (SELECT 1 FROM "
+                                           "students s WHERE s.class_id = c.id)")
+                                   .toString();
     ASSERT_FALSE(emptyClass.isEmpty()) << "the demo school has no class without pupils";
-    const QString noYearClass =
-        rig.local
-            .scalar("SELECT c.id FROM classes c WHERE c.school_year = '' AND EXISTS "
-                    "(SELECT 1 FROM students s WHERE s.class_id = c.id)")
-            .toString();
+    const QString noYearClass = rig.local
+                                    .scalar("SELECT c.id FROM classes c WHERE c.school_year = '' AND EXISTS "
+                                            "(SELECT 1 FROM students s WHERE s.class_id = c.id)")
+                                    .toString();
     ASSERT_FALSE(noYearClass.isEmpty()) << "the demo school has no class without a year label";
 
     {

@@ -9,7 +9,6 @@
 #include "ui/runtime/testing/TestContext.h"
 #include "ui/shell/AppContext.h"
 #include "ui/shell/frame/FrameHeader.h"
-#include "ui/shell/frame/ShellScreens.h"
 #include "ui/shell/frame/Sidebar.h"
 #include "ui/shell/frame/UnknownPathScreen.h"
 #include "ui/shell/portal/PortalScreen.h"
@@ -393,7 +392,7 @@ TEST(FrameScreens, RegistryTakesOnlyRowsOfTheTableAndKeepsScreensAlreadyThere) {
     EXPECT_FALSE(registry.add({.title = QStringLiteral("ni route ni accueil")}));
     EXPECT_TRUE(registry.add(
         {.pattern = QStringLiteral("/profil"), .factory = counting(&built, QStringLiteral("mine"))}));
-    registerShellScreens(registry);
+    app::registerProductScreens(registry);
     EXPECT_NE(registry.find(QStringLiteral("/dossiers")), nullptr);
     EXPECT_NE(registry.homeScreen(HomeKind::Dossiers), nullptr);
     // A second screen for a home kind already served is refused too.

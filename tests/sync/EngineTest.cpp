@@ -313,6 +313,25 @@ DeliveredCase cashOfficeCase(const char* entityType, const char* action, const c
             deliveredQuery};
 }
 
+// A receipt of the book: its row is the payment whose number the change
+// names, as a number or as text; two versions share a number.
+DeliveredCase receiptCase(const char* entityType, const char* action, int first, bool numberAsText,
+                          const char* deliveredQuery) {
+    return {entityType,
+            [=](SyncEngine& engine, int version) {
+                const int number = first + version / 2;
+                engine.queueMutationWith(
+                    {{QStringLiteral("INSERT INTO offline_payments (receipt_number, student_id, amount, method, "
+                                     "status) VALUES ($1, 's-1', 15000, 'ESPECES', 'PENDING')"),
+                      QJsonArray{number}}},
+                    QString::fromUtf8(entityType), QString::fromUtf8(action), QStringLiteral("s-1"),
+                    QJsonObject{{QStringLiteral("receipt_number"),
+                                 numberAsText ? QJsonValue(QString::number(number)) : QJsonValue(number)},
+                                {QStringLiteral("amount"), 15000}});
+            },
+            deliveredQuery};
+}
+
 const DeliveredCase kDeliveredCases[] = {
     {"attendance",
      [](SyncEngine& engine, int version) {
@@ -328,18 +347,11 @@ const DeliveredCase kDeliveredCases[] = {
                          {QStringLiteral("statut"), status}});
      },
      "SELECT is_synced = 1 FROM attendances WHERE id = 'm-1'"},
-    {"payment",
-     [](SyncEngine& engine, int version) {
-         engine.queueMutationWith(
-             {{QStringLiteral(
-                   "INSERT INTO offline_payments (receipt_number, student_id, amount, method, status) "
-                   "VALUES (1001 + $1, 's-1', 15000, 'ESPECES', 'PENDING')"),
-               QJsonArray{version / 2}}},
-             QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"), QStringLiteral("s-1"),
-             QJsonObject{{QStringLiteral("receipt_number"), 1001 + version / 2},
-                         {QStringLiteral("amount"), 15000}});
-     },
-     "SELECT COUNT(*) = SUM(status = 'SYNCED') FROM offline_payments"},
+    receiptCase("payment", "CREATE_PAYMENT", 1001, false,
+                "SELECT COUNT(*) = SUM(status = 'SYNCED') FROM offline_payments"),
+    // The records screen's receipt names its number as text.
+    receiptCase("finance", "OFFLINE_PAYMENT", 2001, true,
+                "SELECT COUNT(*) = SUM(status = 'SYNCED') FROM offline_payments WHERE receipt_number > 2000"),
     // The organisation and pupil-service records, by their own id.
     rowIdCase("school_event", "CREATE_SCHOOL_EVENT",
               "INSERT INTO school_events (id, title, type, date_start, date_end) VALUES ('r-1', $1, "

@@ -9,6 +9,7 @@
 #include "ui/screens/school/SchoolScreens.h"
 #include "ui/screens/timetable/TimetableScreens.h"
 #include "ui/screens/services/ServicesScreens.h"
+#include "ui/screens/students/StudentsScreens.h"
 #include "ui/screens/schoollife/SchoolLifeScreens.h"
 #include "ui/screens/teaching/TeachingScreens.h"
 #include "ui/shell/frame/ShellScreens.h"
@@ -30,6 +31,7 @@ void registerProductScreens(shell::ScreenRegistry& registry) {
     screens::homes::registerHomeScreens(registry);
     screens::enrolment::registerEnrolmentScreens(registry);
     screens::cashier::registerCashierScreens(registry);
+    screens::students::registerStudentScreens(registry);
 }
 
 } // namespace brevaro::app

@@ -27,6 +27,7 @@
 //                   keyboard and assistive technologies, or a list of cards
 //   RecordsFilter   the search over chosen columns
 //   PillDelegate, StatusChoiceDelegate, CardListDelegate   how cells are drawn
+//   NameListDelegate   a list of people, name over a detail, a green bar when chosen
 //   EmptyState      icon, title, text, optional action
 //   Spinner, SpinningRing   waiting indicators
 //   PrintablePanel  the part of a view that goes to paper (receipt look)

@@ -1,6 +1,7 @@
 #include "ui/kit/RecordsView.h"
 
 #include "ui/kit/Delegates.h"
+#include "ui/kit/NameListDelegate.h"
 #include "ui/kit/RecordsModel.h"
 #include "ui/kit/Style.h"
 
@@ -396,8 +397,20 @@ void RecordsView::setFitToRows(bool fit) {
 }
 
 void RecordsView::setCards(CardListDelegate* delegate) {
+    showOneColumn(delegate, delegate->parts().title);
+}
+
+void RecordsView::setCards(NameListDelegate* delegate) {
+    showOneColumn(delegate, delegate->nameColumn());
+    // Every line has the same height: measuring each of thousands of rows
+    // would cost more than reading them.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(NameListDelegate::lineHeight());
+}
+
+void RecordsView::showOneColumn(QStyledItemDelegate* delegate, int column) {
     m_cards = true;
-    m_cardColumn = delegate->parts().title;
+    m_cardColumn = column;
     delegate->setParent(this);
     setItemDelegateForColumn(m_cardColumn, delegate);
     horizontalHeader()->hide();

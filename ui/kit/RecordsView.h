@@ -5,10 +5,12 @@
 #include <QTableView>
 
 class QLabel;
+class QStyledItemDelegate;
 
 namespace brevaro::kit {
 
 class CardListDelegate;
+class NameListDelegate;
 class RowActionDelegate;
 
 // The table every list of records is shown in: header labels, rows of 44
@@ -42,6 +44,8 @@ public:
     void setFitToRows(bool fit);
     // Shows each record as a card in place of columns (receipt lists).
     void setCards(CardListDelegate* delegate);
+    // Shows each record as one line of a list of people.
+    void setCards(NameListDelegate* delegate);
 
     // The delegate of a column when it holds row actions, or null.
     RowActionDelegate* actionDelegate(int column) const;
@@ -84,6 +88,8 @@ private:
         int action = -1;
         bool operator==(const ActionPlace&) const = default;
     };
+    // One column drawn by its delegate, the others hidden.
+    void showOneColumn(QStyledItemDelegate* delegate, int column);
     QList<ActionPlace> actionPlaces(int row) const;
     ActionPlace actionAt(const QPoint& position, QModelIndex* index) const;
     void moveFocusedAction(int step);

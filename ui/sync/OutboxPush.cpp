@@ -90,6 +90,12 @@ const QList<DeliveredMark>& deliveredMarks() {
          QStringLiteral("status = 'SYNCED'"),
          {QStringLiteral("receipt_number")},
          {QStringLiteral("json_extract(m.payload, '$.receipt_number')")}},
+        // A receipt taken on the student records screen, whose number goes out as text.
+        {QStringLiteral("finance"),
+         QStringLiteral("offline_payments"),
+         QStringLiteral("status = 'SYNCED'"),
+         {QStringLiteral("receipt_number")},
+         {QStringLiteral("CAST(json_extract(m.payload, '$.receipt_number') AS INTEGER)")}},
         // The organisation and pupil-service records: one row per change, by its id.
         byEntityId(QStringLiteral("school_event"), QStringLiteral("school_events")),
         byEntityId(QStringLiteral("annonce"), QStringLiteral("offline_annonces")),

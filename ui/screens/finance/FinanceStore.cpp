@@ -117,6 +117,15 @@ QList<Receipt> FinanceStore::journalReceipts() const {
 
 std::optional<qint64> FinanceStore::recordPayment(sync::SyncEngine& engine, const Payment& payment,
                                                   const QDateTime& now) const {
+    return recordPayment(engine, payment,
+                         ReceiptChange{QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"),
+                                       [&](qint64 number, const QString& signature) {
+                                           return paymentPayload(number, signature, payment, now);
+                                       }});
+}
+
+std::optional<qint64> FinanceStore::recordPayment(sync::SyncEngine& engine, const Payment& payment,
+                                                  const ReceiptChange& change) const {
     const std::optional<ReceiptBook> book = readReceiptBook(m_db);
     if (!book)
         return std::nullopt;
@@ -126,8 +135,8 @@ std::optional<qint64> FinanceStore::recordPayment(sync::SyncEngine& engine, cons
                     .row = {kInsertPayment, QJsonArray{number, payment.studentId, payment.amount, payment.method}},
                     .alongside = {{kCreditBalance, QJsonArray{payment.amount, payment.studentId}},
                                   sync::advanceReceiptBook(number)},
-                    .change = {QStringLiteral("payment"), QStringLiteral("CREATE_PAYMENT"), payment.studentId,
-                               paymentPayload(number, book->signature, payment, now)},
+                    .change = {change.entityType, change.action, payment.studentId,
+                               change.payload(number, book->signature)},
                 });
     return number;
 }

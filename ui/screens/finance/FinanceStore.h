@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace brevaro::store {
@@ -58,6 +59,14 @@ struct Receipt {
     bool isDelivered() const;
 };
 
+// The outbox change that carries a payment: its pair, and its payload made
+// from the number issued and the book's signature.
+struct ReceiptChange {
+    QString entityType;
+    QString action;
+    std::function<QJsonObject(qint64 number, const QString& signature)> payload;
+};
+
 // The finance tables as the cash-desk screens read and write them. Every
 // call throws host::HostError when the database fails.
 class FinanceStore {
@@ -84,6 +93,10 @@ public:
     // written) when the store holds no usable book.
     std::optional<qint64> recordPayment(sync::SyncEngine& engine, const Payment& payment,
                                         const QDateTime& now) const;
+    // The same for a payment taken elsewhere than at the cash desk, which
+    // goes out under its own change.
+    std::optional<qint64> recordPayment(sync::SyncEngine& engine, const Payment& payment,
+                                        const ReceiptChange& change) const;
 
 private:
     const store::DbService& m_db;

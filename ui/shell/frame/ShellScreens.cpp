@@ -7,9 +7,6 @@ namespace brevaro::shell {
 void registerShellScreens(ScreenRegistry& registry) {
     // "/" shows the screen of the user's home kind, or leaves for the portal.
     registry.add({.pattern = QStringLiteral("/"), .title = QStringLiteral("Accueil")});
-    registry.add({.pattern = QStringLiteral("/dossiers"),
-                  .title = QStringLiteral("Dossiers élèves"),
-                  .home = HomeKind::Dossiers});
     registry.add({.pattern = QStringLiteral("/profil"), .title = QStringLiteral("Mon profil")});
 }
 
