@@ -2,10 +2,12 @@
 // lists, online payments and expense approval. Every figure is read from the
 // tables, scoped by the caller's school.
 
+#include "devserver/Schema.h"
 #include "devserver/ServerCore.h"
 
 #include <QJsonDocument>
 #include <QSet>
+#include <QUuid>
 
 namespace devserver {
 
@@ -74,9 +76,9 @@ std::optional<Response> ServerCore::refuseWithoutDelegation(const Caller& caller
     if (direction.contains(caller.role))
         return std::nullopt;
     const QString day = iso(serverDay());
-    if (m_db.scalar("SELECT COUNT(*) FROM cash_desk_delegations d JOIN users u ON u.employee_id = d.employee_id "
-                    "WHERE u.id = ?1 AND d.school_id = ?2 AND d.type = ?3 AND d.date_debut <= ?4 "
-                    "AND (d.date_fin IS NULL OR d.date_fin >= ?4)",
+    if (m_db.scalar("SELECT COUNT(*) FROM delegations d JOIN users u ON u.employee_id = d.employee_id "
+                    "WHERE u.id = ?1 AND d.school_id = ?2 AND d.type_delegation = ?3 AND ?4 BETWEEN d.date_debut "
+                    "AND d.date_fin",
                     {caller.userId, caller.schoolId, type, day}) > 0)
         return std::nullopt;
     return Response::error(403,
@@ -115,7 +117,7 @@ Response ServerCore::cashierDashboard(Context& c) {
         "AND b.balance < 0",
         {school, day});
     const qint64 waitingExpenses =
-        m_db.scalar("SELECT COUNT(*) FROM cash_desk_expenses WHERE school_id = ?1 AND statut = 'soumise'", {school});
+        m_db.scalar("SELECT COUNT(*) FROM expenses WHERE school_id = ?1 AND statut = 'soumise'", {school});
 
     const QJsonObject kpis{
         {"encaissements_jour", takings.integer(0)},
@@ -130,7 +132,7 @@ Response ServerCore::cashierDashboard(Context& c) {
                      {school})},
         {"wave_en_attente", wave.integer(0)},
         {"relances_jour",
-         m_db.scalar("SELECT COUNT(*) FROM cash_desk_reminders WHERE school_id = ?1 AND date_relance = ?2", {school, day})},
+         m_db.scalar("SELECT COUNT(*) FROM reminders WHERE school_id = ?1 AND date = ?2", {school, day})},
         {"reliquats_a_completer",
          m_db.scalar("SELECT COUNT(*) FROM enrolments WHERE school_id = ?1 AND statut = 'partiel'", {school})},
         {"montant_depot_wave_attente", wave.integer(1)},
@@ -228,7 +230,7 @@ Response ServerCore::expenseList(Context& c) {
     // The current school year's expenses; one without a date counts from the
     // day it was entered.
     Statement st = m_db.prepare(
-        "SELECT e.id, e.libelle, e.montant, e.statut, e.date_depense, k.id, k.nom FROM cash_desk_expenses e "
+        "SELECT e.id, e.libelle, e.montant, e.statut, e.date_depense, k.id, k.nom FROM expenses e "
         "LEFT JOIN expense_categories k ON k.id = e.category_id "
         "LEFT JOIN school_years y ON y.school_id = e.school_id AND y.is_current = 1 "
         "WHERE e.school_id = ?1 AND (y.id IS NULL OR COALESCE(e.date_depense, substr(e.created_at, 1, 10)) "
@@ -247,11 +249,11 @@ Response ServerCore::expenseList(Context& c) {
     }
     const QString month = day.toString(QStringLiteral("yyyy-MM"));
     const qint64 monthTotal = m_db.scalar(
-        "SELECT COALESCE(SUM(montant), 0) FROM cash_desk_expenses WHERE school_id = ?1 AND statut <> 'rejetee' "
+        "SELECT COALESCE(SUM(montant), 0) FROM expenses WHERE school_id = ?1 AND statut <> 'rejetee' "
         "AND substr(COALESCE(date_depense, created_at), 1, 7) = ?2",
         {school, month});
     const qint64 waiting =
-        m_db.scalar("SELECT COUNT(*) FROM cash_desk_expenses WHERE school_id = ?1 AND statut = 'soumise'", {school});
+        m_db.scalar("SELECT COUNT(*) FROM expenses WHERE school_id = ?1 AND statut = 'soumise'", {school});
     return Response::json(
         ok(QJsonObject{{"depenses", list}, {"soumises", waiting}, {"total_mois", monthTotal}}));
 }
@@ -264,14 +266,14 @@ Response ServerCore::approveExpense(Context& c) {
                                               "dépense."),
                                QStringLiteral("forbidden"));
     const std::optional<qint64> id = idFromText(c.params.value(0));
-    Statement st = m_db.prepare("SELECT statut FROM cash_desk_expenses WHERE id = ?1 AND school_id = ?2");
+    Statement st = m_db.prepare("SELECT statut FROM expenses WHERE id = ?1 AND school_id = ?2");
     st.bindAll({id.value_or(0), c.caller.schoolId});
     if (!id || !st.next())
         return Response::error(404, QStringLiteral("Dépense introuvable."), QStringLiteral("not_found"));
     if (st.text(0) != QLatin1String("soumise"))
         return Response::error(409, QStringLiteral("Cette dépense n'est plus en attente de validation."),
                                QStringLiteral("conflict"));
-    m_db.prepare("UPDATE cash_desk_expenses SET statut = 'approuvee', approved_by = ?2 WHERE id = ?1")
+    m_db.prepare("UPDATE expenses SET statut = 'approuvee', approved_by = ?2 WHERE id = ?1")
         .bindAll({*id, c.caller.userId})
         .run();
     return Response::json({{"success", true},
@@ -403,13 +405,18 @@ Response ServerCore::controlDelegation(Context& c) {
     const qint64 school = user.integer(0);
     const qint64 employee = user.integer(1);
     Transaction tx(m_db);
-    m_db.prepare("DELETE FROM cash_desk_delegations WHERE school_id = ?1 AND employee_id = ?2 AND type = ?3")
+    m_db.prepare("DELETE FROM delegations WHERE school_id = ?1 AND employee_id = ?2 AND type_delegation = ?3")
         .bindAll({school, employee, type})
         .run();
     if (body.value("granted").toBool())
-        m_db.prepare("INSERT INTO cash_desk_delegations (school_id, employee_id, type, date_debut) VALUES (?1, ?2, ?3, ?4)")
-            .bindAll({school, employee, type, iso(serverDay())})
-            .run();
+        grantDelegation(m_db, {.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                               .schoolId = school,
+                               .employeeId = employee,
+                               .type = type,
+                               .start = iso(serverDay()),
+                               .end = iso(serverDay().addYears(1)),
+                               .reason = QStringLiteral("Accordée par le contrôle de test"),
+                               .grantedBy = 0});
     tx.commit();
     return Response::json({{"success", true}});
 }

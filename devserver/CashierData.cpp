@@ -1,5 +1,6 @@
 #include "devserver/Cashier.h"
 
+#include "devserver/Schema.h"
 #include "devserver/Sql.h"
 
 #include <QDateTime>
@@ -30,22 +31,15 @@ CREATE TABLE IF NOT EXISTS payment_requests (
 CREATE TABLE IF NOT EXISTS expense_categories (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, nom TEXT NOT NULL);
 
--- The cash desk's own expense, delegation and reminder tables; the direction
--- dashboards and the governance screen keep theirs (to be made one).
-CREATE TABLE IF NOT EXISTS cash_desk_expenses (
+-- Every expense of a school, entered at the cash desk or elsewhere: the
+-- cashier lists and approves them, the direction dashboards count them. An
+-- expense without a date counts from the day it was entered.
+CREATE TABLE IF NOT EXISTS expenses (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, libelle TEXT NOT NULL,
   category_id INTEGER REFERENCES expense_categories(id), montant INTEGER NOT NULL,
   statut TEXT NOT NULL CHECK (statut IN ('soumise', 'approuvee', 'rejetee')), date_depense TEXT,
   created_at TEXT NOT NULL, approved_by INTEGER);
-CREATE INDEX IF NOT EXISTS idx_cash_desk_expenses_school ON cash_desk_expenses(school_id);
-
-CREATE TABLE IF NOT EXISTS cash_desk_delegations (
-  id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, employee_id INTEGER NOT NULL REFERENCES employees(id),
-  type TEXT NOT NULL, date_debut TEXT NOT NULL, date_fin TEXT);
-
-CREATE TABLE IF NOT EXISTS cash_desk_reminders (
-  id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, student_id INTEGER NOT NULL REFERENCES students(id),
-  date_relance TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS idx_expenses_school ON expenses(school_id);
 
 CREATE TABLE IF NOT EXISTS student_reports (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, student_id INTEGER NOT NULL REFERENCES students(id),
@@ -167,7 +161,7 @@ void school(Database& db, qint64 schoolId, const QDate& today) {
     }};
     for (const Expense& e : expenses) {
         const QVariant date = e.daysBack < 0 ? QVariant() : QVariant(iso(today.addDays(-e.daysBack)));
-        db.prepare("INSERT INTO cash_desk_expenses (school_id, libelle, category_id, montant, statut, date_depense, "
+        db.prepare("INSERT INTO expenses (school_id, libelle, category_id, montant, statut, date_depense, "
                    "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
             .bindAll({schoolId, QString::fromUtf8(e.libelle),
                       e.category < 0 ? QVariant() : QVariant(categoryIds[e.category]), e.amount, e.statut, date,
@@ -181,8 +175,7 @@ void school(Database& db, qint64 schoolId, const QDate& today) {
         "SELECT school_id, id, class_id, 0, ?2, 'absent' FROM students WHERE id = ?1 "
         "ON CONFLICT (student_id, date, creneau_id) DO UPDATE SET statut = 'absent', "
         "revision_id = revision_id + 1");
-    Statement remind =
-        db.prepare("INSERT INTO cash_desk_reminders (school_id, student_id, date_relance) VALUES (?1, ?2, ?3)");
+    Statement remind = db.prepare("INSERT INTO reminders (school_id, student_id, date) VALUES (?1, ?2, ?3)");
     for (int i = 0; i < qMin(4, int(owing.size())); ++i) {
         absent.reset();
         absent.bindAll({owing[i], iso(today)}).run();
@@ -201,15 +194,23 @@ void school(Database& db, qint64 schoolId, const QDate& today) {
             .run();
     }
 
-    // The cashier holds both delegations, the accountant the collection one.
-    Statement grant = db.prepare(
-        "INSERT INTO cash_desk_delegations (school_id, employee_id, type, date_debut) VALUES (?1, ?2, ?3, ?4)");
-    const QString start = iso(today.addDays(-60));
+    // The cashier holds both delegations, the accountant the collection one,
+    // granted by the founder for the year.
+    const qint64 founder =
+        db.scalar("SELECT COALESCE(MIN(id), 0) FROM users WHERE school_id = ?1 AND role = 'fondateur'", {schoolId});
     const std::array<std::pair<const char*, const char*>, 3> grants = {
         {{"caissiere", "recouvrement"}, {"caissiere", "wave"}, {"comptable", "recouvrement"}}};
-    for (const auto& [role, type] : grants) {
-        grant.reset();
-        grant.bindAll({schoolId, employeeOf(db, schoolId, role), type, start}).run();
+    for (size_t i = 0; i < grants.size(); ++i) {
+        const auto& [role, type] = grants[i];
+        grantDelegation(db,
+                        {.id = QStringLiteral("demo-%1-%2").arg(schoolId).arg(i + 1),
+                         .schoolId = schoolId,
+                         .employeeId = employeeOf(db, schoolId, role),
+                         .type = QString::fromLatin1(type),
+                         .start = iso(today.addDays(-60)),
+                         .end = iso(today.addDays(300)),
+                         .reason = QStringLiteral("Délégation de la caisse pour l'année"),
+                         .grantedBy = founder});
     }
 }
 

@@ -95,22 +95,26 @@ struct Expenses {
     qint64 planned = 0, overLines = 0;
 };
 
+// An expense counts in the month of its date, else of the day it was entered.
+#define BREVARO_EXPENSE_MONTH "substr(COALESCE(e.date_depense, e.created_at), 1, 7)"
+
 Expenses expensesOf(Database& db, qint64 school, const QDate& today) {
     Expenses e;
     const QString month = monthOf(today);
-    e.waiting = db.scalar("SELECT COUNT(*) FROM expenses WHERE school_id = ?1 AND statut = 'en_attente'", {school});
-    e.approvedThisMonth = db.scalar("SELECT COUNT(*) FROM expenses WHERE school_id = ?1 AND statut = 'approuvee' "
-                                    "AND substr(date, 1, 7) = ?2",
+    e.waiting = db.scalar("SELECT COUNT(*) FROM expenses WHERE school_id = ?1 AND statut = 'soumise'", {school});
+    e.approvedThisMonth = db.scalar("SELECT COUNT(*) FROM expenses e WHERE e.school_id = ?1 "
+                                    "AND e.statut = 'approuvee' AND " BREVARO_EXPENSE_MONTH " = ?2",
                                     {school, month});
-    e.rejectedThisMonth = db.scalar("SELECT COUNT(*) FROM expenses WHERE school_id = ?1 AND statut = 'rejetee' "
-                                    "AND substr(date, 1, 7) = ?2",
+    e.rejectedThisMonth = db.scalar("SELECT COUNT(*) FROM expenses e WHERE e.school_id = ?1 "
+                                    "AND e.statut = 'rejetee' AND " BREVARO_EXPENSE_MONTH " = ?2",
                                     {school, month});
-    e.spentThisMonth = db.scalar("SELECT COALESCE(SUM(montant), 0) FROM expenses WHERE school_id = ?1 "
-                                 "AND statut = 'approuvee' AND substr(date, 1, 7) = ?2",
+    e.spentThisMonth = db.scalar("SELECT COALESCE(SUM(e.montant), 0) FROM expenses e WHERE e.school_id = ?1 "
+                                 "AND e.statut = 'approuvee' AND " BREVARO_EXPENSE_MONTH " = ?2",
                                  {school, month});
-    Statement cats = db.prepare("SELECT categorie, SUM(montant) FROM expenses WHERE school_id = ?1 "
-                                "AND statut = 'approuvee' AND substr(date, 1, 7) = ?2 "
-                                "GROUP BY categorie ORDER BY SUM(montant) DESC, categorie");
+    Statement cats = db.prepare("SELECT COALESCE(k.nom, 'Sans catégorie') AS categorie, SUM(e.montant) "
+                                "FROM expenses e LEFT JOIN expense_categories k ON k.id = e.category_id "
+                                "WHERE e.school_id = ?1 AND e.statut = 'approuvee' AND " BREVARO_EXPENSE_MONTH " = ?2 "
+                                "GROUP BY categorie ORDER BY SUM(e.montant) DESC, categorie");
     cats.bindAll({school, month});
     while (cats.next())
         e.byCategory.append(QJsonObject{{"categorie", cats.text(0)}, {"total", cats.integer(1)}});
@@ -119,11 +123,14 @@ Expenses expensesOf(Database& db, qint64 school, const QDate& today) {
                           {school, month});
     e.overLines = db.scalar(
         "SELECT COUNT(*) FROM budget_lines b WHERE b.school_id = ?1 AND b.mois = ?2 AND b.prevu < "
-        "(SELECT COALESCE(SUM(x.montant), 0) FROM expenses x WHERE x.school_id = b.school_id "
-        "AND x.categorie = b.categorie AND x.statut = 'approuvee' AND substr(x.date, 1, 7) = b.mois)",
+        "(SELECT COALESCE(SUM(e.montant), 0) FROM expenses e JOIN expense_categories k ON k.id = e.category_id "
+        "WHERE e.school_id = b.school_id AND k.nom = b.categorie AND e.statut = 'approuvee' "
+        "AND " BREVARO_EXPENSE_MONTH " = b.mois)",
         {school, month});
     return e;
 }
+
+#undef BREVARO_EXPENSE_MONTH
 
 struct Payroll {
     qint64 waiting = 0, paid = 0, net = 0, bonuses = 0, advances = 0, deductions = 0;

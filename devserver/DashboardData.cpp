@@ -20,12 +20,7 @@ CREATE TABLE IF NOT EXISTS opening_balances (
 CREATE TABLE IF NOT EXISTS payment_cancellations (
   payment_id INTEGER PRIMARY KEY REFERENCES payments(id), school_id INTEGER NOT NULL, cancelled_at TEXT NOT NULL);
 
--- statut: en_attente, approuvee or rejetee.
-CREATE TABLE IF NOT EXISTS expenses (
-  id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, categorie TEXT NOT NULL, montant INTEGER NOT NULL,
-  statut TEXT NOT NULL, date TEXT NOT NULL);
-
--- One planned amount per expense category and month (YYYY-MM).
+-- One planned amount per expense category (by its name) and month (YYYY-MM).
 CREATE TABLE IF NOT EXISTS budget_lines (
   id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL, mois TEXT NOT NULL, categorie TEXT NOT NULL,
   prevu INTEGER NOT NULL);
@@ -208,15 +203,23 @@ private:
     // Expenses in every status this month and last; school 1 alone keeps a
     // monthly budget, with one line over.
     void expenses(qint64 school, bool withBudget) {
-        Statement ins = m_db.prepare(
-            "INSERT INTO expenses (school_id, categorie, montant, statut, date) VALUES (?1, ?2, ?3, ?4, ?5)");
-        const std::array<const char*, 3> statuses = {"approuvee", "en_attente", "rejetee"};
+        QList<qint64> categories;
+        for (const char* name : kCategories) {
+            m_db.prepare("INSERT INTO expense_categories (school_id, nom) VALUES (?1, ?2)")
+                .bindAll({school, QString::fromUtf8(name)})
+                .run();
+            categories << m_db.lastInsertId();
+        }
+        Statement ins = m_db.prepare("INSERT INTO expenses (school_id, libelle, category_id, montant, statut, "
+                                     "date_depense, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        const std::array<const char*, 3> statuses = {"approuvee", "soumise", "rejetee"};
         for (int i = 0; i < 12; ++i) {
             const QDate day = i < 8 ? QDate(m_today.year(), m_today.month(), 1 + i % m_today.day())
                                     : m_today.addMonths(-1);
             ins.reset();
-            ins.bindAll({school, QString::fromUtf8(kCategories[size_t(i % 4)]), 10000 * (1 + m_draws.below(8)),
-                         statuses[size_t(i % 3)], iso(day)})
+            ins.bindAll({school, QStringLiteral("%1 n° %2").arg(QString::fromUtf8(kCategories[size_t(i % 4)])).arg(i + 1),
+                         categories[i % 4], 10000 * (1 + m_draws.below(8)), statuses[size_t(i % 3)], iso(day),
+                         iso(day) + QStringLiteral("T08:00:00Z")})
                 .run();
         }
         if (!withBudget)
@@ -224,8 +227,9 @@ private:
         const QString month = m_today.toString(QStringLiteral("yyyy-MM"));
         for (size_t c = 0; c < kCategories.size(); ++c) {
             const qint64 spent = m_db.scalar(
-                "SELECT COALESCE(SUM(montant), 0) FROM expenses WHERE school_id = ?1 AND categorie = ?2 "
-                "AND statut = 'approuvee' AND substr(date, 1, 7) = ?3",
+                "SELECT COALESCE(SUM(e.montant), 0) FROM expenses e JOIN expense_categories k ON k.id = e.category_id "
+                "WHERE e.school_id = ?1 AND k.nom = ?2 AND e.statut = 'approuvee' "
+                "AND substr(COALESCE(e.date_depense, e.created_at), 1, 7) = ?3",
                 {school, QString::fromUtf8(kCategories[c]), month});
             const qint64 planned = c == 0 ? qMax<qint64>(0, spent - 5000) : spent + 50000;
             m_db.prepare("INSERT INTO budget_lines (school_id, mois, categorie, prevu) VALUES (?1, ?2, ?3, ?4)")

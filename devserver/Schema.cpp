@@ -163,7 +163,7 @@ CREATE TABLE IF NOT EXISTS cash_office_records (
 
 // Raised whenever a table changes shape: a data directory written before is
 // generated again rather than read with missing columns.
-static const char* const kSchemaVersion = "3";
+static const char* const kSchemaVersion = "4";
 
 bool holdsOlderSchema(Database& db) {
     if (db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'") == 0)

@@ -14,6 +14,8 @@ const char* const kServicesSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS announcements (
   id TEXT PRIMARY KEY NOT NULL, school_id INTEGER NOT NULL, titre TEXT NOT NULL, contenu TEXT NOT NULL,
   type TEXT NOT NULL, audience TEXT NOT NULL, date_publication TEXT NOT NULL, user_id INTEGER NOT NULL);
+-- A delegation is active from date_debut to date_fin, both included; the
+-- cashier's delegated lists need an active `recouvrement` or `wave` one.
 CREATE TABLE IF NOT EXISTS delegations (
   id TEXT PRIMARY KEY NOT NULL, school_id INTEGER NOT NULL, employee_id INTEGER NOT NULL REFERENCES employees(id),
   type_delegation TEXT NOT NULL, date_debut TEXT NOT NULL, date_fin TEXT NOT NULL, motif TEXT NOT NULL,
@@ -126,6 +128,13 @@ void createServicesSchema(Database& db) {
         "CREATE INDEX idx_cantine_school ON cantine(school_id);");
 }
 
+void grantDelegation(Database& db, const Delegation& d) {
+    db.prepare("INSERT INTO delegations (id, school_id, employee_id, type_delegation, date_debut, date_fin, motif, "
+               "granted_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+        .bindAll({d.id, d.schoolId, d.employeeId, d.type, d.start, d.end, d.reason, d.grantedBy})
+        .run();
+}
+
 std::optional<QString> ServerCore::applyServiceChange(const Caller& caller, const QString& entityType,
                                                       const QString& action, const QString& entityId,
                                                       const QJsonObject& p) {
@@ -205,12 +214,14 @@ std::optional<QString> ServerCore::applyServiceChange(const Caller& caller, cons
             !why.isEmpty())
             return why;
         // The outbox does not say who wrote the row: the pushing user is recorded, not judged.
-        m_db.prepare(
-                "INSERT INTO delegations (id, school_id, employee_id, type_delegation, date_debut, date_fin, "
-                "motif, granted_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-            .bindAll({id, caller.schoolId, *employee, text(p, "type_delegation"), text(p, "date_debut"),
-                      text(p, "date_fin"), text(p, "motif"), caller.userId})
-            .run();
+        grantDelegation(m_db, {.id = id,
+                               .schoolId = caller.schoolId,
+                               .employeeId = *employee,
+                               .type = text(p, "type_delegation"),
+                               .start = text(p, "date_debut"),
+                               .end = text(p, "date_fin"),
+                               .reason = text(p, "motif"),
+                               .grantedBy = caller.userId});
         return QString();
     }
 

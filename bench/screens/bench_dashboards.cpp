@@ -9,9 +9,9 @@
 // The reference server runs on a thread of its own, so its work is not the
 // GUI thread's; each view's server time is reported on its own.
 
+#include "bench/support/GuiStall.h"
+#include "bench/screens/ReferenceClient.h"
 #include "bench/support/RatioReporter.h"
-#include "bench/support/ReferenceServer.h"
-#include "bench/support/StallWatch.h"
 #include "tests/sync/SyncFixture.h"
 #include "devserver/DevServerThread.h"
 #include "host/database/SqliteBridge.h"
@@ -48,43 +48,15 @@ using screens::dashboards::DashboardScreen;
 namespace {
 
 
-// The server, a signed-in founder, a real offline.db and the three payloads.
-struct World {
-    QTemporaryDir serverDir;
-    QTemporaryDir clientDir;
-    std::unique_ptr<devserver::DevServerThread> server;
-    host::SqliteBridge bridge{clientDir.filePath("client"), {{store::DbService::address, {store::initialMigration()}}}};
-    store::DbService db{&bridge};
-    runtime::testing::TestContext t;
-    sync::testing::TestAppInfo appInfo;
-    std::unique_ptr<sync::ApiClient> api;
-    std::unique_ptr<sync::CachedViews> views;
-    std::unique_ptr<shell::AuthSession> auth;
-    shell::AppContext ctx;
-    QByteArray token;
-    QWidget window;
-
-    World() {
-        server = bench::startReferenceServer(serverDir.path(), 2000);
-        db.init();
-        api = std::make_unique<sync::ApiClient>(&t.storage, &appInfo,
-                                                *sync::makeServerAddress(server->rootUrl().toString()));
-        token = bench::signInDemo(*api, t.storage, QStringLiteral("fondateur@demo.brevaro.test"));
-        views = std::make_unique<sync::CachedViews>(&db, api.get(), &t.storage, &t.clock);
-        auth = std::make_unique<shell::AuthSession>(t.storage);
-        ctx = t.context();
-        ctx.db = &db;
-        ctx.api = api.get();
-        ctx.views = views.get();
-        ctx.auth = auth.get();
-        window.resize(1280, 900);
-        window.show();
+// The reference school's founder, with a snapshot of each of the three views.
+struct World : bench::ReferenceClient {
+    World()
+        : ReferenceClient(QStringLiteral("fondateur@demo.brevaro.test"), QDate(2025, 9, 15)) {
         // One online load of each view leaves its snapshot.
         t.network.setOnline(true);
         for (const sync::CachedView* view : {&views->pilotage, &views->strategie, &views->pedagogie})
             sync::testing::awaitTask(view->loadForDisplay(true));
     }
-
 };
 
 World* world = nullptr;
@@ -104,16 +76,8 @@ const Kind kKinds[] = {
      [](shell::AppContext& c) -> DashboardScreen* { return new screens::dashboards::PedagogieScreen(c); }},
 };
 
-void settle(DashboardScreen& screen) {
-    while (screen.isLoading())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 void paint(QWidget& widget) {
-    widget.resize(world->window.size());
-    widget.show();
-    widget.repaint();
-    QCoreApplication::processEvents();
+    world->paint(widget);
 }
 
 // Offline from the snapshot: the real load through the cached view.
@@ -123,7 +87,7 @@ void BM_OpenOffline(benchmark::State& state) {
     for (auto _ : state) {
         std::unique_ptr<DashboardScreen> screen(kind.make(world->ctx));
         screen->setParent(&world->window);
-        settle(*screen);
+        bench::settle(*screen);
         paint(*screen);
         benchmark::DoNotOptimize(screen->hasData());
     }
@@ -141,38 +105,31 @@ void BM_BuildInMemory(benchmark::State& state) {
     for (auto _ : state) {
         // Built as the frame builds a screen, then placed in the window.
         std::unique_ptr<DashboardScreen> screen(kind.make(bare));
-        screen->showView(result);
+        screen->showResult(result);
         screen->setParent(&world->window);
         paint(*screen);
         benchmark::DoNotOptimize(screen->hasData());
     }
 }
 
-using bench::StallWatch;
-
-std::map<std::string, double> g_stalls;
-
-void recordStall(benchmark::State& state, const std::string& name, qint64 longest) {
-    g_stalls[name] = std::max(g_stalls[name], double(longest) / 1e6);
-    state.counters["stall_ms"] = benchmark::Counter(double(longest) / 1e6, benchmark::Counter::kAvgIterations);
-}
+bench::StallLog g_stalls;
 
 void BM_RefreshPilotage(benchmark::State& state) {
     world->t.network.setOnline(true);
     std::unique_ptr<DashboardScreen> screen(kKinds[0].make(world->ctx));
     screen->setParent(&world->window);
-    settle(*screen);
+    bench::settle(*screen);
     paint(*screen);
     qint64 longest = 0;
     for (auto _ : state) {
-        StallWatch watch;
+        bench::StallWatch watch;
         watch.start();
         screen->refreshButton()->click();
-        settle(*screen);
+        bench::settle(*screen);
         paint(*screen);
         longest = std::max(longest, watch.stop());
     }
-    recordStall(state, "refresh", longest);
+    g_stalls.record(state, "refresh", longest);
 }
 
 // The floor of "Actualiser": a bare authenticated GET, then the in-memory build.
@@ -185,7 +142,7 @@ void BM_RefreshPilotageFloor(benchmark::State& state) {
     screen->setParent(&world->window);
     qint64 longest = 0;
     for (auto _ : state) {
-        StallWatch watch;
+        bench::StallWatch watch;
         watch.start();
         QNetworkRequest request(url);
         request.setRawHeader("Authorization", "Bearer " + world->token);
@@ -194,11 +151,11 @@ void BM_RefreshPilotageFloor(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QJsonValue payload = QJsonDocument::fromJson(reply->readAll()).object().value("data");
         reply->deleteLater();
-        screen->showView({payload, QString(), false, {}});
+        screen->showResult({payload, QString(), false, {}});
         paint(*screen);
         longest = std::max(longest, watch.stop());
     }
-    recordStall(state, "floor", longest);
+    g_stalls.record(state, "floor", longest);
 }
 
 // Each view's time on the server, as a bare GET sees it.
@@ -264,8 +221,8 @@ int main(int argc, char** argv) {
     if (refresh > 0 && floor > 0)
         std::printf("Actualiser on /pilotage: %.2f ms against %.2f ms for a bare GET and the build (%.2fx, at most "
                     "1.3x); longest stall %.2f ms against %.2f ms (%.2fx, at most 1.5x)\n",
-                    refresh * 1e3, floor * 1e3, refresh / floor, g_stalls["refresh"], g_stalls["floor"],
-                    g_stalls["floor"] > 0 ? g_stalls["refresh"] / g_stalls["floor"] : 0.0);
+                    refresh * 1e3, floor * 1e3, refresh / floor, g_stalls.longest("refresh"), g_stalls.longest("floor"),
+                    g_stalls.longest("floor") > 0 ? g_stalls.longest("refresh") / g_stalls.longest("floor") : 0.0);
     benchmark::Shutdown();
     return 0;
 }

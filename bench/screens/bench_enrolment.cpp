@@ -12,9 +12,9 @@
 // reference server runs on a thread of its own; the longest stall of the GUI
 // thread while the screen opens is measured by a zero-interval timer.
 
+#include "bench/support/GuiStall.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReferenceServer.h"
-#include "bench/support/StallWatch.h"
 #include "devserver/DevServerThread.h"
 #include "host/database/SqliteBridge.h"
 #include "tests/sync/SyncFixture.h"
@@ -321,7 +321,7 @@ struct PhotoWorld {
 };
 
 PhotoWorld* photoWorld = nullptr;
-std::map<std::string, double> g_stalls;
+bench::StallLog g_stalls;
 
 void BM_OpenFileWithPhoto(benchmark::State& state) {
     qint64 longest = 0;
@@ -337,7 +337,7 @@ void BM_OpenFileWithPhoto(benchmark::State& state) {
         screen->repaint();
         longest = std::max(longest, watch.stop());
     }
-    g_stalls["screen"] = std::max(g_stalls["screen"], double(longest) / 1e6);
+    g_stalls.record(state, "screen", longest);
 }
 
 // The floor: the same three requests, raw and one after the other as the
@@ -367,7 +367,7 @@ void BM_OpenFileWithPhotoFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.isNull());
         longest = std::max(longest, watch.stop());
     }
-    g_stalls["floor"] = std::max(g_stalls["floor"], double(longest) / 1e6);
+    g_stalls.record(state, "floor", longest);
 }
 
 BENCHMARK(BM_OpenFileWithPhoto)->Unit(benchmark::kMillisecond);
@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
         std::printf("Opening a file with a %.2f MB photo: %.2f ms against %.2f ms for its three raw requests "
                     "(%.2fx; target at most 1.5x); longest GUI-thread stall %.2f ms (target 50 ms), floor %.2f ms\n",
                     double(photos.photoBytes) / (1024.0 * 1024.0), open * 1e3, floor * 1e3, open / floor,
-                    g_stalls["screen"], g_stalls["floor"]);
+                    g_stalls.longest("screen"), g_stalls.longest("floor"));
     benchmark::Shutdown();
     return 0;
 }

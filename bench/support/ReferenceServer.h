@@ -8,6 +8,7 @@
 #include "ui/shell/session/AuthSession.h"
 #include "ui/sync/ApiClient.h"
 
+#include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
@@ -17,13 +18,14 @@ namespace brevaro::bench {
 inline const QString kDemoPassword = QStringLiteral("Demo-Passe-2026");
 
 inline std::unique_ptr<devserver::DevServerThread> startReferenceServer(const QString& dataDir,
-                                                                         int studentsPerSchool) {
+                                                                         int studentsPerSchool,
+                                                                         const QDate& today = QDate(2025, 9, 15)) {
     devserver::ServerOptions options;
     options.dataDir = dataDir;
     options.studentsPerSchool = studentsPerSchool;
     options.demoPassword = kDemoPassword;
     options.minimalPasswordCost = true;
-    options.today = QDate(2025, 9, 15);
+    options.today = today;
     auto server = std::make_unique<devserver::DevServerThread>(options);
     QString error;
     if (!server->start(&error))

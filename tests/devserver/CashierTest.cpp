@@ -120,7 +120,7 @@ TEST_F(CashierTest, DashboardCountsComeFromTheTablesWithTheirAlerts) {
                             "montant_depot_wave_attente"})
         EXPECT_TRUE(k.value(key).isDouble()) << key;
     EXPECT_EQ(num(k.value("signalements_ouverts")), 2);
-    EXPECT_EQ(num(k.value("relances_jour")), 3);
+    EXPECT_EQ(num(k.value("relances_jour")), 7); // the cash desk's three and the direction's four
     EXPECT_GT(num(k.value("reliquats_a_completer")), 0);
     const QJsonObject debtors = data("/comptable/absents-debiteurs", m_cashier);
     EXPECT_EQ(num(k.value("absents_debiteurs")), debtors.value("rows").toArray().size());
@@ -130,7 +130,7 @@ TEST_F(CashierTest, DashboardCountsComeFromTheTablesWithTheirAlerts) {
     ASSERT_EQ(alerts.size(), 2);
     EXPECT_EQ(alerts.at(0).toObject().value("niveau").toString(), QStringLiteral("urgent"));
     EXPECT_EQ(alerts.at(1).toObject().value("message").toString(),
-              QStringLiteral("3 dépense(s) en attente de validation."));
+              QStringLiteral("7 dépense(s) en attente de validation."));
 
     // Settling a debt lowers the students still owing.
     const QJsonObject first = debtors.value("rows").toArray().at(0).toObject();
@@ -271,8 +271,8 @@ TEST_F(CashierTest, VouchersCarryTheirPaymentsAndValidator) {
 TEST_F(CashierTest, ExpensesListNewestFirstAndApprovalIsForAccountingAndDirection) {
     const QJsonObject list = data("/comptable/depenses", m_cashier);
     const QJsonArray expenses = list.value("depenses").toArray();
-    ASSERT_EQ(expenses.size(), 8);
-    EXPECT_EQ(num(list.value("soumises")), 3);
+    ASSERT_EQ(expenses.size(), 20); // the cash desk's eight and the direction's twelve
+    EXPECT_EQ(num(list.value("soumises")), 7);
     QString previous = QStringLiteral("9999");
     int withoutCategory = 0, withoutDate = 0;
     qint64 waiting = 0;
@@ -298,7 +298,7 @@ TEST_F(CashierTest, ExpensesListNewestFirstAndApprovalIsForAccountingAndDirectio
 
     const Headers accountant = as(QStringLiteral("comptable") + kSchoolA);
     EXPECT_EQ(m_http->post(approve, QJsonObject{}, accountant).status, 200);
-    EXPECT_EQ(num(data("/comptable/depenses", m_cashier).value("soumises")), 2);
+    EXPECT_EQ(num(data("/comptable/depenses", m_cashier).value("soumises")), 6);
     const HttpResult twice = m_http->post(approve, QJsonObject{}, accountant);
     EXPECT_EQ(twice.status, 409);
     EXPECT_EQ(twice.message(), QStringLiteral("Cette dépense n'est plus en attente de validation."));
@@ -323,5 +323,5 @@ TEST_F(CashierTest, AnOlderDataDirectoryIsGeneratedAgain) {
     startServer(testOptions(m_dir.path()));
     const Headers h = as(QStringLiteral("caissiere") + kSchoolA);
     EXPECT_FALSE(pending(h).isEmpty());
-    EXPECT_EQ(num(data("/comptable/depenses", h).value("soumises")), 3);
+    EXPECT_EQ(num(data("/comptable/depenses", h).value("soumises")), 7);
 }

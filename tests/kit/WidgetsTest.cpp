@@ -141,3 +141,24 @@ TEST(KitWidgets, BuildingOneOpensNoWindowOfItsOwn) {
         EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(shown.names.isEmpty()) << shown.names.join(QStringLiteral(", ")).toStdString();
 }
+
+// A pointer over a bar or a share is told its label and value; elsewhere nothing.
+TEST(KitCharts, TooltipsNameWhatIsUnderThePointer) {
+    BarList bars(QStringLiteral("Impayés par classe"));
+    bars.setBars({{QStringLiteral("6e A"), 15000, QStringLiteral("15 000 F"), Tone::Red},
+                  {QStringLiteral("3e B"), 5000, QStringLiteral("5 000 F"), Tone::Red}});
+    bars.resize(480, bars.sizeHint().height());
+    EXPECT_EQ(bars.toolTipAt(bars.barRect(0).center()), QStringLiteral("6e A : 15 000 F"));
+    EXPECT_EQ(bars.toolTipAt(bars.barRect(1).center()), QStringLiteral("3e B : 5 000 F"));
+    EXPECT_EQ(bars.toolTipAt(QPoint(10, 5)), QString()); // the title
+    EXPECT_EQ(bars.toolTipAt(QPoint(10, bars.height() + 10)), QString());
+
+    ShareBar split(QStringLiteral("Répartition du jour"));
+    split.setShares({{QStringLiteral("Espèces"), 60, QStringLiteral("60 F"), Tone::Gold},
+                     {QStringLiteral("Wave"), 0, QStringLiteral("0 F"), Tone::Teal},
+                     {QStringLiteral("Autres modes"), 40, QStringLiteral("40 F"), Tone::Neutral}});
+    split.resize(400, split.sizeHint().height());
+    EXPECT_EQ(split.toolTipAt(split.shareRect(0).center()), QStringLiteral("Espèces : 60 F"));
+    EXPECT_EQ(split.toolTipAt(split.shareRect(2).center()), QStringLiteral("Autres modes : 40 F"));
+    EXPECT_EQ(split.toolTipAt(QPoint(5, 2)), QString());
+}

@@ -1,20 +1,30 @@
-#include "devserver/DevServer.h"
-#include "tests/devserver/Http.h"
-#include "tests/screens/ScreenFixture.h"
+#include "tests/screens/ReferenceSchool.h"
+#include "tests/support/Accessibility.h"
+#include "tests/support/RollCallActions.h"
 #include "ui/kit/Banner.h"
+#include "ui/kit/Card.h"
+#include "ui/kit/Fields.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/NumberFields.h"
 #include "ui/kit/Badge.h"
+#include "tests/screens/DashboardFixture.h"
+#include "tests/sync/SyncFixture.h"
+#include "ui/screens/cashier/AccountingDashboardScreen.h"
+#include "ui/screens/cashier/DebtorsScreen.h"
 #include "ui/screens/cashier/DelegatedListScreens.h"
 #include "ui/screens/cashier/ExpensesScreen.h"
 #include "ui/sync/CachedView.h"
 #include "ui/screens/cashier/PaymentFormScreen.h"
 #include "ui/runtime/French.h"
+#include "ui/runtime/JsonText.h"
 #include "ui/shell/session/Roles.h"
 #include "ui/screens/cashier/PendingEnrolmentsScreen.h"
+#include "ui/screens/finance/CashDeskScreen.h"
+#include "ui/screens/school/RollCallScreens.h"
 
 #include <QComboBox>
+#include <QSignalSpy>
 #include <QPushButton>
 
 #include <QLabel>
@@ -22,48 +32,45 @@
 
 using namespace brevaro;
 using brevaro::screens::cashier::AbsentDebtorsScreen;
+using brevaro::screens::cashier::AccountingDashboardScreen;
+using brevaro::screens::cashier::DebtorsScreen;
 using brevaro::screens::cashier::ExpensesScreen;
 using brevaro::screens::cashier::LiveScreen;
 using brevaro::screens::cashier::WaveVouchersScreen;
 using brevaro::screens::cashier::PaymentFormScreen;
 using brevaro::screens::cashier::PendingEnrolmentsScreen;
+using brevaro::screens::testing::referenceSchool;
 using brevaro::screens::testing::ScreenRig;
+using brevaro::screens::testing::signIn;
 
 namespace {
 
-// The reference server in-process and a rig signed in to it as one account.
+// The reference server in-process and a rig signed in to it as one account,
+// on a day late enough in the year for every demo expense to be listed.
 struct CashierRig {
     QTemporaryDir dir;
+    devserver::ServerOptions options = cashierSchool(dir.path());
     std::unique_ptr<devserver::DevServer> server;
     std::unique_ptr<ScreenRig> rig;
     std::unique_ptr<devserver::test::Http> http;
     devserver::test::Headers headers;
 
+    static devserver::ServerOptions cashierSchool(const QString& dataDir) {
+        devserver::ServerOptions o = referenceSchool(dataDir);
+        o.studentsPerSchool = 30;
+        o.today = QDate(2026, 11, 20);
+        return o;
+    }
+
     explicit CashierRig(const QString& account = QStringLiteral("caissiere@demo.brevaro.test")) {
-        devserver::ServerOptions options;
-        options.dataDir = dir.path();
-        options.studentsPerSchool = 30;
-        options.seed = 7;
-        options.demoPassword = QStringLiteral("Demo-Passe-2026");
-        options.testControls = true;
-        options.minimalPasswordCost = true;
-        options.today = QDate(2026, 11, 20);
         server = std::make_unique<devserver::DevServer>(options);
         QString error;
         if (!server->start(&error))
             ADD_FAILURE() << error.toStdString();
         rig = std::make_unique<ScreenRig>(true, server->rootUrl().toString());
         http = std::make_unique<devserver::test::Http>(server->rootUrl());
-        const devserver::test::HttpResult login = http->post(
-            "/api/v1/auth/login",
-            QJsonObject{{"login", account}, {"password", options.demoPassword}, {"device_name", "Oska Desktop Client"}},
-            {{}, rig->api->deviceId()});
-        const QJsonObject data = login.json().value("data").toObject();
-        EXPECT_EQ(login.status, 200) << login.body.toStdString();
-        headers = {data.value("token").toString(), rig->api->deviceId()};
-        rig->t.storage.write(shell::keys::authToken, headers.token);
-        rig->t.storage.write(shell::keys::user, QString::fromUtf8(QJsonDocument(data.value("user").toObject())
-                                                                      .toJson(QJsonDocument::Compact)));
+        headers = signIn(*rig, *http, account, options.demoPassword);
+        EXPECT_FALSE(headers.token.isEmpty()) << account.toStdString() << " was refused";
     }
     ~CashierRig() { rig.reset(); }
 };
@@ -378,7 +385,7 @@ struct ExpensesRig : CashierRig {
     }
 };
 
-bool shown(const ExpensesScreen& screen) {
+bool shown(const screens::common::ServerViewScreen& screen) {
     return QTest::qWaitFor([&] { return !screen.isLoading(); }, 10000);
 }
 
@@ -388,8 +395,8 @@ TEST(Expenses, ApprovalEndToEndReplacesTheSnapshotAndOfflineTheButtonsWait) {
     {
         ExpensesScreen screen(c.rig->ctx, c.views->depenses);
         ASSERT_TRUE(shown(screen));
-        ASSERT_EQ(screen.lineTexts().size(), 8);
-        EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("3 à valider · ")));
+        ASSERT_EQ(screen.lineTexts().size(), 20);
+        EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("7 à valider · ")));
         EXPECT_TRUE(screen.summaryLabel()->text().endsWith(QStringLiteral(" F ce mois")));
         EXPECT_FALSE(screen.offlineNotice()->isVisibleTo(&screen));
         int uncategorised = 0;
@@ -403,33 +410,53 @@ TEST(Expenses, ApprovalEndToEndReplacesTheSnapshotAndOfflineTheButtonsWait) {
                 break;
             }
         }
-        QPushButton* approve = screen.approveButton(waiting);
+        QAccessibleInterface* approve = screen.approveAction(waiting);
         ASSERT_NE(approve, nullptr);
-        EXPECT_EQ(approve->accessibleName().left(12), QStringLiteral("Approuver — "));
-        approve->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.approveButton(waiting) == nullptr; }, 10000));
+        EXPECT_EQ(approve->text(QAccessible::Name).left(12), QStringLiteral("Approuver — "));
+        ASSERT_TRUE(support::pressAccessible(approve));
+        EXPECT_EQ(screen.approving(), waiting);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return screen.approving().isEmpty() && screen.approveAction(waiting) == nullptr; }, 10000));
         ASSERT_TRUE(shown(screen));
-        EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("2 à valider · ")));
+        EXPECT_TRUE(screen.summaryLabel()->text().startsWith(QStringLiteral("6 à valider · ")));
         EXPECT_TRUE(screen.banner()->text().isEmpty());
     }
     // The snapshot holds the approval: offline it shows with its badge, the buttons wait.
     c.rig->t.network.setOnline(false);
     ExpensesScreen offline(c.rig->ctx, c.views->depenses);
     ASSERT_TRUE(shown(offline));
-    EXPECT_TRUE(offline.summaryLabel()->text().startsWith(QStringLiteral("2 à valider · ")));
+    EXPECT_TRUE(offline.summaryLabel()->text().startsWith(QStringLiteral("6 à valider · ")));
     EXPECT_TRUE(offline.offlineNotice()->isVisibleTo(&offline));
     EXPECT_TRUE(offline.ageBadge()->isVisibleTo(&offline));
-    const QList<QPushButton*> buttons = offline.findChildren<QPushButton*>(QString());
     int approveButtons = 0;
-    for (QPushButton* b : buttons) {
-        if (b->text() == QStringLiteral("Approuver")) {
+    for (const auto& expense : offline.expenses()) {
+        if (QAccessibleInterface* action = offline.approveAction(expense.id)) {
             ++approveButtons;
-            EXPECT_FALSE(b->isEnabled());
+            EXPECT_TRUE(action->text(QAccessible::Name).startsWith(ExpensesScreen::kApproveText));
+            EXPECT_TRUE(action->state().disabled);
         }
     }
-    EXPECT_EQ(approveButtons, 2);
+    EXPECT_EQ(approveButtons, 6);
     offline.approve(QStringLiteral("1"));
     EXPECT_EQ(offline.banner()->text(), ExpensesScreen::kApprovalNeedsNetwork);
+}
+
+TEST(Expenses, OfflineWithNothingStoredTheMessageInAmberAndNothingToReload) {
+    ExpensesRig c(QStringLiteral("comptable@demo.brevaro.test"));
+    c.rig->t.network.setOnline(false);
+    ExpensesScreen screen(c.rig->ctx, c.views->depenses);
+    ASSERT_TRUE(shown(screen));
+    EXPECT_EQ(screen.errorText(), sync::CachedView::offlineNoDataMessage);
+    QLabel* error = screen.findChild<QLabel*>(QStringLiteral("viewError"));
+    ASSERT_NE(error, nullptr);
+    kit::Card* box = qobject_cast<kit::Card*>(error->parentWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->property("tone").toString(), QStringLiteral("amber"));
+    EXPECT_TRUE(screen.retryButton()->isVisibleTo(&screen));
+    EXPECT_FALSE(screen.refreshButton()->isEnabled());
+    c.rig->t.network.setOnline(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.hasData(); }, 10000));
+    EXPECT_TRUE(screen.refreshButton()->isEnabled());
 }
 
 TEST(Expenses, ARefusalShowsTheServersMessageInRed) {
@@ -442,13 +469,143 @@ TEST(Expenses, ARefusalShowsTheServersMessageInRed) {
         if (v.toObject().value("statut").toString() == QLatin1String("soumise"))
             waiting = QString::number(qint64(v.toObject().value("id").toDouble()));
     }
-    ASSERT_NE(screen.approveButton(waiting), nullptr);
-    screen.approveButton(waiting)->click();
+    ASSERT_NE(screen.approveAction(waiting), nullptr);
+    ASSERT_TRUE(support::pressAccessible(screen.approveAction(waiting)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.banner()->text().isEmpty(); }, 10000));
     EXPECT_EQ(screen.banner()->text(),
               QStringLiteral("Seules la comptabilité et la direction peuvent approuver une dépense."));
     EXPECT_EQ(screen.banner()->kind(), kit::Banner::Kind::Error);
-    EXPECT_NE(screen.approveButton(waiting), nullptr);
+    EXPECT_NE(screen.approveAction(waiting), nullptr);
+}
+
+// What the cash desk takes online shows on the accountant's dashboard, and a
+// settled debt leaves the local debtor list after the next synchronisation.
+TEST(CashierEndToEnd, PayHereSeeItOnTheDashboardAndTheDebtorsList) {
+    ExpensesRig c(QStringLiteral("caissiere@demo.brevaro.test"));
+    ASSERT_EQ(sync::testing::awaitTask(c.rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+    auto debtors = std::make_unique<DebtorsScreen>(c.rig->ctx);
+    ASSERT_FALSE(debtors->debtors().isEmpty());
+    const screens::cashier::ClassDebtor debtor = debtors->debtors().first();
+    ASSERT_GT(debtor.owed, 15000);
+
+    AccountingDashboardScreen dashboard(c.rig->ctx);
+    ASSERT_TRUE(shown(dashboard));
+    const auto figure = [&](const char* label) {
+        return screens::testing::tileValue(&dashboard, QString::fromUtf8(label));
+    };
+    const auto amountOf = [](const QString& text) {
+        return runtime::parseAmount(QString(text).remove(QStringLiteral(" F"))).value_or(-1);
+    };
+    const qint64 taken = amountOf(figure("Encaissé aujourd'hui"));
+    const qint64 cash = amountOf(figure("Espèces du jour"));
+    const int payments = figure("Paiements du jour").toInt();
+    const int owing = figure("Élèves non soldés").toInt();
+
+    PaymentFormScreen form(c.rig->ctx, debtor.studentId);
+    for (const qint64 amount : {qint64(15000), debtor.owed - 15000}) {
+        form.amountField()->setText(QString::number(amount));
+        form.submitButton()->click();
+        ASSERT_TRUE(sent(form));
+        ASSERT_EQ(form.banner()->text(), PaymentFormScreen::kRecorded);
+    }
+    c.rig->settle(); // the synchronisation each payment starts
+
+    dashboard.refreshButton()->click();
+    ASSERT_TRUE(shown(dashboard));
+    EXPECT_EQ(amountOf(figure("Encaissé aujourd'hui")), taken + debtor.owed);
+    EXPECT_EQ(amountOf(figure("Espèces du jour")), cash + debtor.owed);
+    EXPECT_EQ(figure("Paiements du jour").toInt(), payments + 2);
+    EXPECT_EQ(figure("Élèves non soldés").toInt(), owing - 1);
+
+    QSignalSpy reloaded(debtors.get(), &DebtorsScreen::loaded);
+    debtors->refreshButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 15000));
+    for (const auto& d : debtors->debtors())
+        EXPECT_NE(d.studentId, debtor.studentId);
+}
+
+// A debtor marked absent on today's roll call is an absent debtor for the
+// cash desk once the mark is pushed.
+TEST(CashierEndToEnd, ADebtorMarkedAbsentShowsAmongTheAbsentDebtors) {
+    ExpensesRig c(QStringLiteral("caissiere@demo.brevaro.test"));
+    ASSERT_EQ(sync::testing::awaitTask(c.rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+    QSet<QString> absent;
+    {
+        AbsentDebtorsScreen before(c.rig->ctx);
+        ASSERT_TRUE(settled(before));
+        for (const QJsonValue& v :
+             c.http->get("/api/v1/comptable/absents-debiteurs", c.headers)
+                 .json()
+                 .value("data")
+                 .toObject()
+                 .value("rows")
+                 .toArray())
+            absent.insert(runtime::idText(v.toObject().value("eleve_id")).value_or(QString()));
+        EXPECT_EQ(before.lines().size(), absent.size());
+    }
+    QString pupil;
+    const DebtorsScreen debtors(c.rig->ctx);
+    for (const auto& d : debtors.debtors()) {
+        if (!absent.contains(d.studentId)) {
+            pupil = d.studentId;
+            break;
+        }
+    }
+    ASSERT_FALSE(pupil.isEmpty());
+    AccountingDashboardScreen dashboard(c.rig->ctx);
+    ASSERT_TRUE(shown(dashboard));
+    const int absentDebtors = screens::testing::tileValue(&dashboard, QStringLiteral("Absents débiteurs")).toInt();
+
+    const QString classId = c.rig->local.scalar("SELECT class_id FROM students WHERE id = $1", {pupil}).toString();
+    {
+        screens::school::RollCallSheet sheet(c.rig->ctx, classId, c.options.today.toString(Qt::ISODate));
+        screens::testing::pressMark(sheet, pupil, "absent");
+    }
+    c.rig->settle();
+    ASSERT_EQ(sync::testing::awaitTask(c.rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+
+    AbsentDebtorsScreen after(c.rig->ctx);
+    ASSERT_TRUE(settled(after));
+    EXPECT_EQ(after.lines().size(), absent.size() + 1);
+    dashboard.refreshButton()->click();
+    ASSERT_TRUE(shown(dashboard));
+    EXPECT_EQ(screens::testing::tileValue(&dashboard, QStringLiteral("Absents débiteurs")).toInt(), absentDebtors + 1);
+}
+
+// A receipt taken at the offline cash desk counts in the day's takings once
+// it is pushed.
+TEST(CashierEndToEnd, AReceiptPushedFromTheCashDeskMovesTheDaysTakings) {
+    ExpensesRig c(QStringLiteral("caissiere@demo.brevaro.test"));
+    c.rig->t.clock.set(QDateTime(c.options.today, QTime(10, 0), Qt::UTC)); // the server's day
+    ASSERT_EQ(sync::testing::awaitTask(c.rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+    AccountingDashboardScreen dashboard(c.rig->ctx);
+    ASSERT_TRUE(shown(dashboard));
+    const auto figure = [&](const char* label) {
+        return screens::testing::tileValue(&dashboard, QString::fromUtf8(label));
+    };
+    const QString taken = figure("Encaissé aujourd'hui");
+    const int payments = figure("Paiements du jour").toInt();
+    const QString pupil = runtime::idText(c.rig->local.scalar(
+                                  "SELECT s.id FROM students s JOIN student_balances b ON b.student_id = s.id "
+                                  "WHERE b.balance < 0 AND s.class_id IS NOT NULL ORDER BY s.id LIMIT 1"))
+                              .value_or(QString());
+    {
+        screens::finance::CashDeskScreen desk(c.rig->ctx);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isLoading(); }, 10000));
+        ASSERT_TRUE(desk.book().has_value());
+        ASSERT_TRUE(desk.studentField()->setValue(pupil));
+        desk.amountField()->setText("12500");
+        desk.submitButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.isSaving(); }, 10000));
+    }
+    c.rig->settle();
+    ASSERT_EQ(sync::testing::awaitTask(c.rig->engine->triggerSync()).status, sync::SyncResult::Status::Synced);
+
+    dashboard.refreshButton()->click();
+    ASSERT_TRUE(shown(dashboard));
+    EXPECT_EQ(figure("Paiements du jour").toInt(), payments + 1);
+    EXPECT_EQ(runtime::parseAmount(QString(figure("Encaissé aujourd'hui")).remove(QStringLiteral(" F"))).value_or(-1),
+              runtime::parseAmount(QString(taken).remove(QStringLiteral(" F"))).value_or(-1) + 12500);
 }
 
 } // namespace

@@ -62,11 +62,12 @@ struct DashboardRig {
         replies.insert("/api/v1" + apiPath, Reply::json(status, QJsonDocument(body).toJson(QJsonDocument::Compact)));
     }
     void answerRaw(const QByteArray& apiPath, Reply reply) { replies.insert("/api/v1" + apiPath, std::move(reply)); }
-    // A snapshot row of school 3 written as the view would, at a known time.
-    void snapshot(const QString& table, const QJsonValue& payload, const QString& fetchedAt) {
+    // A snapshot row of a school (the signed-in user's by default) written as
+    // the view would, at a known time.
+    void snapshot(const QString& table, const QJsonValue& payload, const QString& fetchedAt, qint64 school = 3) {
         rig.local.exec(QStringLiteral("INSERT INTO ") + table +
-                           QStringLiteral(" (etablissement_id, payload, fetched_at) VALUES (3, $1, $2)"),
-                       {QString::fromUtf8(QJsonDocument(payload.toObject()).toJson(QJsonDocument::Compact)),
+                           QStringLiteral(" (etablissement_id, payload, fetched_at) VALUES ($1, $2, $3)"),
+                       {school, QString::fromUtf8(QJsonDocument(payload.toObject()).toJson(QJsonDocument::Compact)),
                         fetchedAt});
     }
     template <typename S>
@@ -85,10 +86,10 @@ struct DashboardRig {
         result.payload = payload;
         result.fetchedAt = QStringLiteral("2025-09-15T14:05:00.000Z");
         result.fromCache = true;
-        screen->showView(result);
+        screen->showResult(result);
         return screen;
     }
-    static void settle(const dashboards::DashboardScreen& screen) {
+    static void settle(const common::ServerViewScreen& screen) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.isLoading(); }, 10000));
     }
 };

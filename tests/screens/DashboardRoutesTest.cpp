@@ -2,6 +2,7 @@
 #include "tests/support/Accessibility.h"
 #include "tests/support/FrameDoubles.h"
 #include "ui/app/ProductScreens.h"
+#include "ui/screens/cashier/AccountingDashboardScreen.h"
 #include "ui/screens/dashboards/PedagogieScreen.h"
 #include "ui/screens/dashboards/PilotageScreen.h"
 #include "ui/screens/dashboards/StrategieScreen.h"
@@ -87,6 +88,27 @@ TEST_F(DashboardRoutesTest, StrategicBandAndTheTasksTileOpenTheirScreens) {
     EXPECT_NE(qobject_cast<screens::dashboards::PedagogieScreen*>(frame->currentScreen()), nullptr);
     press(QStringLiteral("Instructions des bureaux : 1 — ouvrir Mes tâches"));
     EXPECT_EQ(frame->router().current().address(), QStringLiteral("/page-web?path=%2Ftoday&label=Mes%20t%C3%A2ches"));
+}
+
+TEST_F(DashboardRoutesTest, TheCashDeskHomeOpensTheCashierScreens) {
+    d.rig.setRole(QStringLiteral("caissiere"));
+    d.answer("/comptable/dashboard", 200, {{"data", QJsonObject{{"kpis", QJsonObject{{"encaissements_jour", 5000}}}}}});
+    for (const auto& [name, address] :
+         {std::pair{"Ouvrir les paiements en attente", "/caissiere/inscriptions"},
+          std::pair{"Ouvrir les absents débiteurs", "/caissiere/debiteurs"},
+          std::pair{"Ouvrir les dépôts Wave", "/caissiere/depots-wave"}}) {
+        open("/caissiere");
+        EXPECT_NE(qobject_cast<screens::cashier::AccountingDashboardScreen*>(frame->currentScreen()), nullptr);
+        press(QString::fromUtf8(name));
+        EXPECT_EQ(frame->router().currentPath(), QString::fromLatin1(address));
+        // The screen opened asks the server: its answer comes before the frame goes.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto* screen = qobject_cast<screens::common::Screen*>(frame->currentScreen());
+                return screen && !screen->isLoading();
+            },
+            5000));
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "ui/kit/Badge.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/PageHeader.h"
+#include "ui/screens/cashier/AccountingDashboardScreen.h"
+#include "ui/screens/cashier/ExpensesScreen.h"
 #include "ui/screens/dashboards/PedagogieScreen.h"
 #include "ui/screens/dashboards/PilotageScreen.h"
 #include "ui/screens/dashboards/StrategieScreen.h"
@@ -13,11 +15,11 @@
 using namespace brevaro;
 using namespace brevaro::screens::testing;
 using Reply = sync::testing::ScriptedServer::Reply;
-using screens::dashboards::DashboardScreen;
+using screens::common::ServerViewScreen;
 
 namespace {
 
-// One dashboard: how it is opened and what it says of itself.
+// One screen on a cached server view: how it is opened and what it says of itself.
 struct Dashboard {
     const char* name;
     QString table;
@@ -25,7 +27,7 @@ struct Dashboard {
     QString title;
     QString loadingText;
     QString failureMessage;
-    std::function<std::unique_ptr<DashboardScreen>(shell::AppContext&)> make;
+    std::function<std::unique_ptr<ServerViewScreen>(shell::AppContext&)> make;
 };
 
 const QList<Dashboard>& dashboards() {
@@ -39,6 +41,12 @@ const QList<Dashboard>& dashboards() {
         {"pedagogie", "pedagogie_snapshot", "/director/dashboard/pedagogie-suivi", "Suivi pédagogique",
          "Chargement du suivi pédagogique…", "Impossible de charger le suivi pédagogique.",
          [](shell::AppContext& c) { return std::make_unique<screens::dashboards::PedagogieScreen>(c); }},
+        {"caissiere", "comptable_dashboard_snapshot", "/comptable/dashboard", "Accueil caisse",
+         "Chargement du tableau de bord…", "Impossible de charger le tableau de bord caisse.",
+         [](shell::AppContext& c) { return std::make_unique<screens::cashier::AccountingDashboardScreen>(c); }},
+        {"depenses", "depenses_list_snapshot", "/comptable/depenses", "Dépenses", "Chargement des dépenses…",
+         "Impossible de charger les dépenses.",
+         [](shell::AppContext& c) { return std::make_unique<screens::cashier::ExpensesScreen>(c, c.views->depenses); }},
     };
     return all;
 }
@@ -48,11 +56,11 @@ const QJsonObject kStored{{"marque", "instantané"}};
 const QJsonObject kFresh{{"marque", "frais"}};
 
 // What a screen shows: its data's mark, its error, its badge.
-QString markOf(const DashboardScreen& screen) {
+QString markOf(const ServerViewScreen& screen) {
     return screen.hasData() ? screen.result().payload.toObject().value("marque").toString() : QString();
 }
 
-std::unique_ptr<DashboardScreen> openOn(DashboardRig& d, const Dashboard& board) {
+std::unique_ptr<ServerViewScreen> openOn(DashboardRig& d, const Dashboard& board) {
     auto screen = board.make(d.rig.ctx);
     DashboardRig::settle(*screen);
     return screen;
@@ -118,6 +126,31 @@ TEST(DashboardStates, EachAnswerWithAndWithoutASnapshot) {
             if (c.net == Net::Offline || c.net == Net::NoSchool)
                 EXPECT_EQ(d.rig.server.countFor("/api/v1" + board.apiPath), 0);
         }
+    }
+}
+
+// A snapshot of another school is never shown, and a load leaves it as it is.
+TEST(DashboardStates, TwoSchoolsNeverMix) {
+    for (const Dashboard& board : dashboards()) {
+        SCOPED_TRACE(board.name);
+        DashboardRig d;
+        d.snapshot(board.table, QJsonObject{{"marque", "autre école"}}, kStoredAt, 4);
+        d.rig.t.network.setOnline(false);
+        auto screen = openOn(d, board);
+        EXPECT_FALSE(screen->hasData());
+        EXPECT_EQ(screen->errorText(), sync::CachedView::offlineNoDataMessage);
+
+        d.answer(board.apiPath, 200, {{"data", kFresh}});
+        d.rig.t.network.setOnline(true);
+        DashboardRig::settle(*screen);
+        EXPECT_EQ(markOf(*screen), "frais");
+        d.rig.t.network.setOnline(false);
+        DashboardRig::settle(*screen);
+        EXPECT_EQ(markOf(*screen), "frais");
+        const QList<QJsonObject> other = d.rig.local.db.select(
+            QStringLiteral("SELECT payload FROM ") + board.table + QStringLiteral(" WHERE etablissement_id = 4"));
+        ASSERT_EQ(other.size(), 1);
+        EXPECT_TRUE(other.first().value("payload").toString().contains(QStringLiteral("autre école")));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/Charts.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/runtime/French.h"
@@ -36,6 +37,13 @@ struct DebtorsTest : ::testing::Test {
         rig.setBalance("s5", 4000);
         rig.setBalance("s6", -2500);
     }
+    // "label = value" of each bar, in order.
+    static QStringList barsOf(const DebtorsScreen& screen) {
+        QStringList bars;
+        for (const kit::BarList::Bar& bar : screen.classChart()->bars())
+            bars << bar.label + " = " + bar.valueText;
+        return bars;
+    }
     static QStringList column(const DebtorsScreen& screen, int column) {
         QStringList texts;
         for (int row = 0; row < screen.table()->rowCount(); ++row)
@@ -63,6 +71,30 @@ TEST_F(DebtorsTest, ListsTheNegativeBalancesWithAClassLargestFirstWithTheirCount
     EXPECT_EQ(screen.totalTile()->value(), runtime::formatNumber(20000) + QStringLiteral(" FCFA"));
     EXPECT_FALSE(screen.loadingLabel()->isVisibleTo(&screen));
     EXPECT_TRUE(screen.banner()->text().isEmpty());
+    EXPECT_EQ(screen.classChart()->accessibleName(), QStringLiteral("Impayés par classe"));
+    EXPECT_EQ(barsOf(screen), (QStringList{"6e A = " + runtime::formatAmount(15000, runtime::Suffix::F),
+                                           "3e B = " + runtime::formatAmount(5000, runtime::Suffix::F)}));
+    EXPECT_TRUE(screen.classChart()->isVisibleTo(&screen));
+}
+
+// Eight classes drawn, the largest first, the rest in one bar at the end.
+TEST_F(DebtorsTest, PastEightClassesTheRestShareOneBar) {
+    for (int i = 1; i <= 10; ++i) {
+        const QString n = QString::number(i);
+        rig.addClass("k" + n, "Classe " + n);
+        rig.addStudent("p" + n, "Élève", "N" + n, "k" + n);
+        rig.setBalance("p" + n, -1000.0 * i);
+    }
+    DebtorsScreen screen(rig.ctx);
+    QStringList expected{"6e A = " + runtime::formatAmount(15000, runtime::Suffix::F)};
+    for (int i = 10; i >= 5; --i) {
+        if (i == 5) // 3e B owes 5 000 too: ties go by name
+            expected << "3e B = " + runtime::formatAmount(5000, runtime::Suffix::F);
+        expected << "Classe " + QString::number(i) + " = " + runtime::formatAmount(1000 * i, runtime::Suffix::F);
+    }
+    expected << DebtorsScreen::kOtherClasses + " = " + runtime::formatAmount(1000 + 2000 + 3000 + 4000, runtime::Suffix::F);
+    EXPECT_EQ(barsOf(screen), expected);
+    EXPECT_EQ(screen.classChart()->bars().last().tone, kit::Tone::Neutral);
 }
 
 TEST_F(DebtorsTest, RefreshSynchronisesThenSelectsAgain) {
@@ -80,6 +112,7 @@ TEST_F(DebtorsTest, RefreshSynchronisesThenSelectsAgain) {
     EXPECT_EQ(screen.table()->emptyText(), DebtorsScreen::kEmptyText);
     EXPECT_EQ(screen.countTile()->count(), 0);
     EXPECT_EQ(screen.totalTile()->value(), runtime::formatNumber(0) + QStringLiteral(" FCFA"));
+    EXPECT_FALSE(screen.classChart()->isVisibleTo(&screen));
     EXPECT_TRUE(screen.refreshButton()->isEnabled());
 }
 
@@ -92,6 +125,7 @@ TEST_F(DebtorsTest, AFailedReadLogsItsLineAndSaysSoInRed) {
     EXPECT_EQ(screen.banner()->text(), DebtorsScreen::kReadFailed);
     EXPECT_EQ(screen.banner()->kind(), kit::Banner::Kind::Error);
     EXPECT_FALSE(screen.table()->isVisibleTo(&screen));
+    EXPECT_FALSE(screen.classChart()->isVisibleTo(&screen));
     EXPECT_FALSE(screen.loadingLabel()->isVisibleTo(&screen));
 }
 

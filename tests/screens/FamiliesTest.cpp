@@ -97,7 +97,7 @@ TEST_F(ServerViewTest, FreshOnlineThenTheSnapshotWithItsAgeOfflineAndTheDataKept
     EXPECT_EQ(screen->alerts(), QStringList{"Solde SMS bas"});
     ASSERT_FALSE(screen->ageBadge()->isHidden());
     const QString fetchedAt = *screen->result().fetchedAt;
-    EXPECT_EQ(screen->ageBadge()->text(), ServerViewScreen::ageText(fetchedAt, false));
+    EXPECT_EQ(screen->ageBadge()->text(), ServerViewScreen::snapshotAgeText(fetchedAt, false));
     EXPECT_TRUE(screen->ageBadge()->text().endsWith(QStringLiteral(" · hors ligne")));
     EXPECT_TRUE(screen->header()->isOfflineShown());
 

@@ -85,7 +85,7 @@ TEST(PedagogieRender, BoxesListsAndOptionalSections) {
     EXPECT_EQ(chart->bars().last().tone, kit::Tone::Green);
 
     // Without its optional sections, they are absent.
-    screen->showView({QJsonObject{{"vue_generale", QJsonObject{}}}, QStringLiteral("2025-09-15T14:05:00.000Z"), true, {}});
+    screen->showResult({QJsonObject{{"vue_generale", QJsonObject{}}}, QStringLiteral("2025-09-15T14:05:00.000Z"), true, {}});
     const QStringList bare = textsOf(screen->sections());
     EXPECT_FALSE(bare.contains("Situation administrative et scolarité"));
     EXPECT_FALSE(bare.contains("Classes d'examen"));

@@ -1,6 +1,8 @@
 #include "ui/kit/Charts.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QStringList>
 #include <algorithm>
 
@@ -25,6 +27,18 @@ void paintTitle(QPainter& painter, const QRect& area, const QString& title) {
 
 QString wordsOf(const QString& label, const QString& valueText) {
     return label + QStringLiteral(" : ") + valueText;
+}
+
+// Shows the words of what is under the pointer, or hides the tooltip.
+bool showToolTip(QWidget* widget, QEvent* event, const QString& text) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, widget);
+    }
+    return true;
 }
 
 } // namespace
@@ -79,6 +93,21 @@ QRect BarList::barRect(int index) const {
     const double max = scale();
     const double share = max > 0 ? std::clamp(m_bars[index].value / max, 0.0, 1.0) : 0.0;
     return {t.left(), t.top(), int(t.width() * share + 0.5), t.height()};
+}
+
+QString BarList::toolTipAt(const QPoint& pos) const {
+    const int step = kRowHeight + kRowGap;
+    const int y = pos.y() - kTitleHeight;
+    if (y < 0 || y % step >= kRowHeight || pos.x() < 0 || pos.x() >= width())
+        return {};
+    const int index = y / step;
+    return index < m_bars.size() ? wordsOf(m_bars[index].label, m_bars[index].valueText) : QString();
+}
+
+bool BarList::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip)
+        return showToolTip(this, event, toolTipAt(static_cast<QHelpEvent*>(event)->pos()));
+    return QWidget::event(event);
 }
 
 QSize BarList::sizeHint() const {
@@ -159,6 +188,19 @@ QRect ShareBar::shareRect(int index) const {
     const int left = t.left() + int(t.width() * before / total + 0.5);
     const int right = t.left() + int(t.width() * (before + std::max(0.0, m_shares[index].value)) / total + 0.5);
     return {left, t.top(), right - left, t.height()};
+}
+
+QString ShareBar::toolTipAt(const QPoint& pos) const {
+    for (int i = 0; i < m_shares.size(); ++i)
+        if (shareRect(i).contains(pos))
+            return wordsOf(m_shares[i].label, m_shares[i].valueText);
+    return {};
+}
+
+bool ShareBar::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip)
+        return showToolTip(this, event, toolTipAt(static_cast<QHelpEvent*>(event)->pos()));
+    return QWidget::event(event);
 }
 
 QSize ShareBar::sizeHint() const {

@@ -35,11 +35,14 @@ public:
     void setRule(std::optional<double> value);
     // Where bar `index` is painted, in widget coordinates.
     QRect barRect(int index) const;
+    // "label : value" of the line under `pos`, empty elsewhere: the tooltip.
+    QString toolTipAt(const QPoint& pos) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -71,11 +74,14 @@ public:
     const QList<Share>& shares() const { return m_shares; }
     // Where share `index` is painted, in widget coordinates (empty for a zero share).
     QRect shareRect(int index) const;
+    // "label : value" of the share under `pos`, empty elsewhere: the tooltip.
+    QString toolTipAt(const QPoint& pos) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

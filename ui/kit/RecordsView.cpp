@@ -810,7 +810,10 @@ void RecordsView::fitColumns() {
 
 void RecordsView::showEvent(QShowEvent* event) {
     QTableView::showEvent(event);
-    fitColumns();
+    // Rows filled while the view was hidden are sized once, by the fit
+    // already queued for them.
+    if (!m_fitPending)
+        fitColumns();
 }
 
 void RecordsView::updateFitHeight() {

@@ -74,10 +74,15 @@ QString CachedView::nowText() const {
     return now.toUTC().toString(Qt::ISODateWithMs);
 }
 
-void CachedView::save(qint64 etablissementId, const QJsonValue& payload, store::DbService* db) const {
-    store::DbService* target = pick(db);
+store::DbService* CachedView::snapshotStore(store::DbService* db) const {
+    store::DbService* target = db ? db : m_db;
     if (!target || !snapshotTables().contains(m_config.tableName))
         throw host::HostError(QStringLiteral("Base de données locale indisponible."));
+    return target;
+}
+
+void CachedView::save(qint64 etablissementId, const QJsonValue& payload, store::DbService* db) const {
+    store::DbService* target = snapshotStore(db);
     target->execute(
         QStringLiteral("INSERT INTO %1 (etablissement_id, payload, fetched_at) VALUES ($1, $2, $3) ON "
                        "CONFLICT(etablissement_id) DO UPDATE SET payload = excluded.payload, "
@@ -86,10 +91,18 @@ void CachedView::save(qint64 etablissementId, const QJsonValue& payload, store::
         QJsonArray{etablissementId, QString::fromUtf8(runtime::toJsonText(payload)), nowText()});
 }
 
+std::optional<QString> CachedView::savedAt(qint64 etablissementId, store::DbService* db) const {
+    store::DbService* target = snapshotStore(db);
+    const auto rows = target->select(
+        QStringLiteral("SELECT fetched_at FROM %1 WHERE etablissement_id = $1").arg(m_config.tableName),
+        QJsonArray{etablissementId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().value(QLatin1String("fetched_at")).toString();
+}
+
 std::optional<Snapshot> CachedView::load(qint64 etablissementId, store::DbService* db) const {
-    store::DbService* target = pick(db);
-    if (!target || !snapshotTables().contains(m_config.tableName))
-        throw host::HostError(QStringLiteral("Base de données locale indisponible."));
+    store::DbService* target = snapshotStore(db);
     const auto rows =
         target->select(QStringLiteral("SELECT payload, fetched_at FROM %1 WHERE etablissement_id = $1")
                            .arg(m_config.tableName),
@@ -159,8 +172,7 @@ QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbServ
         if (strict) {
             try {
                 save(school, payload, db);
-                const auto saved = load(school, db);
-                co_return DisplayResult{payload, saved ? saved->fetchedAt : nowText(), false, std::nullopt};
+                co_return DisplayResult{payload, savedAt(school, db).value_or(nowText()), false, std::nullopt};
             } catch (const host::HostError& e) {
                 failure = e.message();
             }
@@ -170,8 +182,13 @@ QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbServ
             } catch (const host::HostError&) {
                 databaseFailed = true;
             }
-            const auto saved = readGuarded();
-            co_return DisplayResult{payload, saved ? saved->fetchedAt : nowText(), false, std::nullopt};
+            std::optional<QString> saved;
+            try {
+                saved = savedAt(school, db);
+            } catch (const host::HostError&) {
+                // The fresh data is shown all the same, timed now.
+            }
+            co_return DisplayResult{payload, saved.value_or(nowText()), false, std::nullopt};
         }
     }
 

@@ -75,7 +75,12 @@ public:
     QCoro::Task<DisplayResult> loadForDisplay(bool online, store::DbService* db = nullptr) const;
 
 private:
-    store::DbService* pick(store::DbService* db) const { return db ? db : m_db; }
+    // The given service, else the shared one; throws host::HostError when
+    // there is none or the table is not a snapshot table.
+    store::DbService* snapshotStore(store::DbService* db) const;
+    // When the snapshot row was saved: what a fresh answer reports as its
+    // time, without reading its payload back. Throws host::HostError.
+    std::optional<QString> savedAt(qint64 etablissementId, store::DbService* db) const;
     QString nowText() const;
 
     Config m_config;

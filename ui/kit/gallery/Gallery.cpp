@@ -822,6 +822,11 @@ QWidget* chartsPage() {
     budget->setShares({{QStringLiteral("Consommé"), 500000, QStringLiteral("112 %"), Tone::Red},
                        {QStringLiteral("Disponible"), 0, QStringLiteral("0 F"), Tone::Neutral}});
     layout->addWidget(budget);
+    auto* day = new ShareBar(QStringLiteral("Répartition du jour"));
+    day->setShares({{QStringLiteral("Espèces"), 185000, QStringLiteral("185 000 F · 62 %"), Tone::Gold},
+                    {QStringLiteral("Wave"), 90000, QStringLiteral("90 000 F · 30 %"), Tone::Teal},
+                    {QStringLiteral("Autres modes"), 25000, QStringLiteral("25 000 F · 8 %"), Tone::Neutral}});
+    layout->addWidget(day);
 
     layout->addWidget(caption(QStringLiteral("BARRES")));
     auto* categories = new BarList(QStringLiteral("Dépenses du mois par catégorie"));
@@ -836,6 +841,11 @@ QWidget* chartsPage() {
                     {QStringLiteral("5ème B"), 8.75, QStringLiteral("8.75/20"), Tone::Red},
                     {QStringLiteral("3ème A"), 11.2, QStringLiteral("11.2/20"), Tone::Green}});
     layout->addWidget(marks);
+    auto* owed = new BarList(QStringLiteral("Impayés par classe"));
+    owed->setBars({{QStringLiteral("6ème A"), 245000, QStringLiteral("245 000 F"), Tone::Red},
+                   {QStringLiteral("3ème B"), 120000, QStringLiteral("120 000 F"), Tone::Red},
+                   {QStringLiteral("Autres classes"), 60000, QStringLiteral("60 000 F"), Tone::Neutral}});
+    layout->addWidget(owed);
     layout->addStretch(1);
     return w;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/kit/Banner.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/Charts.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/RecordsView.h"
 #include "ui/runtime/French.h"
@@ -10,14 +11,46 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace brevaro::screens::cashier {
 
 namespace {
+
 const QString kLoadFailureLine = QStringLiteral("Erreur chargement débiteurs:");
+
+QString owedText(qint64 owed) {
+    return runtime::formatAmount(owed, runtime::Suffix::F);
 }
+
+// What each class owes, the largest first (ties by name); past the first
+// kChartClasses the rest is one bar, last.
+QList<kit::BarList::Bar> classBars(const QList<ClassDebtor>& debtors) {
+    QHash<QString, qint64> byClass;
+    for (const ClassDebtor& d : debtors)
+        byClass[d.className] += d.owed;
+    QList<std::pair<QString, qint64>> classes(byClass.keyValueBegin(), byClass.keyValueEnd());
+    std::sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    QList<kit::BarList::Bar> bars;
+    qint64 others = 0;
+    for (qsizetype i = 0; i < classes.size(); ++i) {
+        const auto& [name, owed] = classes[i];
+        if (i < DebtorsScreen::kChartClasses)
+            bars.append({name, double(owed), owedText(owed), kit::Tone::Red});
+        else
+            others += owed;
+    }
+    if (classes.size() > DebtorsScreen::kChartClasses)
+        bars.append({DebtorsScreen::kOtherClasses, double(others), owedText(others), kit::Tone::Neutral});
+    return bars;
+}
+
+} // namespace
 
 DebtorsScreen::DebtorsScreen(shell::AppContext& context, QWidget* parent)
     : common::Screen(context,
@@ -44,6 +77,9 @@ DebtorsScreen::DebtorsScreen(shell::AppContext& context, QWidget* parent)
     figures->addWidget(m_total);
     body()->addWidget(m_figures);
 
+    m_chart = new kit::BarList(kChartTitle);
+    body()->addWidget(m_chart);
+
     using Model = kit::RecordsModel<ClassDebtor>;
     m_model = new Model(
         {
@@ -52,13 +88,12 @@ DebtorsScreen::DebtorsScreen(shell::AppContext& context, QWidget* parent)
             {QStringLiteral("Élève"), [](const ClassDebtor& d) { return d.studentName(); }},
             {QStringLiteral("Classe"), [](const ClassDebtor& d) { return d.className; }},
             {QStringLiteral("Montant dû"),
-             [](const ClassDebtor& d) { return runtime::formatAmount(d.owed, runtime::Suffix::F); }, {},
+             [](const ClassDebtor& d) { return owedText(d.owed); }, {},
              kit::ColumnLook::Figure},
         },
         this);
     m_model->setRowTitle([](const ClassDebtor& d) {
-        return d.studentName() + QStringLiteral(" — ") + d.className + QStringLiteral(" — ") +
-               runtime::formatAmount(d.owed, runtime::Suffix::F);
+        return d.studentName() + QStringLiteral(" — ") + d.className + QStringLiteral(" — ") + owedText(d.owed);
     });
     m_table = new kit::RecordsView;
     m_table->setModel(m_model);
@@ -82,6 +117,7 @@ QCoro::Task<> DebtorsScreen::load() {
         qWarning().noquote() << kLoadFailureLine << QString::fromUtf8(error.what());
         m_loading->hide();
         m_figures->hide();
+        m_chart->hide();
         m_table->hide();
         banner()->showError(kReadFailed);
         co_return;
@@ -91,6 +127,8 @@ QCoro::Task<> DebtorsScreen::load() {
         total += d.owed;
     m_count->setCount(debtors.size());
     m_total->setValue(runtime::formatAmount(total, runtime::Suffix::Fcfa));
+    m_chart->setBars(classBars(debtors));
+    m_chart->setVisible(!debtors.isEmpty());
     m_model->setRows(std::move(debtors));
     m_loading->hide();
     m_figures->show();

@@ -8,18 +8,14 @@
 
 namespace brevaro::screens::cashier {
 
-namespace {
-
-const QString kClassDebtors = QStringLiteral(
+const QString kClassDebtorsSelect = QStringLiteral(
     "SELECT s.id, s.first_name, s.last_name, c.name AS class_name, b.balance FROM student_balances b "
     "JOIN students s ON s.id = b.student_id JOIN classes c ON c.id = s.class_id WHERE b.balance < 0 "
     "ORDER BY b.balance, s.last_name, s.first_name, s.id");
 
-} // namespace
-
 QList<ClassDebtor> readClassDebtors(const store::DbService& db) {
     QList<ClassDebtor> debtors;
-    for (const QJsonObject& row : db.select(kClassDebtors)) {
+    for (const QJsonObject& row : db.select(kClassDebtorsSelect)) {
         debtors.append(ClassDebtor{
             .studentId = runtime::idText(row.value(QStringLiteral("id"))).value_or(QString()),
             .firstName = row.value(QStringLiteral("first_name")).toString(),

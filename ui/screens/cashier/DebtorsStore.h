@@ -26,5 +26,7 @@ struct ClassDebtor {
 // student without a class in the local tables is left out), the largest
 // debt first, ties by name. Throws host::HostError when the database fails.
 QList<ClassDebtor> readClassDebtors(const store::DbService& db);
+// The select behind readClassDebtors (the benchmark runs it raw as its floor).
+extern const QString kClassDebtorsSelect;
 
 } // namespace brevaro::screens::cashier

@@ -1,12 +1,14 @@
 #include "ui/screens/cashier/ExpensesScreen.h"
 
 #include "ui/kit/Banner.h"
-#include "ui/kit/Card.h"
+#include "ui/kit/Delegates.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/JsonText.h"
 #include "ui/shell/AppContext.h"
 #include "ui/sync/ApiClient.h"
 
+#include <QAccessibleInterface>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -28,6 +30,21 @@ QString categoryOf(const QJsonObject& expense) {
     return name.isEmpty() ? QStringLiteral("Sans catégorie") : name;
 }
 
+ListedExpense listed(const QJsonObject& e) {
+    QString detail = categoryOf(e) + QStringLiteral(" · ") + e.value(QStringLiteral("statut")).toString();
+    const QString date = e.value(QStringLiteral("date_depense")).toString();
+    if (!date.isEmpty())
+        detail += QStringLiteral(" · ") + date;
+    ListedExpense expense{
+        .id = runtime::idText(e.value(QStringLiteral("id"))).value_or(QString()),
+        .libelle = e.value(QStringLiteral("libelle")).toString(),
+        .detail = detail,
+        .amount = money(e.value(QStringLiteral("montant"))),
+    };
+    expense.waiting = e.value(QStringLiteral("statut")).toString() == QLatin1String("soumise") && !expense.id.isEmpty();
+    return expense;
+}
+
 } // namespace
 
 ExpensesScreen::ExpensesScreen(shell::AppContext& context, const sync::CachedView& view, QWidget* parent)
@@ -37,20 +54,51 @@ ExpensesScreen::ExpensesScreen(shell::AppContext& context, const sync::CachedVie
                                View{.view = &view,
                                     .loadingText = QStringLiteral("Chargement des dépenses…"),
                                     .refreshText = QStringLiteral("Actualiser"),
-                                    .refreshName = QStringLiteral("Recharger les dépenses")},
+                                    .refreshName = QStringLiteral("Recharger les dépenses"),
+                                    .errorTone = kit::Tone::Amber},
                                parent) {
     auto* layout = new QVBoxLayout(content());
     layout->setContentsMargins(0, 0, 0, 0);
     m_summary = new QLabel;
     m_offline = new QLabel(kOfflineNotice);
     m_offline->setWordWrap(true);
-    m_empty = new QLabel(kEmptyText);
-    m_lines = new QVBoxLayout;
     layout->addWidget(m_summary);
     layout->addWidget(m_offline);
-    layout->addWidget(m_empty);
-    layout->addLayout(m_lines);
+
+    using Model = kit::RecordsModel<ListedExpense>;
+    m_model = new Model(
+        {
+            {QStringLiteral("Dépense"), [](const ListedExpense& e) { return e.libelle; }},
+            {QStringLiteral("Détail"), [](const ListedExpense& e) { return e.detail; }},
+            {QStringLiteral("Montant"), [](const ListedExpense& e) { return e.amount; }, {}, kit::ColumnLook::Figure},
+            {QStringLiteral("Validation"),
+             [this](const ListedExpense& e) { return e.id == m_approving ? QStringLiteral("…") : QString(); },
+             [this](const ListedExpense& e) {
+                 return e.id == m_approving ? std::optional(kit::Tone::Neutral) : std::nullopt;
+             },
+             kit::ColumnLook::Text, [](const ListedExpense& e) { return e.waiting ? e.id : QString(); }},
+        },
+        this);
+    m_model->setRowTitle([](const ListedExpense& e) { return e.libelle; });
+    m_list = new kit::RecordsView;
+    m_list->setModel(m_model);
+    // "Approuver" on the expenses still submitted; "…" in its place while
+    // that expense's approval runs (its cell then has a tone).
+    auto* approval = new kit::RowButtonDelegate(kApproveText, m_list);
+    approval->setEnabledWhen([this](const QModelIndex&) { return isOnline() && m_approving.isEmpty(); });
+    m_list->setItemDelegateForColumn(Approval, approval);
+    m_list->setEmptyText(kEmptyText);
+    m_list->setColumnStretch(Detail);
+    m_list->setFitToRows(true);
+    m_list->setAccessibleName(QStringLiteral("Dépenses de l'année"));
+    layout->addWidget(m_list);
+    connect(m_list, &kit::RecordsView::actionTriggered, this, [this](const QModelIndex& index, int) {
+        const int row = kit::RecordsModelBase::sourceRow(index);
+        if (row >= 0 && row < m_model->rows().size())
+            approve(m_model->row(row).id);
+    });
     m_offline->setVisible(!isOnline());
+    updateButtons();
     reload();
 }
 
@@ -67,50 +115,20 @@ QJsonArray ExpensesScreen::expensesOf(const QJsonObject& payload) {
 
 void ExpensesScreen::showPayload(const QJsonValue& payload) {
     const QJsonObject data = payload.toObject();
-    const QJsonArray expenses = expensesOf(data);
+    QList<ListedExpense> expenses;
     qint64 waiting = 0;
+    for (const QJsonValue& v : expensesOf(data)) {
+        const QJsonObject e = v.toObject();
+        waiting += e.value(QStringLiteral("statut")).toString() == QLatin1String("soumise");
+        expenses.append(listed(e));
+    }
     const QJsonValue counted = data.value(QStringLiteral("soumises"));
-    for (const QJsonValue& v : expenses)
-        waiting += v.toObject().value(QStringLiteral("statut")).toString() == QLatin1String("soumise");
     if (counted.isDouble())
         waiting = qint64(counted.toDouble());
     m_summary->setText(QStringLiteral("%1 à valider · %2 ce mois")
                            .arg(waiting)
                            .arg(money(data.value(QStringLiteral("total_mois")))));
-
-    while (QLayoutItem* item = m_lines->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_buttons.clear();
-    for (const QJsonValue& v : expenses) {
-        const QJsonObject e = v.toObject();
-        const QString id = runtime::idText(e.value(QStringLiteral("id"))).value_or(QString());
-        const QString libelle = e.value(QStringLiteral("libelle")).toString();
-        QString detail = categoryOf(e) + QStringLiteral(" · ") + e.value(QStringLiteral("statut")).toString();
-        const QString date = e.value(QStringLiteral("date_depense")).toString();
-        if (!date.isEmpty())
-            detail += QStringLiteral(" · ") + date;
-        auto* card = new kit::Card;
-        auto* title = new QLabel(libelle);
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
-        card->body()->addWidget(title);
-        card->body()->addWidget(new QLabel(detail));
-        card->body()->addWidget(new QLabel(money(e.value(QStringLiteral("montant")))));
-        card->setProperty("lineText", libelle + QLatin1Char('\n') + detail + QLatin1Char('\n') +
-                                          money(e.value(QStringLiteral("montant"))));
-        if (e.value(QStringLiteral("statut")).toString() == QLatin1String("soumise") && !id.isEmpty()) {
-            auto* button = new QPushButton(QStringLiteral("Approuver"));
-            button->setAccessibleName(QStringLiteral("Approuver — ") + libelle);
-            connect(button, &QPushButton::clicked, this, [this, id] { approve(id); });
-            card->body()->addWidget(button, 0, Qt::AlignLeft);
-            m_buttons.append({id, button});
-        }
-        m_lines->addWidget(card);
-    }
-    m_empty->setVisible(expenses.isEmpty());
+    m_model->setRows(std::move(expenses));
     updateButtons();
 }
 
@@ -121,28 +139,26 @@ void ExpensesScreen::networkChanged(bool online) {
 }
 
 void ExpensesScreen::updateButtons() {
-    for (const auto& [id, button] : m_buttons) {
-        const bool running = id == m_approving;
-        button->setText(running ? QStringLiteral("…") : QStringLiteral("Approuver"));
-        button->setEnabled(isOnline() && m_approving.isEmpty());
-    }
+    m_model->allRowsChanged();
     if (refreshButton())
         refreshButton()->setEnabled(isOnline() || hasData());
 }
 
 QStringList ExpensesScreen::lineTexts() const {
     QStringList out;
-    for (int i = 0; i < m_lines->count(); ++i) {
-        if (QWidget* w = m_lines->itemAt(i)->widget())
-            out << w->property("lineText").toString();
-    }
+    for (const ListedExpense& e : m_model->rows())
+        out << e.lineText();
     return out;
 }
 
-QPushButton* ExpensesScreen::approveButton(const QString& expenseId) const {
-    for (const auto& [id, button] : m_buttons) {
-        if (id == expenseId)
-            return button;
+QAccessibleInterface* ExpensesScreen::approveAction(const QString& expenseId) const {
+    const QList<ListedExpense>& rows = m_model->rows();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows[row].id != expenseId)
+            continue;
+        for (int item = 0; item < m_list->accessibleRowItemCount(row); ++item)
+            if (m_list->rowItem(row, item).first == Approval)
+                return m_list->accessibleRowItem(row, item);
     }
     return nullptr;
 }

@@ -1,14 +1,30 @@
 #pragma once
 
+#include "ui/kit/RecordsModel.h"
 #include "ui/screens/common/ServerViewScreen.h"
 
 #include <QJsonArray>
 
+class QAccessibleInterface;
 class QLabel;
-class QPushButton;
-class QVBoxLayout;
+
+namespace brevaro::kit {
+class RecordsView;
+}
 
 namespace brevaro::screens::cashier {
+
+// One expense as the list shows it.
+struct ListedExpense {
+    QString id;
+    QString libelle;
+    QString detail; // category, status and date when there is one
+    QString amount; // already in the money format
+    bool waiting = false; // `soumise`: it may be approved
+
+    // "libelle", the line below, the amount.
+    QString lineText() const { return libelle + QLatin1Char('\n') + detail + QLatin1Char('\n') + amount; }
+};
 
 // "/depenses": the year's expenses from the cached view (readable offline),
 // with their approval, which needs the network.
@@ -21,6 +37,8 @@ public:
     inline static const QString kApprovalNeedsNetwork =
         QStringLiteral("La validation des dépenses nécessite une connexion Internet.");
     inline static const QString kApprovalFailed = QStringLiteral("Échec de l’approbation.");
+    inline static const QString kApproveText = QStringLiteral("Approuver");
+    enum Column { Libelle, Detail, Amount, Approval };
 
     ExpensesScreen(shell::AppContext& context, const sync::CachedView& view, QWidget* parent = nullptr);
 
@@ -29,11 +47,15 @@ public:
 
     QLabel* summaryLabel() const { return m_summary; }
     QLabel* offlineNotice() const { return m_offline; }
-    QLabel* emptyLabel() const { return m_empty; }
+    kit::RecordsView* list() const { return m_list; }
+    const QList<ListedExpense>& expenses() const { return m_model->rows(); }
     // The lines shown, in order: "libelle", the line below, the amount.
     QStringList lineTexts() const;
-    // The "Approuver" button of an expense, or null when it has none.
-    QPushButton* approveButton(const QString& expenseId) const;
+    // The "Approuver" action of an expense as assistive technologies reach
+    // it, or null when the expense has none.
+    QAccessibleInterface* approveAction(const QString& expenseId) const;
+    // The expense whose approval is running, empty when none.
+    const QString& approving() const { return m_approving; }
 
     QCoro::Task<> approve(QString expenseId);
 
@@ -46,9 +68,8 @@ private:
 
     QLabel* m_summary = nullptr;
     QLabel* m_offline = nullptr;
-    QLabel* m_empty = nullptr;
-    QVBoxLayout* m_lines = nullptr;
-    QList<std::pair<QString, QPushButton*>> m_buttons;
+    kit::RecordsModel<ListedExpense>* m_model = nullptr;
+    kit::RecordsView* m_list = nullptr;
     QString m_approving;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/screens/common/ServerViewScreen.h"
 
 #include "ui/kit/Badge.h"
+#include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/PageHeader.h"
@@ -8,15 +9,20 @@
 #include "ui/runtime/French.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace brevaro::screens::common {
 
-QString ServerViewScreen::ageText(const QString& fetchedAt, bool online) {
-    const QDateTime at = runtime::parseStoredTimestamp(fetchedAt).toLocalTime();
-    return QStringLiteral("Données du ") + runtime::formatDateTime(at) +
+QString ServerViewScreen::snapshotAgeText(const std::optional<QString>& fetchedAt, bool online) {
+    QString time = QStringLiteral("—");
+    if (fetchedAt && !fetchedAt->isEmpty()) {
+        const QDateTime at = runtime::parseStoredTimestamp(*fetchedAt);
+        time = at.isValid() ? runtime::formatDayMonthTime(at) : *fetchedAt;
+    }
+    return QStringLiteral("Données du ") + time +
            (online ? QStringLiteral(" · cache") : QStringLiteral(" · hors ligne"));
 }
 
@@ -41,7 +47,7 @@ ServerViewScreen::ServerViewScreen(shell::AppContext& context, Page page, View v
     m_states->addWidget(m_loading);
 
     m_errorBox = new kit::Card;
-    m_errorBox->setVariant(QStringLiteral("gold"));
+    m_errorBox->setVariant(kit::toneName(m_view.errorTone));
     m_error = kit::plainLabel();
     m_error->setObjectName(QStringLiteral("viewError"));
     m_error->setWordWrap(true);
@@ -73,9 +79,21 @@ QString ServerViewScreen::loadingText() const {
 QCoro::Task<> ServerViewScreen::load() {
     if (!m_view.view)
         co_return;
-    const std::optional<sync::DisplayResult> result = co_await guard(m_view.view->loadForDisplay(isOnline()));
-    if (result)
-        showResult(*result);
+    // Loads overlap when the network flips or "Actualiser" is pressed during
+    // one: only the newest may show what it read.
+    const int mine = ++m_generation;
+    QPointer<ServerViewScreen> self(this);
+    sync::DisplayResult result;
+    try {
+        result = co_await m_view.view->loadForDisplay(isOnline());
+    } catch (const std::exception& error) {
+        const QString message = QString::fromUtf8(error.what());
+        result = {};
+        result.error = message.isEmpty() ? kLoadFailedText : message;
+    }
+    if (!self || mine != m_generation)
+        co_return;
+    showResult(result);
 }
 
 void ServerViewScreen::networkChanged(bool) {
@@ -84,8 +102,12 @@ void ServerViewScreen::networkChanged(bool) {
 
 void ServerViewScreen::showResult(const sync::DisplayResult& result) {
     const bool data = !result.payload.isNull() && !result.payload.isUndefined();
-    if (!data && m_hasData)
+    if (!data && m_hasData) {
+        banner()->showWarning(result.error.value_or(kLoadFailedText));
         return; // a failed later load keeps what is shown
+    }
+    if (data)
+        banner()->clear();
     m_result = result;
     if (!data) {
         m_error->setText(result.error.value_or(QString()));
@@ -97,10 +119,8 @@ void ServerViewScreen::showResult(const sync::DisplayResult& result) {
     showPayload(result.payload);
     m_states->setCurrentIndex(2);
     const bool online = isOnline();
-    const bool aged = (result.fromCache || !online) && result.fetchedAt;
-    if (aged)
-        m_age->setText(ageText(*result.fetchedAt, online));
-    m_age->setVisible(aged);
+    m_age->setText(snapshotAgeText(result.fetchedAt, online));
+    m_age->setVisible(result.fromCache || !online);
 }
 
 } // namespace brevaro::screens::common

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ui/kit/Style.h"
 #include "ui/screens/common/Screen.h"
 #include "ui/sync/CachedView.h"
+
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -16,11 +19,13 @@ namespace brevaro::screens::common {
 
 // The server-view family: a screen that shows one cached server view. It
 // loads when built, when the network comes or goes, and on "Réessayer" (and
-// the header's refresh action when the screen has one). While nothing has
-// been shown it says it is loading; with data it shows the payload and, when
-// the data comes from the snapshot or the machine is offline, a gold badge
-// with the snapshot's age; with an error and no data, the error in a gold box
-// with "Réessayer". A later load that fails keeps the data on screen.
+// the header's refresh action when the screen has one); when loads overlap,
+// only the newest shows what it read, and a load that throws shows its
+// message. While nothing has been shown it says it is loading; with data it
+// shows the payload and, when the data comes from the snapshot or the machine
+// is offline, a gold badge with the snapshot's age; with an error and no
+// data, the error in a box with "Réessayer". A later load that fails keeps
+// the data on screen and says why in a warning above it until a load succeeds.
 class ServerViewScreen : public Screen {
     Q_OBJECT
 public:
@@ -29,11 +34,14 @@ public:
         QString loadingText;  // "Chargement du tableau de bord…"
         QString refreshText;  // the header action that loads again; none when empty
         QString refreshName;  // its name for assistive technologies
+        kit::Tone errorTone = kit::Tone::Gold; // the box of the error state
     };
     inline static const QString kRetryText = QStringLiteral("Réessayer");
+    inline static const QString kLoadFailedText = QStringLiteral("Chargement impossible.");
 
-    // "Données du 15/09/2025 08:30 · cache" (online) or "… · hors ligne".
-    static QString ageText(const QString& fetchedAt, bool online);
+    // "Données du " + time + " · cache" (online) or " · hors ligne"; the time is
+    // "15 sept., 14:05", the stored text when it is not a date, "—" when empty.
+    static QString snapshotAgeText(const std::optional<QString>& fetchedAt, bool online);
 
     ServerViewScreen(shell::AppContext& context, Page page, View view, QWidget* parent = nullptr);
 
@@ -70,6 +78,7 @@ private:
     QPushButton* m_refresh = nullptr;
     QWidget* m_content = nullptr;
     kit::Badge* m_age = nullptr;
+    int m_generation = 0;
 };
 
 } // namespace brevaro::screens::common

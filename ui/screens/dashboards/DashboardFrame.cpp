@@ -1,7 +1,5 @@
 #include "ui/screens/dashboards/DashboardFrame.h"
 
-#include "ui/kit/Badge.h"
-#include "ui/kit/Banner.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/Charts.h"
@@ -12,7 +10,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -91,59 +88,12 @@ QString className(const QJsonObject& entry) {
 
 } // namespace figures
 
-QString DashboardScreen::snapshotAgeText(const std::optional<QString>& fetchedAt, bool online) {
-    QString time = QStringLiteral("—");
-    if (fetchedAt && !fetchedAt->isEmpty()) {
-        const QDateTime at = runtime::parseStoredTimestamp(*fetchedAt);
-        time = at.isValid() ? runtime::formatDayMonthTime(at) : *fetchedAt;
-    }
-    return QStringLiteral("Données du ") + time +
-           (online ? QStringLiteral(" · cache") : QStringLiteral(" · hors ligne"));
-}
-
 DashboardScreen::DashboardScreen(shell::AppContext& context, Frame frame, QWidget* parent)
     : ServerViewScreen(context, Page{frame.title, frame.subtitle, {}, true, true},
-                       View{frame.view, frame.loadingText, kRefreshText, frame.refreshName}, parent)
-    , m_cached(frame.view) {
+                       View{frame.view, frame.loadingText, kRefreshText, frame.refreshName}, parent) {
     m_sections = new QVBoxLayout(content());
     m_sections->setContentsMargins(0, 0, 0, 0);
     m_sections->setSpacing(18);
-}
-
-QCoro::Task<> DashboardScreen::load() {
-    if (!m_cached)
-        co_return;
-    // Loads overlap when the network flips or "Actualiser" is pressed during
-    // one: only the newest may show what it read.
-    const int mine = ++m_generation;
-    QPointer<DashboardScreen> self(this);
-    sync::DisplayResult result;
-    try {
-        result = co_await m_cached->loadForDisplay(isOnline());
-    } catch (const std::exception& error) {
-        const QString message = QString::fromUtf8(error.what());
-        result = {};
-        result.error = message.isEmpty() ? kLoadFailedText : message;
-    }
-    if (!self || mine != m_generation)
-        co_return;
-    showView(result);
-}
-
-void DashboardScreen::showView(const sync::DisplayResult& result) {
-    const bool data = !result.payload.isNull() && !result.payload.isUndefined();
-    if (!data && hasData()) {
-        banner()->showWarning(result.error.value_or(kLoadFailedText));
-        return;
-    }
-    if (data)
-        banner()->clear();
-    showResult(result);
-    if (!data)
-        return;
-    const bool online = isOnline();
-    ageBadge()->setText(snapshotAgeText(result.fetchedAt, online));
-    ageBadge()->setVisible(result.fromCache || !online);
 }
 
 void DashboardScreen::showPayload(const QJsonValue& payload) {

@@ -48,11 +48,8 @@ QString className(const QJsonObject& entry);
 } // namespace figures
 
 // The frame every dashboard is built on (the direction's and the
-// accountant's): a server view on one cached view with its "Actualiser",
-// where the newest load wins, a load that throws shows its message, the
-// snapshot badge reads "Données du 15 sept., 14:05 · cache", and a later load
-// that fails keeps the figures and says why in a warning above them until a
-// load succeeds. Sections are cards of stat tiles; links are buttons.
+// accountant's): a server view on one cached view with its "Actualiser".
+// Sections are cards of stat tiles; links are buttons.
 class DashboardScreen : public common::ServerViewScreen {
     Q_OBJECT
 public:
@@ -64,22 +61,13 @@ public:
         QString refreshName; // "Actualiser" as assistive technologies name it
     };
     inline static const QString kRefreshText = QStringLiteral("Actualiser");
-    inline static const QString kLoadFailedText = QStringLiteral("Chargement impossible.");
-
-    // "Données du " + time + " · cache" (online) or " · hors ligne"; the time is
-    // "15 sept., 14:05", the stored text when it is not a date, "—" when empty.
-    static QString snapshotAgeText(const std::optional<QString>& fetchedAt, bool online);
 
     DashboardScreen(shell::AppContext& context, Frame frame, QWidget* parent = nullptr);
 
     // The sections as last built, for the gallery and tests.
     QWidget* sections() const { return content(); }
-    // Shows a display result as a load of this dashboard does: the data with
-    // its badge, the error state, or the warning above data already shown.
-    void showView(const sync::DisplayResult& result);
 
 protected:
-    QCoro::Task<> load() override;
     // Builds the sections of the view into sectionsLayout(); called with the
     // layout emptied.
     virtual void build(const QJsonObject& view) = 0;
@@ -122,9 +110,7 @@ protected:
 private:
     void showPayload(const QJsonValue& payload) final;
 
-    const sync::CachedView* m_cached;
     QVBoxLayout* m_sections = nullptr;
-    int m_generation = 0;
 };
 
 } // namespace brevaro::screens::dashboards

@@ -1,5 +1,6 @@
 #include "ui/screens/dashboards/DashboardScreens.h"
 
+#include "ui/screens/cashier/AccountingDashboardScreen.h"
 #include "ui/screens/dashboards/PedagogieScreen.h"
 #include "ui/screens/dashboards/PilotageScreen.h"
 #include "ui/screens/dashboards/StrategieScreen.h"
@@ -32,7 +33,10 @@ void registerDashboardScreens(shell::ScreenRegistry& registry) {
          }},
         {.pattern = QStringLiteral("/caissiere"),
          .title = QStringLiteral("Tableau de bord caisse"),
-         .home = HomeKind::CaissiereAccueil},
+         .home = HomeKind::CaissiereAccueil,
+         .factory = [](shell::AppContext& context, const shell::Route&) -> QWidget* {
+             return new cashier::AccountingDashboardScreen(context);
+         }},
     });
 }
 
