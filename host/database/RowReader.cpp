@@ -44,22 +44,30 @@ QJsonValue columnValue(sqlite3_stmt* stmt, int column) {
 }
 
 // Text as a JSON string; bytes from 0x80 up are left to the parser, which
-// refuses what is not valid UTF-8.
+// refuses what is not valid UTF-8. Characters that need no escape go in by
+// runs, not one append each: most stored text is such.
 void appendJsonString(QByteArray& out, QByteArrayView text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char ch : text) {
+    const auto plain = [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xf];
+        return c >= 0x20 && c != '"' && c != '\\';
+    };
+    out += '"';
+    const char* at = text.begin();
+    while (at != text.end()) {
+        const char* runEnd = std::find_if_not(at, text.end(), plain);
+        out.append(at, runEnd - at);
+        if (runEnd == text.end())
+            break;
+        const auto c = static_cast<unsigned char>(*runEnd);
+        if (c < 0x20) {
+            const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
+            out.append(escape, sizeof escape);
         } else {
-            out += ch;
+            const char escape[] = {'\\', *runEnd};
+            out.append(escape, sizeof escape);
         }
+        at = runEnd + 1;
     }
     out += '"';
 }

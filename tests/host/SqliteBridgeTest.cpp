@@ -486,6 +486,23 @@ TEST_F(LoadedBridgeTest, RowsKeepTrickyTextsAndNumbersExactly) {
     EXPECT_EQ(row.size(), 12);
 }
 
+// Text goes into a row by runs between the characters to escape: escapes at
+// either end, side by side or alone must not shift or lose a character.
+TEST_F(LoadedBridgeTest, RowsKeepTextsWhoseEscapesSitAtTheEdges) {
+    const QString texts[] = {
+        QStringLiteral("\""),       QStringLiteral("\\"),
+        QStringLiteral("\"début"),  QStringLiteral("fin\\"),
+        QStringLiteral("a\"\\\nb"), QStringLiteral("\n\t"),
+        QString(QChar(0x1f)) + "x", QStringLiteral("sans échappement"),
+    };
+    for (const QString& text : texts) {
+        const auto inserted = bridge->execute(kAddress, "INSERT INTO kinds (t) VALUES ($1)", {text});
+        EXPECT_EQ(one("SELECT t FROM kinds WHERE rowid = $1", {inserted.lastInsertId}).value("t").toString(),
+                  text)
+            << text.toStdString();
+    }
+}
+
 TEST_F(LoadedBridgeTest, ExecuteReportsChangesAndLastInsertId) {
     const auto first = bridge->execute(kAddress,
                                        "INSERT INTO offline_mutations (client_mutation_id, entity_type, "
