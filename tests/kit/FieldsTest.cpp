@@ -2,6 +2,7 @@
 #include "ui/kit/Form.h"
 #include "ui/kit/StudentListModel.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -97,6 +98,46 @@ TEST(KitStudentPicker, KeepsTheChoiceWhileItStaysVisibleAndPicksALoneMatch) {
     EXPECT_EQ(shownChoice(picker), QStringLiteral("Coulibaly Ibrahim"));
     picker.setLabelFunction([](const QJsonObject& r) { return r.value("first_name").toString(); });
     EXPECT_EQ(shownChoice(picker), QStringLiteral("Ibrahim"));
+}
+
+TEST(KitSelector, SizedForFourteenCharactersAndBuildsItsPopupOnlyWhenOpened) {
+    // The product's size: what the minimum-contents policy gives a plain
+    // combo box, for short and long options and in a larger font.
+    const auto popupBuilt = [](const QComboBox& box) { return box.findChild<QAbstractItemView*>() != nullptr; };
+    for (const int points : {0, 18}) {
+        Selector selector(QStringLiteral("Décision médicale / Orientation"));
+        QComboBox reference;
+        reference.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        reference.setMinimumContentsLength(14);
+        if (points > 0) {
+            QFont font = selector.font();
+            font.setPointSize(points);
+            selector.setFont(font);
+            reference.setFont(font);
+        }
+        for (const char* label : {"Retour en classe", "Évacuation vers un centre de santé avec les parents"}) {
+            selector.addOption(QString::fromUtf8(label), QString::fromUtf8(label));
+            reference.addItem(QString::fromUtf8(label));
+        }
+        EXPECT_EQ(selector.sizeHint(), reference.sizeHint()) << points;
+        EXPECT_EQ(selector.minimumSizeHint(), reference.minimumSizeHint()) << points;
+    }
+
+    Selector selector(QStringLiteral("Type de signalement"));
+    selector.setPlaceholder(QStringLiteral("-- Choisir --"));
+    selector.addOption(QStringLiteral("Retard"), QStringLiteral("retard"));
+    selector.addOption(QStringLiteral("Absence"), QStringLiteral("absence"));
+    selector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&selector));
+    EXPECT_FALSE(popupBuilt(selector)) << "a selector shown but never opened has no popup";
+    QTest::keyClick(&selector, Qt::Key_Down);
+    EXPECT_EQ(selector.value(), QStringLiteral("retard"));
+    selector.showPopup();
+    ASSERT_TRUE(popupBuilt(selector));
+    EXPECT_TRUE(selector.view()->isVisible());
+    EXPECT_EQ(selector.view()->model()->rowCount(), 3);
+    EXPECT_EQ(selector.view()->currentIndex().row(), 1);
+    selector.hidePopup();
 }
 
 TEST(KitClassPicker, ListsClassesAfterThePlaceholderWithExactIdsAsText) {

@@ -252,6 +252,21 @@ TEST(KitRecordsView, InsertedRowsTakeTheirPlaceAndOnlyWiden) {
     EXPECT_GT(sheet.view.columnWidth(3), fees);
     EXPECT_GE(sheet.view.columnWidth(3), sheet.view.sizeHintForIndex(sheet.model->index(0, 3)).width());
     EXPECT_EQ(sheet.view.cellText(0, 0), QStringLiteral("Kouassi Jean"));
+
+    // Taking rows out, the widest among them, leaves the columns as measured
+    // and the others in order; an emptied table shows its empty row.
+    const int widened = sheet.view.columnWidth(3);
+    sheet.model->removeRecords(0, 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(sheet.view.rowCount(), 4);
+    EXPECT_EQ(sheet.view.cellText(0, 0), QStringLiteral("Diallo Awa"));
+    EXPECT_EQ(sheet.view.cellText(2, 0), QStringLiteral("Koné Aïcha"));
+    EXPECT_EQ(sheet.view.columnWidth(3), widened);
+    EXPECT_FALSE(sheet.view.isShowingEmptyRow());
+    sheet.model->removeRecords(0, sheet.view.rowCount());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet.view.isShowingEmptyRow());
 }
 
 TEST(KitRecordsView, RowActionsAreNamedAccessibleChildrenThatAct) {

@@ -23,6 +23,7 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -571,6 +572,55 @@ TEST(SchoolLifeLists, NewestFirstWithTiesByInsertionUnknownCodesAndTodaysDepartu
     EXPECT_EQ(v->cellText(0, 3), QStringLiteral("Évacuation médicale / Hôpital"));
     EXPECT_EQ(v->cellText(1, 1), QStringLiteral("14:05 (38.5°C)"));
     EXPECT_EQ(v->cellText(1, 3), QStringLiteral("Retour en classe"));
+}
+
+// A save shows its record on top of the list already drawn, the oldest
+// falling off at the limit, without reading the table out again; a list that
+// changed otherwise since it was drawn (a mark turned) is shown afresh.
+TEST(SchoolLifeLists, ASavedVisitGoesOnTopOfTheListAsDrawn) {
+    const struct {
+        const char* name;
+        int visits;
+        bool markTurned;
+        int shownAfter;
+        int resets;
+    } cases[] = {{"under the limit", 3, false, 4, 0},
+                 {"at the limit", 15, false, 15, 0},
+                 {"a mark turned meanwhile", 15, true, 15, 1}};
+    for (const auto& c : cases) {
+        SchoolLifeRig rig;
+        for (int i = 0; i < c.visits; ++i)
+            rig.local.exec(QStringLiteral("INSERT INTO offline_infirmerie_visites (id, student_id, heure_arrivee, "
+                                          "symptomes, soins_administres, decision, created_at) VALUES ($1, 's2', "
+                                          "$2, 'Toux', 'Sirop', 'retour_classe', datetime('2025-09-15 08:00:00', "
+                                          "'+' || $3 || ' minutes'))"),
+                           {QStringLiteral("v%1").arg(i), QStringLiteral("08:%1").arg(i, 2, 10, QLatin1Char('0')),
+                            i});
+        std::unique_ptr<QWidget> screen(screens::schoollife::newInfirmaryScreen(rig.ctx));
+        kit::RecordsView* view = list(screen.get());
+        QStringList before;
+        for (int r = 0; r < view->rowCount(); ++r)
+            before << view->cellText(r, 1) + view->cellText(r, 4);
+        if (c.markTurned) {
+            rig.local.exec(QStringLiteral("UPDATE offline_infirmerie_visites SET is_synced = 1 WHERE id = $1"),
+                           {QStringLiteral("v%1").arg(c.visits - 1)});
+            before[0] = QStringLiteral("08:%1✅").arg(c.visits - 1, 2, 10, QLatin1Char('0'));
+        }
+        QSignalSpy resets(view->model(), &QAbstractItemModel::modelReset);
+        setText(screen.get(), "Symptômes / Motif de la visite", QStringLiteral("Fièvre"));
+        setText(screen.get(), "Soins administrés / Traitement", QStringLiteral("Repos"));
+        submit(screen.get());
+        EXPECT_EQ(banner(screen.get())->text(), QStringLiteral("✅ Fiche de passage à l'infirmerie enregistrée."))
+            << c.name;
+        EXPECT_EQ(resets.count(), c.resets) << c.name;
+        ASSERT_EQ(view->rowCount(), c.shownAfter) << c.name;
+        EXPECT_EQ(view->cellText(0, 0), QStringLiteral("Diallo Awa")) << c.name;
+        EXPECT_EQ(view->cellText(0, 2), QStringLiteral("Fièvre")) << c.name;
+        QStringList after;
+        for (int r = 1; r < view->rowCount(); ++r)
+            after << view->cellText(r, 1) + view->cellText(r, 4);
+        EXPECT_EQ(after, before.mid(0, c.shownAfter - 1)) << c.name;
+    }
 }
 
 TEST(SchoolLifeLists, TheSyncMarkTurnsOnceThePushIsAcknowledged) {

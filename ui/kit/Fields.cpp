@@ -13,9 +13,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QStyleOptionComboBox>
+#include <QtMath>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace brevaro::kit {
 
@@ -68,7 +71,6 @@ void setUpCalendar(QCalendarWidget* calendar, const QString& accessibleName) {
 Selector::Selector(const QString& accessibleName, QWidget* parent)
     : QComboBox(parent) {
     setAccessibleName(accessibleName);
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(14);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QComboBox::currentIndexChanged, this, [this] { emit valueChanged(value()); });
@@ -125,6 +127,24 @@ bool Selector::setValue(const QString& value) {
 
 int Selector::optionCount() const {
     return count() - (m_placeholder.isNull() ? 0 : 1);
+}
+
+// The size QComboBox gives under AdjustToMinimumContentsLengthWithIcon,
+// worked out here: setting that policy builds the drop-down popup at once,
+// which every form would pay for each selector before anyone opens one. The
+// popup is built when first opened.
+QSize Selector::sizeHint() const {
+    const QFontMetrics& metrics = fontMetrics();
+    const QSize icon = iconSize();
+    const QSize contents(minimumContentsLength() * metrics.horizontalAdvance(QLatin1Char('X')) + icon.width() + 4,
+                         std::max({qCeil(QFontMetricsF(metrics).height()), 14, icon.height()}) + 2);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this);
+}
+
+QSize Selector::minimumSizeHint() const {
+    return sizeHint();
 }
 
 // ---------------------------------------------------------------------------

@@ -31,6 +31,10 @@ public:
     bool setValue(const QString& value); // false when no option has that value
     int optionCount() const;             // without the placeholder
 
+    // Room for fourteen characters and an icon, whatever the options.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void valueChanged(const QString& value);
 

@@ -102,6 +102,15 @@ public:
             m_rows.insert(at + i, std::move(rows[i]));
         endInsertRows();
     }
+    // Takes records out from a row, the others moving up; the views keep the
+    // widths they measured.
+    void removeRecords(int at, int count) {
+        if (count <= 0)
+            return;
+        beginRemoveRows({}, at, at + count - 1);
+        m_rows.remove(at, count);
+        endRemoveRows();
+    }
     // Replaces one record in place; the views keep their current row.
     void setRow(int index, Row row) {
         m_rows[index] = std::move(row);

@@ -334,7 +334,7 @@ void RecordsView::setModel(QAbstractItemModel* model) {
     if (model) {
         connect(model, &QAbstractItemModel::modelReset, this, &RecordsView::rowsChanged);
         connect(model, &QAbstractItemModel::layoutChanged, this, &RecordsView::rowsChanged);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordsView::rowsChanged);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordsView::rowsTakenOut);
         connect(model, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& from, const QModelIndex& to) {
                     // The checked action of a changed row is news to a screen
@@ -692,6 +692,15 @@ void RecordsView::rowsInserted(const QModelIndex& parent, int first, int last) {
         scheduleFit();
     else
         widenColumnsFor(first, last);
+}
+
+void RecordsView::rowsTakenOut() {
+    forgetRows();
+    // The rows left were measured already and fit their columns, which keep
+    // their widths (forgetRows fits the height); a table left empty or not
+    // yet sized is sized again.
+    if (m_cards || m_fitPending || rowCount() == 0)
+        scheduleFit();
 }
 
 void RecordsView::widenColumnsFor(int first, int last) {

@@ -101,6 +101,7 @@ private:
     // What any change of rows does but sizing the columns.
     void forgetRows();
     void widenColumnsFor(int first, int last);
+    void rowsTakenOut();
     int measuredRows() const;
     // The widest cell of a column over those rows; 0 for none.
     int contentWidth(int column, int first, int last) const;

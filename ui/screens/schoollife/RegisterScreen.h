@@ -8,6 +8,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <algorithm>
 
 namespace brevaro::kit {
 class Selector;
@@ -37,9 +38,22 @@ public:
         m_card->hide();
     }
 
+    // A save puts its record on top of the list read before, the oldest
+    // falling off at the limit: that one row goes in, so the table keeps
+    // what it measured of the others. Any other list is shown afresh.
     void setRows(QList<Row> rows) {
         m_card->setVisible(!rows.isEmpty());
-        m_model->setRows(std::move(rows));
+        const QList<Row>& shown = m_model->rows();
+        const qsizetype below = rows.size() - 1;
+        const bool oneOnTop = !shown.isEmpty() && (shown.size() == below || shown.size() == rows.size()) &&
+                              std::equal(rows.cbegin() + 1, rows.cend(), shown.cbegin());
+        if (!oneOnTop) {
+            m_model->setRows(std::move(rows));
+            return;
+        }
+        if (shown.size() == rows.size())
+            m_model->removeRecords(int(below), 1);
+        m_model->insertRecords(0, {std::move(rows.first())});
     }
     kit::Card* card() const { return m_card; }
     kit::RecordsView* view() const { return m_view; }

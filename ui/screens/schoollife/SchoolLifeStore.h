@@ -54,6 +54,7 @@ struct LeaveRow {
     QString dateFin;
     QString statut;
     bool delivered = false;
+    bool operator==(const LeaveRow&) const = default;
 };
 
 struct Substitution {
@@ -69,6 +70,7 @@ struct SubstitutionRow {
     QString date;
     QString motif;
     bool delivered = false;
+    bool operator==(const SubstitutionRow&) const = default;
 };
 
 QList<Employee> clockInEmployees(const store::DbService& db);
@@ -106,6 +108,7 @@ struct RecentRow {
     QString studentName;
     QJsonObject row;
     bool delivered() const;
+    bool operator==(const RecentRow&) const = default;
 };
 
 // The six registers: the table each writes and how its recent list reads.
