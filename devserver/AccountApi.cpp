@@ -98,17 +98,6 @@ QByteArray bearerHash(const Context& c) {
     return sha256Hex(c.request.header("authorization").mid(7).trimmed());
 }
 
-// 8 to 15 digits once blanks, dots and hyphens are set aside, with an
-// optional leading +.
-bool isPhone(const QString& text) {
-    QString digits = text.trimmed();
-    if (digits.startsWith(QLatin1Char('+')))
-        digits.remove(0, 1);
-    digits.remove(QRegularExpression(QStringLiteral("[\\s.\\-]")));
-    static const QRegularExpression onlyDigits(QStringLiteral("^[0-9]{8,15}$"));
-    return onlyDigits.match(digits).hasMatch();
-}
-
 bool isEmail(const QString& text) {
     static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
     return email.match(text).hasMatch();
@@ -328,7 +317,7 @@ Response ServerCore::updateProfile(Context& c) {
     if (m_db.scalar("SELECT COUNT(*) FROM users WHERE lower(login) = ?1 AND id <> ?2",
                     {email, c.caller.userId}) != 0)
         return refused(QStringLiteral("Cette adresse e-mail est déjà utilisée."));
-    if (!telephone.isEmpty() && !isPhone(telephone))
+    if (!telephone.isEmpty() && !isPhoneNumber(telephone))
         return refused(QStringLiteral("Numéro de téléphone invalide (8 à 15 chiffres)."));
 
     // The e-mail address is the sign-in identifier.

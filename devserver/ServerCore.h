@@ -264,6 +264,9 @@ std::optional<qint64> idFromJson(const QJsonValue& value);
 std::optional<qint64> idFromText(const QString& text);
 // A date written YYYY-MM-DD.
 bool isIsoDate(const QJsonValue& v);
+// A telephone number: 8 to 15 digits, written with blanks, dots or hyphens
+// and one leading + if wanted (the client's rule).
+bool isPhoneNumber(const QString& text);
 // The roles of the navigation's finance entries.
 const QStringList& financeRoles();
 // The roles of the school staff (enrolment, pre-enrolment, school life).

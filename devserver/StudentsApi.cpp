@@ -17,14 +17,6 @@ QJsonObject neighbour(const QString& id, const QString& type, const QString& lab
     return QJsonObject{{"id", id}, {"type", type}, {"label", label}, {"metadata", metadata}};
 }
 
-// The client's rule: 8 to 15 digits, with blanks, dots, hyphens and one leading +.
-bool isPhoneNumber(const QString& text) {
-    static const QRegularExpression rule(QStringLiteral("^\\+?[0-9]{8,15}$"));
-    QString digits = text.trimmed();
-    digits.remove(QRegularExpression(QStringLiteral("[\\s.\\-]")));
-    return rule.match(digits).hasMatch();
-}
-
 // A whole number of at least 1, sent as text ("1042") or as a number.
 std::optional<qint64> wholePositive(const QJsonValue& v) {
     std::optional<qint64> n;

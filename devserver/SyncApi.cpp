@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <cstring>
 #include <sodium.h>
@@ -13,6 +14,14 @@ namespace devserver {
 bool isIsoDate(const QJsonValue& v) {
     return v.isString() && v.toString().size() == 10 &&
            QDate::fromString(v.toString(), Qt::ISODate).isValid();
+}
+
+bool isPhoneNumber(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[\\s.\\-]"));
+    static const QRegularExpression rule(QStringLiteral("^\\+?[0-9]{8,15}$"));
+    QString digits = text.trimmed();
+    digits.remove(separators);
+    return rule.match(digits).hasMatch();
 }
 
 namespace {
