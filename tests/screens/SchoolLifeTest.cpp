@@ -3,6 +3,7 @@
 // lists; the clock-in table; the justification of absences.
 
 #include "tests/support/RollCallActions.h"
+#include "tests/screens/RowButtons.h"
 #include "tests/screens/ScreenFixture.h"
 #include "ui/kit/Banner.h"
 #include "ui/kit/Card.h"
@@ -720,14 +721,9 @@ namespace {
 
 // The accessible buttons of the clock-in table, by name.
 QAccessibleInterface* clockButton(ClockInScreen& screen, const QString& name) {
-    kit::RecordsView* view = screen.view();
-    for (int row = 0; row < view->rowCount(); ++row) {
-        for (int item = 0; item < view->accessibleRowItemCount(row); ++item) {
-            QAccessibleInterface* i = view->accessibleRowItem(row, item);
-            if (i && i->text(QAccessible::Name) == name)
-                return i;
-        }
-    }
+    for (const screens::testing::RowButton& button : screens::testing::rowButtons(screen.view()))
+        if (button.name == name)
+            return button.node;
     return nullptr;
 }
 
