@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/api/HostError.h"
+#include "host/api/RowSet.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -37,7 +38,7 @@ public:
     // address such as "sqlite:offline.db" and returns the handle: the address.
     virtual QString load(const QString& address) = 0;
     virtual ExecuteResult execute(const QString& db, const QString& sql, const QJsonArray& values) = 0;
-    virtual QList<QJsonObject> select(const QString& db, const QString& sql, const QJsonArray& values) = 0;
+    virtual RowSet read(const QString& db, const QString& sql, const QJsonArray& values) = 0;
     // Runs the statements in order inside one transaction on one connection:
     // all of them take effect or none does. Used where a record and its outbox
     // row must never be separated by a crash.

@@ -69,7 +69,7 @@ bool Connection::inTransaction() const {
     return sqlite3_get_autocommit(m_db) == 0;
 }
 
-quint64 Connection::run(const QString& sql, const QJsonArray& values, QList<QJsonObject>* rows) {
+quint64 Connection::run(const QString& sql, const QJsonArray& values, RowCollector* rows) {
     if (auto it = m_cache.find(sql); it != m_cache.end())
         return step(it->second, values, rows);
 
@@ -111,6 +111,7 @@ quint64 Connection::run(const QString& sql, const QJsonArray& values, QList<QJso
         current.finalize();
         if (!tail || tail >= end)
             break;
+        current.shape = RowShape(); // a new statement: its names are read afresh
         if (sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &current.stmt, &tail) != SQLITE_OK)
             throwDatabaseError(m_db);
         if (!current.stmt)
@@ -125,7 +126,7 @@ quint64 Connection::run(const QString& sql, const QJsonArray& values, QList<QJso
     return changes;
 }
 
-quint64 Connection::step(Prepared& prepared, const QJsonArray& values, QList<QJsonObject>* rows) {
+quint64 Connection::step(Prepared& prepared, const QJsonArray& values, RowCollector* rows) {
     sqlite3_stmt* stmt = prepared.stmt;
     ResetGuard guard{stmt, m_boundText};
     if (bindValues(stmt, prepared.parameters, values, m_boundText) != SQLITE_OK)
@@ -141,11 +142,11 @@ quint64 Connection::step(Prepared& prepared, const QJsonArray& values, QList<QJs
             continue;
         if (!shaped) {
             prepared.shape.refresh(stmt);
+            rows->begin(prepared.shape);
             shaped = true;
         }
-        m_rows.append(stmt, prepared.shape, *rows);
+        rows->append(stmt);
     }
-    m_rows.releaseWideBuffer();
     return sqlite3_stmt_readonly(stmt) ? 0 : static_cast<quint64>(sqlite3_changes64(m_db));
 }
 

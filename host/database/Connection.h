@@ -4,8 +4,6 @@
 #include "host/database/RowReader.h"
 
 #include <QJsonArray>
-#include <QJsonObject>
-#include <QList>
 #include <QString>
 #include <thread>
 #include <unordered_map>
@@ -42,8 +40,8 @@ public:
     void exec(const char* sql);
 
     // Runs the SQL text with the values bound to every statement in it;
-    // appends result rows to `rows` when given. Returns the rows changed.
-    quint64 run(const QString& sql, const QJsonArray& values, QList<QJsonObject>* rows);
+    // collects result rows into `rows` when given. Returns the rows changed.
+    quint64 run(const QString& sql, const QJsonArray& values, RowCollector* rows);
 
     bool inTransaction() const;
 
@@ -51,7 +49,7 @@ public:
     std::thread::id lastUser;
 
 private:
-    quint64 step(Prepared& prepared, const QJsonArray& values, QList<QJsonObject>* rows);
+    quint64 step(Prepared& prepared, const QJsonArray& values, RowCollector* rows);
     void clearCache();
 
     struct QStringHash {
@@ -60,7 +58,6 @@ private:
 
     sqlite3* m_db = nullptr;
     BoundText m_boundText;
-    RowReader m_rows;
     std::unordered_map<QString, Prepared, QStringHash> m_cache;
 };
 

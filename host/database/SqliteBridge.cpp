@@ -110,12 +110,12 @@ ExecuteResult SqliteBridge::execute(const QString& db, const QString& sql, const
     return result;
 }
 
-QList<QJsonObject> SqliteBridge::select(const QString& db, const QString& sql, const QJsonArray& values) {
+RowSet SqliteBridge::read(const QString& db, const QString& sql, const QJsonArray& values) {
     const auto pool = poolFor(db);
     auto connection = pool->acquire();
-    QList<QJsonObject> rows;
+    sqlite_detail::RowCollector rows;
     connection->run(sql, values, &rows);
-    return rows;
+    return rows.take();
 }
 
 QList<ExecuteResult> SqliteBridge::executeBatch(const QString& db, const QList<SqlStatement>& statements) {

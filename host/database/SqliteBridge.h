@@ -29,10 +29,8 @@ class Pool;
 // The directory, the database file, its write-ahead log and its index are the
 // user's alone (0700 / 0600), tightened at load when found more open.
 //
-// Rows come back as QJsonObject. QJsonObject keeps its keys sorted, so the
-// column order of a row is not something a caller can observe through it;
-// what is kept is the rule that a later column of the same name overwrites
-// the earlier one.
+// Rows come back by position (`RowSet`), each value of the class SQLite
+// stored; of two columns of the same name the later one is found by name.
 class SqliteBridge final : public LocalDatabase {
 public:
     struct Options {
@@ -53,7 +51,7 @@ public:
 
     QString load(const QString& address) override;
     ExecuteResult execute(const QString& db, const QString& sql, const QJsonArray& values) override;
-    QList<QJsonObject> select(const QString& db, const QString& sql, const QJsonArray& values) override;
+    RowSet read(const QString& db, const QString& sql, const QJsonArray& values) override;
     QList<ExecuteResult> executeBatch(const QString& db, const QList<SqlStatement>& statements) override;
     bool close(const std::optional<QString>& db = std::nullopt) override;
 

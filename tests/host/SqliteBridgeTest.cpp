@@ -35,6 +35,11 @@ template <typename F> QString errorOf(F&& call) {
     return QStringLiteral("<no error>");
 }
 
+// Rows as JSON objects, the form most of these checks read them in.
+QList<QJsonObject> rowsOf(brevaro::host::LocalDatabase& db, const QString& sql, const QJsonArray& values) {
+    return db.read(kAddress, sql, values).objects();
+}
+
 QString json(const QJsonValue& value) {
     return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
 }
@@ -67,8 +72,7 @@ protected:
     static QStringList tables(SqliteBridge& bridge) {
         QStringList names;
         for (const auto& row :
-             bridge.select(kAddress,
-                           "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
+             rowsOf(bridge, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
                            "LIKE 'sqlite_%' ORDER BY name",
                            {}))
             names << row.value("name").toString();
@@ -86,22 +90,21 @@ TEST_F(BridgeTest, FirstStartCreatesDirectoryFileSchemaAndOneBookkeepingRow) {
     EXPECT_TRUE(QFileInfo::exists(dbFile()));
     EXPECT_TRUE(QFileInfo::exists(dbFile() + "-wal"));
     EXPECT_TRUE(QFileInfo::exists(dbFile() + "-shm"));
-    EXPECT_EQ(bridge->select(kAddress, "PRAGMA journal_mode", {}).value(0).value("journal_mode"), "wal");
-    EXPECT_EQ(bridge->select(kAddress, "PRAGMA foreign_keys", {}).value(0).value("foreign_keys"), 1);
-    EXPECT_EQ(bridge->select(kAddress, "PRAGMA busy_timeout", {}).value(0).value("timeout"), 5000);
+    EXPECT_EQ(rowsOf(*bridge, "PRAGMA journal_mode", {}).value(0).value("journal_mode"), "wal");
+    EXPECT_EQ(rowsOf(*bridge, "PRAGMA foreign_keys", {}).value(0).value("foreign_keys"), 1);
+    EXPECT_EQ(rowsOf(*bridge, "PRAGMA busy_timeout", {}).value(0).value("timeout"), 5000);
 
     QStringList expected = brevaro::testing::migrationTables;
     expected << "_schema_migrations";
     expected.sort();
     EXPECT_EQ(tables(*bridge), expected);
-    const auto indexes = bridge->select(kAddress,
-                                        "SELECT name FROM sqlite_schema WHERE type = 'index' AND name "
+    const auto indexes = rowsOf(*bridge, "SELECT name FROM sqlite_schema WHERE type = 'index' AND name "
                                         "LIKE 'idx_%'",
                                         {});
     ASSERT_EQ(indexes.size(), 1);
     EXPECT_EQ(indexes[0].value("name"), "idx_mutations_status");
 
-    const auto rows = bridge->select(kAddress, "SELECT * FROM _schema_migrations", {});
+    const auto rows = rowsOf(*bridge, "SELECT * FROM _schema_migrations", {});
     ASSERT_EQ(rows.size(), 1);
     const QJsonObject row = rows[0];
     EXPECT_EQ(row.value("version"), 1);
@@ -147,7 +150,7 @@ TEST_F(BridgeTest, DirectoryDatabaseAndItsLogAreTheUsersAlone) {
         EXPECT_EQ(modeOf(configDir()), 0700u);
         for (const char* suffix : {"", "-wal", "-shm"})
             EXPECT_EQ(modeOf(dbFile() + suffix), 0600u) << suffix;
-        EXPECT_EQ(next->select(kAddress, "SELECT count(*) AS n FROM classes", {}).value(0).value("n"), 1);
+        EXPECT_EQ(rowsOf(*next, "SELECT count(*) AS n FROM classes", {}).value(0).value("n"), 1);
     }
     ::umask(umaskBefore);
 }
@@ -157,20 +160,20 @@ TEST_F(BridgeTest, SecondStartKeepsTheBookkeepingRowAndReloadReplacesThePool) {
     {
         auto first = appBridge();
         first->load(kAddress);
-        before = first->select(kAddress, "SELECT * FROM _schema_migrations", {});
+        before = rowsOf(*first, "SELECT * FROM _schema_migrations", {});
         first->execute(kAddress, "INSERT INTO classes (id, name, school_year) VALUES ($1, $2, $3)",
                        {"c1", "6e A", "2025-2026"});
     }
     auto second = appBridge(); // a new process: the migration is pending again
     second->load(kAddress);
-    EXPECT_EQ(second->select(kAddress, "SELECT * FROM _schema_migrations", {}), before);
-    EXPECT_EQ(second->select(kAddress, "SELECT count(*) AS n FROM classes", {}).value(0).value("n"), 1);
+    EXPECT_EQ(rowsOf(*second, "SELECT * FROM _schema_migrations", {}), before);
+    EXPECT_EQ(rowsOf(*second, "SELECT count(*) AS n FROM classes", {}).value(0).value("n"), 1);
 
     // Loading again within the process opens a fresh pool and does not migrate.
     second->execute(kAddress, "DELETE FROM _schema_migrations", {});
     EXPECT_EQ(second->load(kAddress), kAddress);
-    EXPECT_TRUE(second->select(kAddress, "SELECT * FROM _schema_migrations", {}).isEmpty());
-    EXPECT_EQ(second->select(kAddress, "SELECT count(*) AS n FROM classes", {}).value(0).value("n"), 1);
+    EXPECT_TRUE(rowsOf(*second, "SELECT * FROM _schema_migrations", {}).isEmpty());
+    EXPECT_EQ(rowsOf(*second, "SELECT count(*) AS n FROM classes", {}).value(0).value("n"), 1);
 }
 
 struct MigrationErrorCase {
@@ -196,7 +199,7 @@ TEST_P(MigrationErrorTest, FailsTheLoadAndLeavesTheSchemaUntouched) {
     }
     auto bridge = bridgeWith({c.migration});
     EXPECT_EQ(errorOf([&] { bridge->load(kAddress); }), c.error);
-    EXPECT_EQ(errorOf([&] { bridge->select(kAddress, "SELECT 1", {}); }),
+    EXPECT_EQ(errorOf([&] { rowsOf(*bridge, "SELECT 1", {}); }),
               "database sqlite:offline.db not loaded");
     // A failed load keeps its migrations: a retry checks them again.
     EXPECT_EQ(errorOf([&] { bridge->load(kAddress); }), c.error);
@@ -204,7 +207,7 @@ TEST_P(MigrationErrorTest, FailsTheLoadAndLeavesTheSchemaUntouched) {
     auto reopened = rawBridge();
     EXPECT_EQ(tables(*reopened), QStringList{"_schema_migrations"});
     EXPECT_EQ(
-        reopened->select(kAddress, "SELECT count(*) AS n FROM _schema_migrations", {}).value(0).value("n"),
+        rowsOf(*reopened, "SELECT count(*) AS n FROM _schema_migrations", {}).value(0).value("n"),
         1);
 }
 
@@ -249,7 +252,7 @@ TEST_F(BridgeTest, FailingMigrationIsRolledBackWhole) {
               "error returned from database: (code: 1) near \";\": syntax error");
     auto reopened = rawBridge();
     EXPECT_EQ(tables(*reopened), QStringList{"_schema_migrations"});
-    EXPECT_TRUE(reopened->select(kAddress, "SELECT * FROM _schema_migrations", {}).isEmpty());
+    EXPECT_TRUE(rowsOf(*reopened, "SELECT * FROM _schema_migrations", {}).isEmpty());
 }
 
 TEST_F(BridgeTest, AddressesThatAreNotAPlainFileInTheDirectoryAreRefused) {
@@ -265,7 +268,7 @@ TEST_F(BridgeTest, CallsOnAnAddressNeverLoadedFailAndCreateNothing) {
     auto bridge = appBridge();
     const QString expected = "database sqlite:offline.db not loaded";
     EXPECT_EQ(errorOf([&] { bridge->execute(kAddress, "CREATE TABLE x (a)", {}); }), expected);
-    EXPECT_EQ(errorOf([&] { bridge->select(kAddress, "SELECT 1", {}); }), expected);
+    EXPECT_EQ(errorOf([&] { rowsOf(*bridge, "SELECT 1", {}); }), expected);
     EXPECT_EQ(errorOf([&] { bridge->executeBatch(kAddress, {{"SELECT 1", {}}}); }), expected);
     EXPECT_EQ(errorOf([&] { bridge->close(kAddress); }), expected);
     EXPECT_FALSE(QDir(tmp.filePath("home")).exists());
@@ -299,9 +302,9 @@ TEST_F(BridgeTest, EmptyFileIsSetUpAsANewDatabase) {
     empty.close();
     auto bridge = appBridge();
     bridge->load(kAddress);
-    EXPECT_EQ(bridge->select(kAddress, "PRAGMA journal_mode", {}).value(0).value("journal_mode"), "wal");
+    EXPECT_EQ(rowsOf(*bridge, "PRAGMA journal_mode", {}).value(0).value("journal_mode"), "wal");
     EXPECT_EQ(
-        bridge->select(kAddress, "SELECT count(*) AS n FROM _schema_migrations", {}).value(0).value("n"), 1);
+        rowsOf(*bridge, "SELECT count(*) AS n FROM _schema_migrations", {}).value(0).value("n"), 1);
 }
 
 TEST_F(BridgeTest, DirectoryThatCannotBeCreatedIsReported) {
@@ -322,7 +325,7 @@ protected:
         bridge->execute(kAddress, "CREATE TABLE kinds (t TEXT, i INTEGER, r REAL, n NUMERIC, b BOOLEAN)", {});
     }
     QJsonObject one(const QString& sql, const QJsonArray& values = {}) {
-        const auto rows = bridge->select(kAddress, sql, values);
+        const auto rows = rowsOf(*bridge, sql, values);
         EXPECT_EQ(rows.size(), 1) << sql.toStdString();
         return rows.value(0);
     }
@@ -416,7 +419,7 @@ TEST_F(LoadedBridgeTest, RowsCarryStoredClassesAndTheLaterOfTwoEqualNames) {
     EXPECT_EQ(one("SELECT 1 AS x, 2 AS y, 3 AS x"), (QJsonObject{{"x", 3}, {"y", 2}}));
 
     bridge->execute(kAddress, "INSERT INTO kinds (t) VALUES ('a'), ('b'), ('c')", {});
-    const auto rows = bridge->select(kAddress, "SELECT t FROM kinds ORDER BY t DESC", {});
+    const auto rows = rowsOf(*bridge, "SELECT t FROM kinds ORDER BY t DESC", {});
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].value("t"), "c");
     EXPECT_EQ(rows[2].value("t"), "a");
@@ -450,8 +453,7 @@ TEST_F(LoadedBridgeTest, TextParametersBindTheirOwnUtf8OnEveryRun) {
 // repeated names over several rows show each lands under its own key.
 TEST_F(LoadedBridgeTest, EveryRowPutsEachColumnUnderItsName) {
     bridge->execute(kAddress, "INSERT INTO kinds (t, i) VALUES ('a', 1), ('b', 2), ('c', 3)", {});
-    const auto rows = bridge->select(
-        kAddress, "SELECT t AS z, i AS a, t || t AS m, i * 10 AS a, 'k' AS b FROM kinds ORDER BY i", {});
+    const auto rows = rowsOf(*bridge, "SELECT t AS z, i AS a, t || t AS m, i * 10 AS a, 'k' AS b FROM kinds ORDER BY i", {});
     ASSERT_EQ(rows.size(), 3);
     for (int r = 0; r < 3; ++r) {
         const QString t(QChar(u'a' + r));
@@ -501,6 +503,78 @@ TEST_F(LoadedBridgeTest, RowsKeepTextsWhoseEscapesSitAtTheEdges) {
                   text)
             << text.toStdString();
     }
+}
+
+// Rows by position: each stored class under each reader, read the way the
+// same value in a JSON row reads (a text read as a number is 0, a number as
+// text is empty), so a store reads the same whichever form it takes.
+TEST_F(LoadedBridgeTest, ReadersConvertEachStoredClassAsJsonWould) {
+    const auto rows = bridge->read(
+        kAddress,
+        "SELECT 812 AS i, 12.0 AS whole, 2.5 AS frac, 1e300 AS huge, '42' AS t, '' AS empty, NULL AS n, "
+        "X'0001' AS b, 0 AS zero",
+        {});
+    ASSERT_EQ(rows.size(), 1);
+    const struct {
+        const char* column;
+        QString text;
+        qint64 integer;
+        double real;
+        std::optional<QString> id;
+        bool truthy;
+    } cases[] = {
+        {"i", {}, 812, 812.0, QStringLiteral("812"), true},
+        {"whole", {}, 12, 12.0, QStringLiteral("12"), true},
+        {"frac", {}, 0, 2.5, std::nullopt, true},
+        {"huge", {}, 0, 1e300, std::nullopt, true},
+        {"t", QStringLiteral("42"), 0, 0, QStringLiteral("42"), true},
+        {"empty", QString(), 0, 0, QString(), false},
+        {"n", {}, 0, 0, std::nullopt, false},
+        {"b", {}, 0, 0, std::nullopt, true},
+        {"zero", {}, 0, 0, QStringLiteral("0"), false},
+        {"absent", {}, 0, 0, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        const int column = rows.column(QLatin1StringView(c.column));
+        const QJsonValue asJson = rows.object(0).value(QLatin1String(c.column));
+        EXPECT_EQ(rows[0].text(column), c.text);
+        EXPECT_EQ(rows[0].text(column), asJson.toString());
+        EXPECT_EQ(rows[0].integer(column), c.integer);
+        EXPECT_EQ(rows[0].integer(column), asJson.toInteger());
+        EXPECT_EQ(rows[0].real(column), c.real);
+        EXPECT_EQ(rows[0].id(column), c.id);
+        EXPECT_EQ(rows[0].isTruthy(column), c.truthy);
+    }
+    EXPECT_EQ(rows.column(QLatin1StringView("absent")), -1);
+    EXPECT_TRUE(rows[0].isNull(-1));
+}
+
+TEST_F(LoadedBridgeTest, ReadsKeepColumnOrderFindTheLaterOfEqualNamesAndRowsInOrder) {
+    bridge->execute(kAddress, "INSERT INTO kinds (t, i) VALUES ('a', 1), ('b', 2), ('c', 3)", {});
+    const auto rows = bridge->read(kAddress, "SELECT t AS z, i AS a, i * 10 AS a FROM kinds ORDER BY i", {});
+    EXPECT_EQ(rows.columns(), (QStringList{"z", "a", "a"}));
+    ASSERT_EQ(rows.size(), 3);
+    const int z = rows.column(QLatin1StringView("z"));
+    const int a = rows.column(QLatin1StringView("a"));
+    EXPECT_EQ(a, 2);
+    QStringList seen;
+    for (const auto row : rows)
+        seen << row.text(z) + QString::number(row.integer(a)) + QString::number(row.integer(1));
+    EXPECT_EQ(seen, (QStringList{"a101", "b202", "c303"}));
+
+    const auto none = bridge->read(kAddress, "SELECT t FROM kinds WHERE i > 99", {});
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(none.size(), 0);
+    EXPECT_EQ(none.begin(), none.end());
+}
+
+TEST_F(LoadedBridgeTest, ReadOfSeveralStatementsWithOtherColumnsIsRefused) {
+    EXPECT_EQ(errorOf([&] { bridge->read(kAddress, "SELECT 1 AS a; SELECT 2 AS b", {}); }),
+              "statements in one text return different columns");
+    const auto same = bridge->read(kAddress, "SELECT 1 AS a; SELECT 2 AS a", {});
+    ASSERT_EQ(same.size(), 2);
+    EXPECT_EQ(same[1].integer(0), 2);
 }
 
 TEST_F(LoadedBridgeTest, ExecuteReportsChangesAndLastInsertId) {
@@ -597,7 +671,7 @@ TEST_F(LoadedBridgeTest, SeveralStatementsInOneText) {
 
 TEST_F(LoadedBridgeTest, CloseReleasesTheFileAndForgetsTheAddress) {
     EXPECT_TRUE(bridge->close(kAddress));
-    EXPECT_EQ(errorOf([&] { bridge->select(kAddress, "SELECT 1", {}); }),
+    EXPECT_EQ(errorOf([&] { rowsOf(*bridge, "SELECT 1", {}); }),
               "database sqlite:offline.db not loaded");
     // The last connection closed checkpoints and removes the log.
     EXPECT_FALSE(QFileInfo::exists(dbFile() + "-wal"));
@@ -641,8 +715,7 @@ TEST_F(LoadedBridgeTest, ConcurrentThreadsEachWorkOnTheirOwnConnection) {
     std::thread reader([&] {
         try {
             while (!writersDone) {
-                const auto row = bridge->select(kAddress,
-                                                "SELECT (SELECT count(*) FROM students) AS s, "
+                const auto row = rowsOf(*bridge, "SELECT (SELECT count(*) FROM students) AS s, "
                                                 "(SELECT count(*) FROM student_balances) AS b",
                                                 {});
                 // A batch is seen whole or not at all.
@@ -709,9 +782,7 @@ TEST_F(BridgeTest, CallFailsWhenNoConnectionFreesUpInTime) {
         // it asks again until it gets it, then keeps it for a long while.
         for (bool ran = false; !ran;) {
             try {
-                bridge->select(
-                    kAddress,
-                    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "
+                rowsOf(*bridge, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "
                     "SELECT count(*) AS n FROM c",
                     {});
                 ran = true;
@@ -723,14 +794,14 @@ TEST_F(BridgeTest, CallFailsWhenNoConnectionFreesUpInTime) {
     QString seen;
     while (!done && seen.isEmpty()) {
         try {
-            bridge->select(kAddress, "SELECT 1", {});
+            rowsOf(*bridge, "SELECT 1", {});
         } catch (const HostError& e) {
             seen = e.message();
         }
     }
     busy.join();
     EXPECT_EQ(seen, "pool timed out while waiting for an open connection");
-    EXPECT_NO_THROW(bridge->select(kAddress, "SELECT 1", {}));
+    EXPECT_NO_THROW(rowsOf(*bridge, "SELECT 1", {}));
 }
 
 } // namespace

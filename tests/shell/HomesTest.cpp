@@ -37,13 +37,13 @@ public:
     host::ExecuteResult execute(const QString& db, const QString& sql, const QJsonArray& v) override {
         return m_inner.execute(db, sql, v);
     }
-    QList<QJsonObject> select(const QString& db, const QString& sql, const QJsonArray& v) override {
+    host::RowSet read(const QString& db, const QString& sql, const QJsonArray& v) override {
         if (sql.contains(QLatin1String("COUNT(*)"))) {
             ++counts;
             if (failReads)
                 throw host::HostError(QStringLiteral("database is locked"));
         }
-        return m_inner.select(db, sql, v);
+        return m_inner.read(db, sql, v);
     }
     QList<host::ExecuteResult> executeBatch(const QString& db, const QList<host::SqlStatement>& s) override {
         return m_inner.executeBatch(db, s);

@@ -172,7 +172,7 @@ TEST_F(DbServiceTest, MigratedDatabaseGainsOnlyTheServiceTables) {
     host->load(kAddress); // migration 1 alone, as the host leaves it
     DbService db(host.get());
     const auto before =
-        host->select(kAddress, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name", {});
+        host->read(kAddress, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name", {}).objects();
     db.init();
     auto after = db.select("SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name");
 

@@ -233,9 +233,10 @@ void DbService::runSchema() {
     // Table names here are fixed identifiers of this schema, never data.
     auto columnsOf = [this](const char* table) {
         QSet<QString> names;
-        for (const QJsonObject& row :
-             select(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table))))
-            names.insert(row.value(QLatin1String("name")).toString());
+        const host::RowSet rows = read(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)));
+        const int name = rows.column(QLatin1StringView("name"));
+        for (const auto row : rows)
+            names.insert(row.text(name));
         return names;
     };
 
@@ -324,8 +325,12 @@ void DbService::runSchema() {
                 .arg(QLatin1String(table)));
 }
 
+host::RowSet DbService::read(const QString& sql, const QJsonArray& values) const {
+    return m_bridge->read(handle(), sql, values);
+}
+
 QList<QJsonObject> DbService::select(const QString& sql, const QJsonArray& values) const {
-    return m_bridge->select(handle(), sql, values);
+    return read(sql, values).objects();
 }
 
 host::ExecuteResult DbService::execute(const QString& sql, const QJsonArray& values) const {

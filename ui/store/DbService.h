@@ -23,6 +23,10 @@ public:
     // Brings any earlier database to the current columns; idempotent.
     void runSchema();
 
+    // Rows by position, for the stores that turn them into structs.
+    host::RowSet read(const QString& sql, const QJsonArray& values = {}) const;
+    // The same rows as JSON objects, for rows passed on as JSON (a generic
+    // table, a snapshot) and for tests; stores read by position.
     QList<QJsonObject> select(const QString& sql, const QJsonArray& values = {}) const;
     host::ExecuteResult execute(const QString& sql, const QJsonArray& values = {}) const;
     QList<host::ExecuteResult> executeBatch(const QList<host::SqlStatement>& statements) const;
