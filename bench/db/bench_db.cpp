@@ -1,6 +1,7 @@
-// One-row indexed select and one-row insert through the database service,
-// against the same statements on a raw prepared SQLite handle (the floor),
-// each on its own file in a temporary directory with the same settings.
+// One-row indexed select (read by position, and handed on as a JSON object)
+// and one-row insert through the database service, against the same
+// statements on a raw prepared SQLite handle (the floor), each on its own
+// file in a temporary directory with the same settings.
 
 #include "bench/support/RatioReporter.h"
 #include "host/database/SqliteBridge.h"
@@ -104,9 +105,24 @@ void BM_SelectRaw(benchmark::State& state) {
     }
 }
 
+// The read stores make: the row by position, every column read once.
 void BM_SelectService(benchmark::State& state) {
     ServiceFixture service;
     // Callers hold their SQL as string literals; the text is not rebuilt per call.
+    const QString sql = QString::fromUtf8(kSelect);
+    int i = 0;
+    for (auto _ : state) {
+        const brevaro::host::RowSet rows = service.db.read(sql, {studentId(i++ % kStudents)});
+        if (rows.size() != 1)
+            state.SkipWithError("row not found");
+        for (int c = 0; c < 4; ++c)
+            benchmark::DoNotOptimize(rows.text(0, c));
+    }
+}
+
+// The same row handed on as a JSON object, the form kept for generic tables.
+void BM_SelectServiceAsJson(benchmark::State& state) {
+    ServiceFixture service;
     const QString sql = QString::fromUtf8(kSelect);
     int i = 0;
     for (auto _ : state) {
@@ -140,6 +156,7 @@ void BM_InsertService(benchmark::State& state) {
 
 BENCHMARK(BM_SelectRaw);
 BENCHMARK(BM_SelectService);
+BENCHMARK(BM_SelectServiceAsJson);
 BENCHMARK(BM_InsertRaw);
 BENCHMARK(BM_InsertService);
 
@@ -150,16 +167,22 @@ int main(int argc, char** argv) {
     brevaro::bench::runWithMedians(argc, argv, reporter);
     // Real time is what a caller waits (an insert mostly waits for the disk);
     // CPU time shows the layers' own cost.
-    for (const char* name : {"Select", "Insert"}) {
-        const std::string raw = std::string("BM_") + name + "Raw";
-        const std::string service = std::string("BM_") + name + "Service";
-        if (reporter.median(raw) <= 0 || reporter.median(raw, true) <= 0)
+    struct Figure {
+        const char* label;
+        std::string raw;
+        std::string service;
+    };
+    for (const Figure& figure : {Figure{"Select", "BM_SelectRaw", "BM_SelectService"},
+                                 Figure{"Select as JSON", "BM_SelectRaw", "BM_SelectServiceAsJson"},
+                                 Figure{"Insert", "BM_InsertRaw", "BM_InsertService"}}) {
+        if (reporter.median(figure.raw) <= 0 || reporter.median(figure.raw, true) <= 0)
             continue;
         std::printf(
             "%s through the service: %.2fx the raw prepared statement in real time (%.2f us vs %.2f us), "
             "%.2fx in CPU time; target <= 2x\n",
-            name, reporter.median(service) / reporter.median(raw), reporter.median(service) * 1e6,
-            reporter.median(raw) * 1e6, reporter.median(service, true) / reporter.median(raw, true));
+            figure.label, reporter.median(figure.service) / reporter.median(figure.raw),
+            reporter.median(figure.service) * 1e6, reporter.median(figure.raw) * 1e6,
+            reporter.median(figure.service, true) / reporter.median(figure.raw, true));
     }
     benchmark::Shutdown();
     return 0;

@@ -232,10 +232,7 @@ void BM_RunGuiStall(benchmark::State& state) {
         longest = std::max(longest, clock.nsecsElapsed() - last);
         if (result.status != sync::SyncResult::Status::Synced)
             state.SkipWithError(result.message.toStdString().c_str());
-        if (opened.db.select(QStringLiteral("SELECT COUNT(*) AS n FROM students"))
-                .first()
-                .value("n")
-                .toInt() < 2000)
+        if (opened.db.read(QStringLiteral("SELECT COUNT(*) AS n FROM students")).integer(0, 0) < 2000)
             state.SkipWithError("the pull did not land");
         state.SetIterationTime(run);
         worst = std::max(worst, double(longest) / 1e6);
@@ -396,11 +393,10 @@ void BM_PushMarksDelivered(benchmark::State& state) {
         const bool done = push(marked);
         const double pushed = seconds(std::chrono::steady_clock::now() - t0);
         const qint64 delivered =
-            marked.db.select(QStringLiteral("SELECT (SELECT COUNT(*) FROM attendances WHERE is_synced = 1) + "
-                                            "(SELECT COUNT(*) FROM offline_payments WHERE status = 'SYNCED') AS n"))
-                .first()
-                .value(QLatin1String("n"))
-                .toInteger();
+            marked.db
+                .read(QStringLiteral("SELECT (SELECT COUNT(*) FROM attendances WHERE is_synced = 1) + "
+                                     "(SELECT COUNT(*) FROM offline_payments WHERE status = 'SYNCED') AS n"))
+                .integer(0, 0);
         if (!done || !floorDone || delivered != kPushRows)
             state.SkipWithError("the marks did not land");
         state.SetIterationTime(pushed);
@@ -438,13 +434,9 @@ void BM_PushOneRequest(benchmark::State& state) {
             awaitTask(control.get(QStringLiteral("/__control/requests"))).toObject().value("data").toArray();
         for (const QJsonValue& r : log)
             pushes += r.toObject().value("path").toString() == QStringLiteral("/api/v1/desktop/sync/push");
-        const int synced =
-            opened.db
-                .select(QStringLiteral("SELECT COUNT(*) AS n FROM offline_mutations WHERE status = "
-                                       "'SYNCED'"))
-                .first()
-                .value("n")
-                .toInt();
+        const qint64 synced =
+            opened.db.read(QStringLiteral("SELECT COUNT(*) AS n FROM offline_mutations WHERE status = 'SYNCED'"))
+                .integer(0, 0);
         state.counters["push_requests"] = pushes;
         state.counters["rows_synced"] = synced;
     }

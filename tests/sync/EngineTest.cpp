@@ -3,6 +3,7 @@
 #include "ui/runtime/JsonText.h"
 #include "ui/runtime/testing/LogCapture.h"
 #include "ui/sync/OutboxPush.h"
+#include "ui/sync/ReceiptBook.h"
 #include "ui/sync/SyncEngine.h"
 
 #include <QJsonDocument>
@@ -824,6 +825,33 @@ TEST_F(EngineTest, ReceiptBookAllocation) {
     server.setHandler([](const ScriptedServer::Request&) { return Reply::json(500, "{}"); });
     EXPECT_FALSE(sync::testing::awaitTask(rig->engine->allocateReceiptBook()));
     EXPECT_EQ(meta("receipt_current"), QStringLiteral("1001"));
+}
+
+TEST(StoredReceiptBookTest, KeysReadAsABookOnlyWhenUsable) {
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QString>> stored;
+        std::optional<ReceiptBook> expected;
+    };
+    const QString current = receiptBookKeys::current, end = receiptBookKeys::end,
+                  signature = receiptBookKeys::signature;
+    const Case cases[] = {
+        {"whole book",
+         {{current, " 1005 "}, {end, "1050"}, {signature, "sig-A"}},
+         ReceiptBook{1005, 1050, "sig-A"}},
+        {"last number left", {{current, "1050"}, {end, "1050"}}, ReceiptBook{1050, 1050, QString()}},
+        {"used up", {{current, "1051"}, {end, "1050"}, {signature, "sig-A"}}, std::nullopt},
+        {"no end", {{current, "1005"}, {signature, "sig-A"}}, std::nullopt},
+        {"number not whole", {{current, "10.5"}, {end, "1050"}}, std::nullopt},
+        {"nothing stored", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        sync::testing::LocalStore local;
+        for (const auto& [key, value] : c.stored)
+            local.exec(QStringLiteral("INSERT INTO sync_metadata (key, value) VALUES ($1, $2)"),
+                       {key, value});
+        EXPECT_EQ(readReceiptBook(local.db), c.expected) << c.name;
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace brevaro::sync {
 
 namespace {
@@ -93,29 +95,29 @@ void CachedView::save(qint64 etablissementId, const QJsonValue& payload, store::
 
 std::optional<QString> CachedView::savedAt(qint64 etablissementId, store::DbService* db) const {
     store::DbService* target = snapshotStore(db);
-    const auto rows = target->select(
+    const host::RowSet rows = target->read(
         QStringLiteral("SELECT fetched_at FROM %1 WHERE etablissement_id = $1").arg(m_config.tableName),
         QJsonArray{etablissementId});
     if (rows.isEmpty())
         return std::nullopt;
-    return rows.first().value(QLatin1String("fetched_at")).toString();
+    return rows.text(0, rows.column("fetched_at"_L1));
 }
 
 std::optional<Snapshot> CachedView::load(qint64 etablissementId, store::DbService* db) const {
     store::DbService* target = snapshotStore(db);
-    const auto rows =
-        target->select(QStringLiteral("SELECT payload, fetched_at FROM %1 WHERE etablissement_id = $1")
-                           .arg(m_config.tableName),
-                       QJsonArray{etablissementId});
+    const host::RowSet rows =
+        target->read(QStringLiteral("SELECT payload, fetched_at FROM %1 WHERE etablissement_id = $1")
+                         .arg(m_config.tableName),
+                     QJsonArray{etablissementId});
     if (rows.isEmpty())
         return std::nullopt;
-    const QString text = rows.first().value(QLatin1String("payload")).toString();
+    const QString text = rows.text(0, rows.column("payload"_L1));
     if (text.isEmpty())
         return std::nullopt;
     auto parsed = runtime::parseJsonText(text.toUtf8());
     if (!parsed)
         return std::nullopt;
-    return Snapshot{*parsed, rows.first().value(QLatin1String("fetched_at")).toString()};
+    return Snapshot{*parsed, rows.text(0, rows.column("fetched_at"_L1))};
 }
 
 QCoro::Task<DisplayResult> CachedView::loadForDisplay(bool online, store::DbService* db) const {

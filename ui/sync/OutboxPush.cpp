@@ -9,6 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <array>
+#include <iterator>
+
+using namespace Qt::StringLiterals;
 
 namespace brevaro::sync {
 
@@ -26,12 +30,13 @@ QStringList existingStudentChildTables(const store::DbService& db) {
     for (const QString& t : studentChildTables())
         names.append(t);
     QStringList found;
-    const auto rows =
-        db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
-                                 "(SELECT value FROM json_each($1))"),
-                  QJsonArray{QString::fromUtf8(runtime::toJsonText(names))});
-    for (const QJsonObject& row : rows)
-        found.append(row.value(QLatin1String("name")).toString());
+    const host::RowSet rows =
+        db.read(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
+                               "(SELECT value FROM json_each($1))"),
+                QJsonArray{QString::fromUtf8(runtime::toJsonText(names))});
+    const int name = rows.column("name"_L1);
+    for (const auto row : rows)
+        found.append(row.text(name));
     return found;
 }
 
@@ -244,35 +249,36 @@ PreparedPush preparePush(const store::DbService& db) {
         "id", "client_mutation_id", "entity_type", "entity_id", "action", "payload", "created_at", "status"};
     PreparedPush prepared;
     try {
-        const QList<QJsonObject> rows = db.select(QStringLiteral(
+        const host::RowSet rows = db.read(QStringLiteral(
             "SELECT id, client_mutation_id, entity_type, entity_id, action, payload, created_at, "
             "status FROM offline_mutations WHERE status = 'PENDING' ORDER BY created_at ASC, id ASC"));
         if (rows.isEmpty())
             return prepared;
-        // The body is written straight from the rows, in column order: the
-        // largest pushes are thousands of rows and this keeps them cheap.
+        std::array<int, std::size(columns)> places{};
+        for (std::size_t c = 0; c < std::size(columns); ++c)
+            places[c] = rows.column(QLatin1StringView(columns[c]));
+        const int clientMutationId = rows.column("client_mutation_id"_L1);
+        const int entityType = rows.column("entity_type"_L1);
+        const int entityId = rows.column("entity_id"_L1);
+        // The body is written straight from the rows, in column order, each
+        // value by its stored class: the largest pushes are thousands of rows
+        // and this keeps them cheap.
         QByteArray& body = prepared.body;
         body.reserve(rows.size() * 256);
         body += '[';
         prepared.rows.reserve(rows.size());
-        bool firstRow = true;
-        for (const QJsonObject& row : rows) {
-            body += firstRow ? "{" : ",{";
-            firstRow = false;
-            bool firstColumn = true;
-            for (const char* column : columns) {
-                if (!firstColumn)
+        for (const auto row : rows) {
+            body += row.index() == 0 ? "{" : ",{";
+            for (std::size_t c = 0; c < std::size(columns); ++c) {
+                if (c > 0)
                     body += ',';
-                firstColumn = false;
                 body += '"';
-                body += column;
+                body += columns[c];
                 body += "\":";
-                runtime::appendJsonValue(body, row.value(QLatin1String(column)));
+                runtime::appendJsonValue(body, host::RowSet::jsonValue(row.value(places[c])));
             }
             body += '}';
-            prepared.rows.append({row.value(QLatin1String("client_mutation_id")).toString(),
-                                  row.value(QLatin1String("entity_type")).toString(),
-                                  row.value(QLatin1String("entity_id")).toString()});
+            prepared.rows.append({row.text(clientMutationId), row.text(entityType), row.text(entityId)});
         }
         body += ']';
     } catch (const host::HostError& e) {

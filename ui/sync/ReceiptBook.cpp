@@ -1,10 +1,10 @@
 #include "ui/sync/ReceiptBook.h"
 
-#include "ui/runtime/JsonText.h"
 #include "ui/store/DbService.h"
 
 #include <QJsonArray>
-#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
 
 namespace brevaro::sync {
 
@@ -23,13 +23,14 @@ std::optional<qint64> wholeNumber(const QString& text) {
 } // namespace
 
 std::optional<ReceiptBook> readReceiptBook(const store::DbService& db) {
-    const QList<QJsonObject> rows = db.select(
+    const host::RowSet rows = db.read(
         kReadBook, QJsonArray{receiptBookKeys::current, receiptBookKeys::end, receiptBookKeys::signature});
+    const int keyColumn = rows.column("key"_L1), valueColumn = rows.column("value"_L1);
     std::optional<qint64> current, end;
     QString signature;
-    for (const QJsonObject& row : rows) {
-        const QString key = row.value(QStringLiteral("key")).toString();
-        const QString value = runtime::idText(row.value(QStringLiteral("value"))).value_or(QString());
+    for (const auto row : rows) {
+        const QString key = row.text(keyColumn);
+        const QString value = row.id(valueColumn).value_or(QString());
         if (key == receiptBookKeys::current)
             current = wholeNumber(value);
         else if (key == receiptBookKeys::end)

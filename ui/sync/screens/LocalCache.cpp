@@ -7,6 +7,8 @@
 #include <QSet>
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace brevaro::sync {
 
 const QStringList& LocalCache::requestedTables() {
@@ -19,27 +21,44 @@ const QStringList& LocalCache::requestedTables() {
     return tables;
 }
 
+namespace {
+
+// The one figure of a COUNT(*) query.
+qint64 countOf(const store::DbService& db, const QString& sql, const QJsonArray& values = {}) {
+    const host::RowSet rows = db.read(sql, values);
+    return rows.isEmpty() ? 0 : rows.integer(0, rows.column("count"_L1));
+}
+
+} // namespace
+
 qint64 LocalCache::pendingCount() const {
-    const auto rows =
-        m_db.select(QStringLiteral("SELECT COUNT(*) AS count FROM offline_mutations WHERE status = $1"),
-                    QJsonArray{QStringLiteral("PENDING")});
-    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("count")).toInteger();
+    return countOf(m_db, QStringLiteral("SELECT COUNT(*) AS count FROM offline_mutations WHERE status = $1"),
+                   QJsonArray{QStringLiteral("PENDING")});
+}
+
+qint64 LocalCache::rowCount(const QString& table) const {
+    return countOf(m_db, QStringLiteral("SELECT COUNT(*) AS count FROM %1").arg(table));
 }
 
 QStringList LocalCache::tablesToEmpty() const {
     QSet<QString> existing;
-    for (const auto& row : m_db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                      "AND name NOT LIKE 'sqlite_%' ORDER BY name")))
-        existing.insert(row.value(QStringLiteral("name")).toString());
+    const host::RowSet tables =
+        m_db.read(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                 "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    const int name = tables.column("name"_L1);
+    for (const auto row : tables)
+        existing.insert(row.text(name));
 
     // child -> parents and parent -> children, from the declared foreign keys.
     QHash<QString, QStringList> children;
-    const auto edges = m_db.select(QStringLiteral("SELECT m.name AS child, f.\"table\" AS parent FROM "
-                                                  "sqlite_master AS m, pragma_foreign_key_list(m.name) AS f "
-                                                  "WHERE m.type = 'table' ORDER BY m.name, f.id"));
-    for (const auto& edge : edges) {
-        const QString child = edge.value(QStringLiteral("child")).toString();
-        const QString parent = edge.value(QStringLiteral("parent")).toString();
+    const host::RowSet edges =
+        m_db.read(QStringLiteral("SELECT m.name AS child, f.\"table\" AS parent FROM "
+                                 "sqlite_master AS m, pragma_foreign_key_list(m.name) AS f "
+                                 "WHERE m.type = 'table' ORDER BY m.name, f.id"));
+    const int childColumn = edges.column("child"_L1), parentColumn = edges.column("parent"_L1);
+    for (const auto edge : edges) {
+        const QString child = edge.text(childColumn);
+        const QString parent = edge.text(parentColumn);
         if (child != parent && existing.contains(child) && !children.value(parent).contains(child))
             children[parent].append(child);
     }

@@ -8,7 +8,8 @@ class DbService;
 
 namespace brevaro::sync {
 
-// Emptying the local cache from the settings screen.
+// The local cache as the sync screens see it: how much it holds, and
+// emptying it from the settings screen.
 //
 // With foreign keys enforced, the students, classes and employees cannot be
 // deleted while balances, deadlines, timetable rows or school-life records
@@ -26,6 +27,10 @@ public:
 
     // Outbox rows still waiting for the server. Throws host::HostError.
     qint64 pendingCount() const;
+
+    // The rows of one table, named by the screens' own fixed lists and never
+    // from outside. Throws host::HostError (a table missing among them).
+    qint64 rowCount(const QString& table) const;
 
     // The tables to empty, each after every table that names it. Read from
     // the database's own foreign keys, so a table added later is included

@@ -27,11 +27,6 @@ namespace {
 const QString forceText = QStringLiteral("Forcer la Synchronisation Maintenant");
 const QString forceBusyText = QStringLiteral("Synchronisation en cours...");
 
-qint64 countOf(const store::DbService& db, const QString& sql, const QJsonArray& values = {}) {
-    const auto rows = db.select(sql, values);
-    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("count")).toInteger();
-}
-
 QLabel* figure(QWidget* parent, const char* name) {
     auto* label = new QLabel(QStringLiteral("0"), parent);
     label->setObjectName(QLatin1String(name));
@@ -129,15 +124,13 @@ void LocalSettingsScreen::updateNetwork() {
 QCoro::Task<> LocalSettingsScreen::load() {
     if (!context().db)
         co_return;
-    const store::DbService& db = *context().db;
+    const LocalCache cache(*context().db);
     Stats stats;
-    stats.pending =
-        countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM offline_mutations WHERE status = $1"),
-                QJsonArray{QStringLiteral("PENDING")});
-    stats.students = countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM students"));
-    stats.payments = countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM offline_payments"));
-    stats.attendances = countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM attendances"));
-    stats.employees = countOf(db, QStringLiteral("SELECT COUNT(*) AS count FROM employees"));
+    stats.pending = cache.pendingCount();
+    stats.students = cache.rowCount(QStringLiteral("students"));
+    stats.payments = cache.rowCount(QStringLiteral("offline_payments"));
+    stats.attendances = cache.rowCount(QStringLiteral("attendances"));
+    stats.employees = cache.rowCount(QStringLiteral("employees"));
     m_stats = stats;
     showStats();
     co_return;

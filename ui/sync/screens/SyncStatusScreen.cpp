@@ -10,6 +10,7 @@
 #include "ui/shell/AppContext.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
+#include "ui/sync/screens/LocalCache.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtDebug>
+
+using namespace Qt::StringLiterals;
 
 namespace brevaro::sync {
 
@@ -174,26 +177,27 @@ QCoro::Task<> SyncStatusScreen::load() {
     if (!context().db)
         co_return;
     const store::DbService& db = *context().db;
-    const QList<QJsonObject> rows = db.select(
+    const host::RowSet rows = db.read(
         QStringLiteral("SELECT id, client_mutation_id, entity_type, entity_id, action, created_at, status "
                        "FROM offline_mutations WHERE status = $1 ORDER BY created_at DESC, id DESC LIMIT $2"),
         QJsonArray{QStringLiteral("PENDING"), pendingListLimit});
+    const LocalCache cache(*context().db);
     QList<TableCount> counts;
     for (const QString& table : countedTables()) {
         try {
             // The names come from the fixed list above, never from outside.
-            const auto rows = db.select(QStringLiteral("SELECT COUNT(*) AS count FROM %1").arg(table));
-            counts.append(
-                {table, rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("count")).toInteger()});
+            counts.append({table, cache.rowCount(table)});
         } catch (const std::exception&) {
             // A table that cannot be counted is left out.
         }
     }
+    const int action = rows.column("action"_L1), entityType = rows.column("entity_type"_L1),
+              createdAt = rows.column("created_at"_L1);
     QList<PendingChange> pending;
-    for (const QJsonObject& row : std::as_const(rows)) {
-        const QJsonValue created = row.value(QStringLiteral("created_at"));
-        pending.append({row.value(QStringLiteral("action")).toString(),
-                        row.value(QStringLiteral("entity_type")).toString(),
+    for (const auto row : rows) {
+        // A time stored as a number is shown as its figure.
+        const QJsonValue created = host::RowSet::jsonValue(row.value(createdAt));
+        pending.append({row.text(action), row.text(entityType),
                         created.isString() ? created.toString() : created.toVariant().toString()});
     }
     m_pending->setRows(pending);
