@@ -254,8 +254,11 @@ QString fillOutbox(int rows) {
         inserts.append(sync::SyncEngine::outboxInsert(
             QStringLiteral("cmid-%1-%2").arg(shared->counter).arg(i), QStringLiteral("conge"),
             QStringLiteral("CREATE_CONGE"), QStringLiteral("conge-%1").arg(i),
-            QJsonObject{{QStringLiteral("motif"), QStringLiteral("Formation n°%1").arg(i)},
-                        {QStringLiteral("date_debut"), QStringLiteral("2025-10-01")}}));
+            // A leave the reference server accepts: it checks every field.
+            QJsonObject{{QStringLiteral("type"), QStringLiteral("formation")},
+                        {QStringLiteral("motif"), QStringLiteral("Formation n°%1").arg(i)},
+                        {QStringLiteral("date_debut"), QStringLiteral("2025-10-01")},
+                        {QStringLiteral("date_fin"), QStringLiteral("2025-10-03")}}));
     opened.db.executeBatch(inserts);
     return dir;
 }
