@@ -130,3 +130,29 @@ TEST(KitIcon, ABuiltinIconIsDrawnOncePerNameAndColour) {
     EXPECT_TRUE(allNear(pixels(blue), QColor(0, 0, 200)));
     EXPECT_NE(pixels(home), pixels(red));
 }
+
+TEST(KitIcon, APathIconIsDrawnAtTheSizeAskedAndDimmedWhenDisabled) {
+    const QIcon icon = iconFromPath(builtinIconPath(QStringLiteral("check")), QColor(200, 0, 0));
+    const struct {
+        QSize logical;
+        qreal ratio;
+        QSize drawn;
+    } cases[] = {{{24, 24}, 1.0, {24, 24}}, {{14, 14}, 1.0, {14, 14}}, {{24, 24}, 2.0, {48, 48}},
+                 {{20, 16}, 1.5, {24, 24}}};
+    for (const auto& c : cases) {
+        const QPixmap pixmap = icon.pixmap(c.logical, c.ratio);
+        EXPECT_EQ(pixmap.size(), c.drawn) << c.logical.width() << "@" << c.ratio;
+        // Stroked in its own colour at every size (a thin stroke has few fully covered pixels).
+        const QImage image = pixmap.toImage();
+        EXPECT_TRUE(allNear(strokePixels(image), QColor(200, 0, 0)));
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked += image.pixelColor(x, y).alpha() > 100 ? 1 : 0;
+        EXPECT_GE(inked, c.drawn.width());
+    }
+    const QList<QColor> disabled = strokePixels(icon.pixmap(QSize(24, 24), 1.0, QIcon::Disabled).toImage());
+    const QList<QColor> normal = strokePixels(icon.pixmap(QSize(24, 24), 1.0, QIcon::Normal).toImage());
+    EXPECT_FALSE(normal.isEmpty());
+    EXPECT_NE(disabled, normal) << "a disabled icon looks like an enabled one";
+}

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -63,6 +67,49 @@ TEST(KitStyle, EmojiInBodyTextRenderInColour) {
         for (int x = 0; x < image.width(); ++x)
             coloured += image.pixelColor(x, y).hsvSaturation() > 80 ? 1 : 0;
     EXPECT_GT(coloured, 40) << "the emoji came out as a monochrome glyph or a box";
+}
+
+TEST(KitStyle, EmojiSelectorsAreDrawnByTheMarksFontAndTakeNoRoom) {
+    ASSERT_TRUE(loadFonts());
+    const auto families = [](const QFont& font, const QString& text) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList names;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            names << run.rawFont().familyName();
+        return names;
+    };
+    const QString selected = QStringLiteral("\u26A0\uFE0F Session absente \u2699\uFE0E fin");
+    const QString bare = QString(selected).remove(QChar(0xFE0F)).remove(QChar(0xFE0E));
+    QFont sheetTitle(kBodyFamily); // as a style sheet rule naming the family alone
+    sheetTitle.setPixelSize(24);
+    sheetTitle.setWeight(QFont::ExtraBold);
+    const struct {
+        const char* what;
+        QFont font;
+        QString family;
+    } cases[] = {
+        {"body", bodyFont(14, QFont::DemiBold), kBodyFamily},
+        {"display", displayFont(22, QFont::Bold), kDisplayFamily},
+        {"mono", monoFont(13), kMonoFamily},
+        {"style sheet title", sheetTitle, kBodyFamily},
+    };
+    for (const auto& c : cases) {
+        const QStringList used = families(c.font, selected);
+        EXPECT_TRUE(used.contains(kMarksFamily)) << c.what << ": " << used.join(", ").toStdString();
+        for (const QString& family : used)
+            EXPECT_TRUE(family == c.family || family == kEmojiFamily ||
+                        family == kMarksFamily)
+                << c.what << " reached the system font " << family.toStdString();
+        // The whole line is there, and the selectors add nothing to its width.
+        EXPECT_EQ(QFontMetrics(c.font).horizontalAdvance(selected), QFontMetrics(c.font).horizontalAdvance(bare))
+            << c.what;
+        EXPECT_GT(QFontMetrics(c.font).horizontalAdvance(bare),
+                  QFontMetrics(c.font).horizontalAdvance(QStringLiteral("\u26A0 Session")))
+            << c.what;
+    }
 }
 
 TEST(KitStyle, SheetGivesKitWidgetsTheirColours) {

@@ -60,7 +60,6 @@ StatTile::StatTile(const QString& label, const QString& value, QWidget* parent)
     m_label->setProperty("kitRole", QStringLiteral("statLabel"));
     m_value->setProperty("kitRole", QStringLiteral("statFigure"));
     m_caption->setProperty("kitRole", QStringLiteral("statCaption"));
-    m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_caption->hide();
     m_icon->hide();
 

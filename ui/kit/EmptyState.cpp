@@ -18,11 +18,10 @@ EmptyState::EmptyState(const QString& iconName, const QString& title, const QStr
     , m_title(plainLabel(title, this))
     , m_text(plainLabel(text, this))
     , m_layout(new QVBoxLayout(this)) {
-    // The icon sits in a soft gold disc so a bare outline does not look lost.
+    // The icon sits in a disc the style sheet paints.
     auto* disc = new QWidget(this);
     disc->setFixedSize(56, 56);
     disc->setObjectName(QStringLiteral("emptyStateDisc"));
-    disc->setStyleSheet(QStringLiteral("#emptyStateDisc { background: #f3e9cd; border-radius: 28px; }"));
     auto* discLayout = new QVBoxLayout(disc);
     discLayout->setContentsMargins(0, 0, 0, 0);
     discLayout->addWidget(m_icon, 0, Qt::AlignCenter);

@@ -2,9 +2,13 @@
 
 #include "ui/resources/Resources.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 
 namespace brevaro::kit {
@@ -130,11 +134,63 @@ QPixmap logoPixmap(int size, qreal devicePixelRatio) {
     return pixmap;
 }
 
+namespace {
+
+// Draws the path at each size (in device pixels) and mode the first time it
+// is asked for: drawn ahead at every pixel ratio, each icon would keep
+// pixmaps for screens the window is not on.
+class PathIconEngine final : public QIconEngine {
+public:
+    PathIconEngine(const QString& pathData, const QColor& color)
+        : m_path(pathData)
+        , m_color(color) {}
+
+    QIconEngine* clone() const override { return new PathIconEngine(*this); }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = qMin(size.width(), size.height());
+        return {side, side};
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal) override {
+        const int side = qMin(size.width(), size.height());
+        if (side <= 0)
+            return {};
+        const QPair<int, int> key(side, int(mode));
+        if (auto it = m_drawn.constFind(key); it != m_drawn.constEnd())
+            return *it;
+        QPixmap drawn = renderIconPixmap(m_path, m_color, side, 1.0);
+        // Disabled and selected icons take the style's treatment, as icons made of pixmaps do.
+        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            drawn = QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+        }
+        return *m_drawn.insert(key, drawn);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap drawn = scaledPixmap(rect.size() * ratio, mode, state, ratio);
+        drawn.setDevicePixelRatio(ratio);
+        const QSize logical = drawn.deviceIndependentSize().toSize();
+        painter->drawPixmap(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, logical, rect), drawn);
+    }
+
+private:
+    QString m_path;
+    QColor m_color;
+    QHash<QPair<int, int>, QPixmap> m_drawn;
+};
+
+} // namespace
+
 QIcon iconFromPath(const QString& svgPathData, const QColor& color) {
-    QIcon icon;
-    icon.addPixmap(renderIconPixmap(svgPathData, color, 24, 1.0));
-    icon.addPixmap(renderIconPixmap(svgPathData, color, 24, 2.0));
-    return icon;
+    return QIcon(new PathIconEngine(svgPathData, color));
 }
 
 QIcon builtinIcon(const QString& name, const QColor& color) {

@@ -23,7 +23,8 @@ QStringList builtinIconNames();
 QPixmap renderIconPixmap(const QString& svgPathData, const QColor& color, int size = 24,
                          qreal devicePixelRatio = 1.0);
 
-// An icon from SVG path data in one colour, at 1x and 2x.
+// An icon from SVG path data in one colour, drawn at each size and pixel
+// ratio when first shown at it.
 QIcon iconFromPath(const QString& svgPathData, const QColor& color);
 // The same for a built-in icon by name.
 QIcon builtinIcon(const QString& name, const QColor& color);

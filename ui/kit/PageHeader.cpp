@@ -21,7 +21,6 @@ PageHeader::PageHeader(const QString& title, const QString& subtitle, QWidget* p
     m_eyebrow->setProperty("kitRole", QStringLiteral("eyebrow"));
     m_eyebrow->hide();
     m_title->setProperty("kitRole", QStringLiteral("pageTitle"));
-    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_subtitle->setProperty("kitRole", QStringLiteral("pageSubtitle"));
     m_subtitle->setWordWrap(true);
     m_subtitle->setVisible(!subtitle.isEmpty());

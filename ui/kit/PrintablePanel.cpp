@@ -47,8 +47,6 @@ QLabel* PrintablePanel::addBadge(const QString& text) {
     auto* label = plainLabel(text);
     label->setAlignment(Qt::AlignCenter);
     label->setObjectName(QStringLiteral("receiptBadge"));
-    label->setStyleSheet(QStringLiteral("#receiptBadge { border: 1px solid #10151b; padding: 4px 10px; "
-                                        "font-weight: 600; font-size: 12px; }"));
     auto* line = new QHBoxLayout;
     line->addStretch(1);
     line->addWidget(label);

@@ -89,9 +89,11 @@ bool loadFonts() {
                 QFontDatabase::addApplicationFontFromData(file.readAll()) < 0)
                 ok = false;
         }
-        // Titles and labels carry emoji; let every family reach the colour font.
+        // Titles and labels carry emoji; let every family reach the colour
+        // font, then the selectors that follow many emoji ("⚠️"), which would
+        // otherwise each load a system font to draw nothing.
         for (const QString& family : {kBodyFamily, kDisplayFamily, kMonoFamily})
-            QFont::insertSubstitution(family, kEmojiFamily);
+            QFont::insertSubstitutions(family, {kEmojiFamily, kMarksFamily});
         return ok;
     }();
     return loaded;

@@ -17,6 +17,8 @@ inline const QString kBodyFamily = QStringLiteral("Manrope");
 inline const QString kDisplayFamily = QStringLiteral("Lora");
 inline const QString kMonoFamily = QStringLiteral("IBM Plex Mono");
 inline const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+// Zero-width emoji variation selectors, which no other family maps.
+inline const QString kMarksFamily = QStringLiteral("Brevaro Marks");
 
 // The colour families of badges, pills, counters and figures.
 enum class Tone { Neutral, Green, Red, Amber, Gold, Teal };

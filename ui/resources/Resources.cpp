@@ -6,7 +6,7 @@ QStringList fontFiles() {
     static const char* const names[] = {
         "Manrope-Regular",     "Manrope-Medium",     "Manrope-SemiBold",     "Manrope-Bold",
         "Manrope-ExtraBold",   "Lora-Medium",        "Lora-SemiBold",        "Lora-Bold",
-        "IBMPlexMono-Regular", "IBMPlexMono-Medium", "IBMPlexMono-SemiBold",
+        "IBMPlexMono-Regular", "IBMPlexMono-Medium", "IBMPlexMono-SemiBold", "BrevaroMarks-Regular",
     };
     QStringList files;
     for (const char* name : names)

@@ -223,6 +223,8 @@ const QString& DbService::handle() const {
 void DbService::init() {
     m_db = m_bridge->load(address);
     runSchema();
+    // The upgrade touched every table once; its pages need not stay cached.
+    execute(QStringLiteral("PRAGMA shrink_memory"));
 }
 
 void DbService::runSchema() {

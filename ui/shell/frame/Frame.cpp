@@ -20,6 +20,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace brevaro::shell {
 
 namespace {
@@ -32,6 +36,15 @@ void removeAndDeleteLater(QWidget* widget) {
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
+}
+
+// A screen that is gone leaves its many small blocks free between the ones
+// that stay (font and style caches); without this the allocator keeps their
+// pages. It costs well under a millisecond per route.
+void releaseFreedHeap() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -221,8 +234,10 @@ void Frame::replaceScreen(const Route& route, HomeKind kind) {
     if (key == m_screenKey && m_screen)
         return;
     m_screenKey = key;
-    if (m_screen)
+    if (m_screen) {
+        connect(m_screen, &QObject::destroyed, this, &releaseFreedHeap);
         removeAndDeleteLater(m_screen);
+    }
     m_screen = buildScreen(route, kind);
     m_screenLayout->addWidget(m_screen);
     m_screen->show();
