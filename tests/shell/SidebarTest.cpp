@@ -4,6 +4,7 @@
 #include "ui/runtime/testing/FakeNetworkFlag.h"
 #include "ui/shell/frame/FrameServices.h"
 #include "ui/shell/frame/Menu.h"
+#include "ui/shell/frame/MenuButtons.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -221,6 +222,25 @@ TEST(SidebarMenu, FoldingIsKeptAcrossReloads) {
     QTest::mouseClick(menuContent(bar)->findChild<SectionTitle*>(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(menuLines(bar).size(), 8);
+}
+
+// The menu's font comes from the style sheet in pixels; a badge sized from
+// its point size (-1 then) fell to the smallest size whatever the label's.
+TEST(SidebarMenu, OfflineBadgeIsALittleSmallerThanItsLabelInTheLabelsUnit) {
+    QFont pixels;
+    pixels.setPixelSize(13);
+    EXPECT_EQ(MenuEntry::badgeFont(pixels).pixelSize(), 10);
+    QFont points;
+    points.setPointSizeF(11);
+    EXPECT_DOUBLE_EQ(MenuEntry::badgeFont(points).pointSizeF(), 8.5);
+    EXPECT_EQ(MenuEntry::badgeFont(pixels).weight(), QFont::DemiBold);
+
+    MenuEntry entry(QStringLiteral("Marketing"), QString());
+    entry.ensurePolished();
+    const QFont label = entry.font();
+    const QFont badge = MenuEntry::badgeFont(label);
+    EXPECT_LT(QFontInfo(badge).pixelSize(), QFontInfo(label).pixelSize());
+    EXPECT_GE(QFontInfo(badge).pixelSize(), QFontInfo(label).pixelSize() - 4);
 }
 
 TEST(SidebarMenu, WebOnlyItemsNeedTheNetwork) {

@@ -23,6 +23,17 @@ constexpr int kIconPx = 18;
 
 } // namespace
 
+QFont MenuEntry::badgeFont(const QFont& label) {
+    QFont badge = label;
+    // The style sheet sizes the menu's font in pixels, where pointSizeF is -1.
+    if (label.pixelSize() > 0)
+        badge.setPixelSize(qMax(8, label.pixelSize() - 3));
+    else
+        badge.setPointSizeF(qMax(6.0, label.pointSizeF() - 2.5));
+    badge.setWeight(QFont::DemiBold);
+    return badge;
+}
+
 MenuEntry::MenuEntry(const QString& label, const QString& iconPath, QWidget* parent)
     : QAbstractButton(parent)
     , m_iconPath(iconPath) {
@@ -113,9 +124,7 @@ void MenuEntry::paintEvent(QPaintEvent*) {
 
     int right = int(r.right()) - 8;
     if (!m_usable) {
-        QFont badgeFont = font();
-        badgeFont.setPointSizeF(qMax(6.0, font().pointSizeF() - 2.5));
-        badgeFont.setWeight(QFont::DemiBold);
+        const QFont badgeFont = MenuEntry::badgeFont(font());
         const QString badge = QStringLiteral("hors ligne");
         const int bw = QFontMetrics(badgeFont).horizontalAdvance(badge) + 10;
         const QRectF br(right - bw, (height() - 16) / 2.0, bw, 16);

@@ -16,6 +16,9 @@ public:
     void setUsable(bool usable);
     bool isUsable() const { return m_usable; }
     QSize sizeHint() const override;
+    // The "hors ligne" badge's font: a little smaller than the label's, in
+    // the unit the label's font is sized in.
+    static QFont badgeFont(const QFont& label);
 
 protected:
     void paintEvent(QPaintEvent*) override;
