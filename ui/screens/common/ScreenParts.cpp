@@ -27,6 +27,12 @@ bool rowFlag(const host::RowSet::Row& row, int column) {
     return row.integer(column) != 0;
 }
 
+std::optional<QString> firstRowText(const host::RowSet& rows, QLatin1StringView column) {
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rowText(rows[0], rows.column(column));
+}
+
 QJsonValue orNull(const std::optional<QString>& value) {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }

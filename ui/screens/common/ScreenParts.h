@@ -28,6 +28,9 @@ QLabel* cardLine(const QString& text, const char* kitRole);
 // as ""), or a 0/1 flag.
 QString rowText(const host::RowSet::Row& row, int column);
 bool rowFlag(const host::RowSet::Row& row, int column);
+// The named column of a read's first row as rowText reads it; nothing when
+// the read found no row.
+std::optional<QString> firstRowText(const host::RowSet& rows, QLatin1StringView column);
 // A value that may be absent, as a bound parameter or a payload value.
 QJsonValue orNull(const std::optional<QString>& value);
 

@@ -76,9 +76,9 @@ const QList<QPair<QString, QString>>& audiences() {
 
 // Ties keep the order the rows were written in.
 QList<SchoolEvent> readEvents(const store::DbService& db) {
-    const host::RowSet rows = db.read(
-        QStringLiteral("SELECT id, title, type, date_start, date_end, description, lieu, is_synced FROM school_events "
-                       "ORDER BY date_start ASC, rowid ASC"));
+    const host::RowSet rows = db.read(QStringLiteral(
+        "SELECT id, title, type, date_start, date_end, description, lieu, is_synced FROM school_events "
+        "ORDER BY date_start ASC, rowid ASC"));
     const int id = rows.column("id"_L1), title = rows.column("title"_L1), type = rows.column("type"_L1),
               start = rows.column("date_start"_L1), end = rows.column("date_end"_L1),
               description = rows.column("description"_L1), place = rows.column("lieu"_L1),
@@ -109,17 +109,17 @@ QString createEvent(sync::SyncEngine& engine, const NewEvent& e) {
 // Newest publication first; for one date, the newest written first, even
 // within the second that created_at keeps.
 QList<Announcement> readAnnouncements(const store::DbService& db) {
-    const host::RowSet rows = db.read(
-        QStringLiteral("SELECT id, titre, contenu, type, audience, date_publication, is_synced FROM offline_annonces "
-                       "ORDER BY date_publication DESC, created_at DESC, rowid DESC"));
+    const host::RowSet rows = db.read(QStringLiteral(
+        "SELECT id, titre, contenu, type, audience, date_publication, is_synced FROM offline_annonces "
+        "ORDER BY date_publication DESC, created_at DESC, rowid DESC"));
     const int id = rows.column("id"_L1), title = rows.column("titre"_L1), content = rows.column("contenu"_L1),
               type = rows.column("type"_L1), audience = rows.column("audience"_L1),
               published = rows.column("date_publication"_L1), synced = rows.column("is_synced"_L1);
     QList<Announcement> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({rowText(r, id), rowText(r, title), rowText(r, content), rowText(r, type), rowText(r, audience),
-                    rowText(r, published), rowFlag(r, synced)});
+        out.append({rowText(r, id), rowText(r, title), rowText(r, content), rowText(r, type),
+                    rowText(r, audience), rowText(r, published), rowFlag(r, synced)});
     return out;
 }
 
@@ -138,8 +138,8 @@ QString createAnnouncement(sync::SyncEngine& engine, const NewAnnouncement& a) {
 }
 
 QList<Employee> readEmployees(const store::DbService& db) {
-    const host::RowSet rows = db.read(
-        QStringLiteral("SELECT id, first_name, last_name, role FROM employees ORDER BY last_name ASC, rowid ASC"));
+    const host::RowSet rows = db.read(QStringLiteral(
+        "SELECT id, first_name, last_name, role FROM employees ORDER BY last_name ASC, rowid ASC"));
     const int id = rows.column("id"_L1), firstName = rows.column("first_name"_L1),
               lastName = rows.column("last_name"_L1), role = rows.column("role"_L1);
     QList<Employee> out;
@@ -160,8 +160,8 @@ QList<GrantedDelegation> readDelegations(const store::DbService& db) {
     QList<GrantedDelegation> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({rowText(r, id), rowText(r, employee), rowText(r, kind), rowText(r, start), rowText(r, end),
-                    rowFlag(r, synced)});
+        out.append({rowText(r, id), rowText(r, employee), rowText(r, kind), rowText(r, start),
+                    rowText(r, end), rowFlag(r, synced)});
     return out;
 }
 

@@ -12,6 +12,7 @@
 namespace brevaro::screens::school {
 
 using namespace Qt::StringLiterals;
+using common::firstRowText;
 using common::rowText;
 
 const QList<AttendanceStatus>& attendanceStatuses() {
@@ -69,13 +70,6 @@ QList<SchoolClass> classesOf(const host::RowSet& rows) {
         classes.append({rowText(row, id), rowText(row, name)});
     return classes;
 }
-
-// The first row's column, or nothing when the read found no row.
-std::optional<QString> firstText(const host::RowSet& rows, QLatin1StringView column) {
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rowText(rows[0], rows.column(column));
-}
 } // namespace
 
 QList<SchoolClass> AttendanceStore::classes() const {
@@ -83,7 +77,7 @@ QList<SchoolClass> AttendanceStore::classes() const {
 }
 
 std::optional<QString> AttendanceStore::className(const QString& classId) const {
-    return firstText(m_db.read(sql::className, QJsonArray{classId}), "name"_L1);
+    return firstRowText(m_db.read(sql::className, QJsonArray{classId}), "name"_L1);
 }
 
 QList<Student> AttendanceStore::students(const QString& classId) const {
@@ -93,7 +87,8 @@ QList<Student> AttendanceStore::students(const QString& classId) const {
     QList<Student> students;
     students.reserve(rows.size());
     for (const auto row : rows)
-        students.append({rowText(row, id), rowText(row, firstName), rowText(row, lastName), rowText(row, klass)});
+        students.append(
+            {rowText(row, id), rowText(row, firstName), rowText(row, lastName), rowText(row, klass)});
     return students;
 }
 
@@ -142,12 +137,13 @@ QList<Lesson> AttendanceStore::lessons(const QString& classId, const QString& te
 }
 
 std::optional<QString> AttendanceStore::slotLabel(const QString& slotId) const {
-    return firstText(m_db.read(sql::slotLabel, QJsonArray{slotId}), "libelle"_L1);
+    return firstRowText(m_db.read(sql::slotLabel, QJsonArray{slotId}), "libelle"_L1);
 }
 
 QString AttendanceStore::record(sync::SyncEngine& engine, const Mark& mark) const {
-    QString id = firstText(m_db.read(sql::rowId, QJsonArray{mark.studentId, mark.date, mark.slot}), "id"_L1)
-                     .value_or(QString());
+    QString id =
+        firstRowText(m_db.read(sql::rowId, QJsonArray{mark.studentId, mark.date, mark.slot}), "id"_L1)
+            .value_or(QString());
     if (id.isEmpty())
         id = runtime::uuidV4();
     const host::SqlStatement upsert{

@@ -60,10 +60,9 @@ QList<SchoolClass> readClasses(const store::DbService& db) {
 }
 
 QList<Pupil> readPupilsOfClass(const store::DbService& db, const QString& classId) {
-    return pupils(
-        db.read(QStringLiteral("SELECT id, first_name, last_name FROM students WHERE class_id = $1 "
-                                 "ORDER BY last_name ASC, first_name ASC"),
-                  QJsonArray{classId}));
+    return pupils(db.read(QStringLiteral("SELECT id, first_name, last_name FROM students WHERE class_id = $1 "
+                                         "ORDER BY last_name ASC, first_name ASC"),
+                          QJsonArray{classId}));
 }
 
 QList<Pupil> readAllPupils(const store::DbService& db) {
@@ -73,15 +72,15 @@ QList<Pupil> readAllPupils(const store::DbService& db) {
 
 RollState readMeals(const store::DbService& db, const QString& date) {
     return rollOf(db.read(QStringLiteral("SELECT student_id, a_mange FROM offline_cantine_pointages "
-                                           "WHERE date_repas = $1 ORDER BY rowid"),
-                            QJsonArray{date}),
+                                         "WHERE date_repas = $1 ORDER BY rowid"),
+                          QJsonArray{date}),
                   "a_mange"_L1);
 }
 
 RollState readRides(const store::DbService& db, const QString& date, const QString& trip) {
     return rollOf(db.read(QStringLiteral("SELECT student_id, est_present FROM offline_transport_pointages "
-                                           "WHERE date_trajet = $1 AND type_trajet = $2 ORDER BY rowid"),
-                            QJsonArray{date, trip}),
+                                         "WHERE date_trajet = $1 AND type_trajet = $2 ORDER BY rowid"),
+                          QJsonArray{date, trip}),
                   "est_present"_L1);
 }
 
@@ -114,10 +113,11 @@ QString recordRide(sync::SyncEngine& engine, const RideTap& tap) {
 }
 
 QList<Loan> readLoans(const store::DbService& db) {
-    const host::RowSet rows = db.read(QStringLiteral(
-        "SELECT l.id, s.last_name || ' ' || s.first_name AS student_name, l.titre_livre, l.code_isbn_ou_cote, "
-        "l.date_emprunt, l.date_retour_prevue, l.statut, l.is_synced FROM offline_book_loans l "
-        "JOIN students s ON s.id = l.student_id ORDER BY l.created_at DESC, l.rowid DESC"));
+    const host::RowSet rows = db.read(
+        QStringLiteral("SELECT l.id, s.last_name || ' ' || s.first_name AS student_name, l.titre_livre, "
+                       "l.code_isbn_ou_cote, l.date_emprunt, l.date_retour_prevue, l.statut, l.is_synced "
+                       "FROM offline_book_loans l JOIN students s ON s.id = l.student_id "
+                       "ORDER BY l.created_at DESC, l.rowid DESC"));
     const int id = rows.column("id"_L1), student = rows.column("student_name"_L1),
               title = rows.column("titre_livre"_L1), code = rows.column("code_isbn_ou_cote"_L1),
               borrowed = rows.column("date_emprunt"_L1), due = rows.column("date_retour_prevue"_L1),
@@ -125,8 +125,8 @@ QList<Loan> readLoans(const store::DbService& db) {
     QList<Loan> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({rowText(r, id), rowText(r, student), rowText(r, title), rowText(r, code), rowText(r, borrowed),
-                    rowText(r, due), rowText(r, status), rowFlag(r, synced)});
+        out.append({rowText(r, id), rowText(r, student), rowText(r, title), rowText(r, code),
+                    rowText(r, borrowed), rowText(r, due), rowText(r, status), rowFlag(r, synced)});
     return out;
 }
 
@@ -153,10 +153,10 @@ void markReturned(const store::DbService& db, const QString& loanId, const QStri
 }
 
 QList<SupplyItem> readSupplies(const store::DbService& db, const QString& classId) {
-    const host::RowSet rows =
-        db.read(QStringLiteral("SELECT id, libelle, quantite_recommandee, est_obligatoire FROM school_supplies "
-                               "WHERE class_id = $1 ORDER BY libelle ASC"),
-                QJsonArray{classId});
+    const host::RowSet rows = db.read(
+        QStringLiteral("SELECT id, libelle, quantite_recommandee, est_obligatoire FROM school_supplies "
+                       "WHERE class_id = $1 ORDER BY libelle ASC"),
+        QJsonArray{classId});
     const int id = rows.column("id"_L1), label = rows.column("libelle"_L1),
               quantity = rows.column("quantite_recommandee"_L1), required = rows.column("est_obligatoire"_L1);
     QList<SupplyItem> out;

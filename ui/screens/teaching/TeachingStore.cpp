@@ -311,8 +311,8 @@ QList<SheetStudent> TeachingStore::sheetStudents(const QString& classId) const {
     QList<SheetStudent> students;
     students.reserve(rows.size());
     for (const auto row : rows) {
-        students.append({int(students.size()) + 1, rowText(row, id), rowText(row, firstName), rowText(row, lastName),
-                         optionalNumber(row, average), row.integer(absences)});
+        students.append({int(students.size()) + 1, rowText(row, id), rowText(row, firstName),
+                         rowText(row, lastName), optionalNumber(row, average), row.integer(absences)});
     }
     return students;
 }
@@ -349,9 +349,10 @@ QHash<QString, double> TeachingStore::gradesOf(const QString& subject, const QSt
 }
 
 QString TeachingStore::recordGrade(sync::SyncEngine& engine, const Grade& grade) const {
-    const host::RowSet existing =
-        m_db.read(sql::gradeRowId.text(), QJsonArray{grade.studentId, grade.subject, grade.date});
-    QString id = existing.isEmpty() ? QString() : rowText(existing[0], existing.column("id"_L1));
+    QString id = common::firstRowText(m_db.read(sql::gradeRowId.text(),
+                                                QJsonArray{grade.studentId, grade.subject, grade.date}),
+                                      "id"_L1)
+                     .value_or(QString());
     if (id.isEmpty())
         id = runtime::uuidV4();
     common::writeRecord(
@@ -385,9 +386,9 @@ QList<RecentLesson> TeachingStore::recentLessons() const {
     QList<RecentLesson> lessons;
     lessons.reserve(rows.size());
     for (const auto row : rows) {
-        lessons.append({rowText(row, className), rowText(row, date), rowText(row, subject), rowText(row, title),
-                        rowText(row, content), rowText(row, homework), rowText(row, dueDate),
-                        rowFlag(row, synced)});
+        lessons.append({rowText(row, className), rowText(row, date), rowText(row, subject),
+                        rowText(row, title), rowText(row, content), rowText(row, homework),
+                        rowText(row, dueDate), rowFlag(row, synced)});
     }
     return lessons;
 }
@@ -412,8 +413,8 @@ QList<RecentExamResult> TeachingStore::recentExamResults() const {
     QList<RecentExamResult> results;
     results.reserve(rows.size());
     for (const auto row : rows) {
-        results.append(
-            {rowText(row, student), rowText(row, type), row.real(score), rowText(row, mention), rowFlag(row, synced)});
+        results.append({rowText(row, student), rowText(row, type), row.real(score), rowText(row, mention),
+                        rowFlag(row, synced)});
     }
     return results;
 }
@@ -465,12 +466,13 @@ QString TeachingStore::recordCouncil(sync::SyncEngine& engine, const Council& co
 QList<RecentCouncil> TeachingStore::recentCouncils() const {
     const host::RowSet rows = m_db.read(sql::recentCouncils.text());
     const int className = rows.column("class_name"_L1), date = rows.column("date_conseil"_L1),
-              place = rows.column("lieu"_L1), status = rows.column("statut"_L1), synced = rows.column("is_synced"_L1);
+              place = rows.column("lieu"_L1), status = rows.column("statut"_L1),
+              synced = rows.column("is_synced"_L1);
     QList<RecentCouncil> councils;
     councils.reserve(rows.size());
     for (const auto row : rows) {
-        councils.append(
-            {rowText(row, className), rowText(row, date), rowText(row, place), rowText(row, status), rowFlag(row, synced)});
+        councils.append({rowText(row, className), rowText(row, date), rowText(row, place),
+                         rowText(row, status), rowFlag(row, synced)});
     }
     return councils;
 }

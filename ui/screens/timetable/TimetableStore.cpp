@@ -201,13 +201,14 @@ std::optional<Session> TimetableStore::session(const QString& id) const {
 
 QList<TimeSlot> TimetableStore::timeSlots() const {
     const host::RowSet rows = m_db.read(sql::timeSlots);
-    const int id = rows.column("id"_L1), label = rows.column("libelle"_L1), start = rows.column("heure_debut"_L1),
-              end = rows.column("heure_fin"_L1), kind = rows.column("type"_L1);
+    const int id = rows.column("id"_L1), label = rows.column("libelle"_L1),
+              start = rows.column("heure_debut"_L1), end = rows.column("heure_fin"_L1),
+              kind = rows.column("type"_L1);
     QList<TimeSlot> out;
     out.reserve(rows.size());
     for (const auto row : rows)
-        out.append({rowText(row, id), rowText(row, label), rowText(row, start).left(5), rowText(row, end).left(5),
-                    rowText(row, kind)});
+        out.append({rowText(row, id), rowText(row, label), rowText(row, start).left(5),
+                    rowText(row, end).left(5), rowText(row, kind)});
     return out;
 }
 
@@ -239,13 +240,13 @@ QList<Room> TimetableStore::activeRooms() const {
 
 QList<Named> TimetableStore::subjects() const {
     const host::RowSet rows = m_db.read(sql::subjects);
-    const int id = rows.column("id"_L1), name = rows.column("nom"_L1), codeColumn = rows.column("code"_L1);
+    const int id = rows.column("id"_L1), nameColumn = rows.column("nom"_L1),
+              codeColumn = rows.column("code"_L1);
     QList<Named> out;
     out.reserve(rows.size());
     for (const auto row : rows) {
-        const QString code = rowText(row, codeColumn);
-        out.append({rowText(row, id), code.isEmpty() ? rowText(row, name)
-                                                     : rowText(row, name) + QStringLiteral(" (") + code + ')'});
+        const QString name = rowText(row, nameColumn), code = rowText(row, codeColumn);
+        out.append({rowText(row, id), code.isEmpty() ? name : name + QStringLiteral(" (") + code + ')'});
     }
     return out;
 }
@@ -261,8 +262,7 @@ QList<Named> TimetableStore::teachers() const {
 }
 
 QString TimetableStore::schoolYear() const {
-    const host::RowSet rows = m_db.read(sql::schoolYear);
-    return rows.isEmpty() ? QString() : rowText(rows[0], rows.column("value"_L1));
+    return common::firstRowText(m_db.read(sql::schoolYear), "value"_L1).value_or(QString());
 }
 
 QList<Layout> TimetableStore::layouts() const {
