@@ -141,9 +141,8 @@ std::optional<QString> AttendanceStore::slotLabel(const QString& slotId) const {
 }
 
 QString AttendanceStore::record(sync::SyncEngine& engine, const Mark& mark) const {
-    QString id =
-        firstRowText(m_db.read(sql::rowId, QJsonArray{mark.studentId, mark.date, mark.slot}), "id"_L1)
-            .value_or(QString());
+    const host::RowSet existing = m_db.read(sql::rowId, QJsonArray{mark.studentId, mark.date, mark.slot});
+    QString id = firstRowText(existing, "id"_L1).value_or(QString());
     if (id.isEmpty())
         id = runtime::uuidV4();
     const host::SqlStatement upsert{

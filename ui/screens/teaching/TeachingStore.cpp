@@ -349,10 +349,9 @@ QHash<QString, double> TeachingStore::gradesOf(const QString& subject, const QSt
 }
 
 QString TeachingStore::recordGrade(sync::SyncEngine& engine, const Grade& grade) const {
-    QString id = common::firstRowText(m_db.read(sql::gradeRowId.text(),
-                                                QJsonArray{grade.studentId, grade.subject, grade.date}),
-                                      "id"_L1)
-                     .value_or(QString());
+    const host::RowSet existing =
+        m_db.read(sql::gradeRowId.text(), QJsonArray{grade.studentId, grade.subject, grade.date});
+    QString id = common::firstRowText(existing, "id"_L1).value_or(QString());
     if (id.isEmpty())
         id = runtime::uuidV4();
     common::writeRecord(
