@@ -113,14 +113,15 @@ void BM_OpenSheetRawTable(benchmark::State& state) {
     }
 }
 
-// The sheet's statements through the database service, without widgets: the
-// split between the store and building the rows.
+// The sheet's reads through its store on the database service, without
+// widgets: the split between the store and building the rows.
 void BM_OpenSheetService(benchmark::State& state) {
     ScreenFixture f(seedStatements());
+    const screens::school::AttendanceStore store(f.db);
     for (auto _ : state) {
-        f.db.select(sql::className, {kClass});
-        const auto students = f.db.select(sql::students, {kClass});
-        const auto marks = f.db.select(sql::marks, {kDate, kClass, screens::school::kWholeDay});
+        benchmark::DoNotOptimize(store.className(kClass));
+        const auto students = store.students(kClass);
+        const auto marks = store.marks(kClass, kDate);
         if (students.size() != kClassSize)
             state.SkipWithError("class not found");
         benchmark::DoNotOptimize(marks);
@@ -183,6 +184,6 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"Opening the sheet of a 60-student class", "BM_OpenSheetScreen", "BM_OpenSheetRawTable"},
          {"Opening the sheet, against the raw statements alone", "BM_OpenSheetScreen", "BM_OpenSheetRaw"},
-         {"The sheet's statements through the database service", "BM_OpenSheetService", "BM_OpenSheetRaw"},
+         {"The sheet's reads through its store", "BM_OpenSheetService", "BM_OpenSheetRaw"},
          {"Recording one mark", "BM_MarkScreen", "BM_MarkRaw"}});
 }

@@ -3,7 +3,6 @@
 #include "ui/kit/Style.h"
 #include "ui/runtime/Clock.h"
 #include "ui/runtime/French.h"
-#include "ui/runtime/JsonText.h"
 #include "ui/shell/AppContext.h"
 
 #include <QDate>
@@ -20,12 +19,18 @@ QLabel* cardLine(const QString& text, const char* kitRole) {
     return label;
 }
 
-QString rowText(const QJsonObject& row, const char* column) {
-    return runtime::idText(row.value(QLatin1String(column))).value_or(QString());
+QString rowText(const host::RowSet::Row& row, int column) {
+    return row.id(column).value_or(QString());
 }
 
-bool rowFlag(const QJsonObject& row, const char* column) {
-    return row.value(QLatin1String(column)).toInt() != 0;
+bool rowFlag(const host::RowSet::Row& row, int column) {
+    return row.integer(column) != 0;
+}
+
+std::optional<QString> firstRowText(const host::RowSet& rows, QLatin1StringView column) {
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rowText(rows[0], rows.column(column));
 }
 
 QJsonValue orNull(const std::optional<QString>& value) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include "host/api/RowSet.h"
+
 #include <QJsonValue>
 #include <QString>
 #include <optional>
@@ -25,8 +26,11 @@ QLabel* cardLine(const QString& text, const char* kitRole);
 
 // A column of a row read from the store: text (numbers as whole digits, null
 // as ""), or a 0/1 flag.
-QString rowText(const QJsonObject& row, const char* column);
-bool rowFlag(const QJsonObject& row, const char* column);
+QString rowText(const host::RowSet::Row& row, int column);
+bool rowFlag(const host::RowSet::Row& row, int column);
+// The named column of a read's first row as rowText reads it; nothing when
+// the read found no row.
+std::optional<QString> firstRowText(const host::RowSet& rows, QLatin1StringView column);
 // A value that may be absent, as a bound parameter or a payload value.
 QJsonValue orNull(const std::optional<QString>& value);
 

@@ -40,6 +40,10 @@ const QString kAbsentToday =
 const QString kPendingChanges =
     QStringLiteral("SELECT COUNT(*) as count FROM offline_mutations WHERE status = $1");
 
+qint64 countOf(const host::RowSet& rows) {
+    return rows.isEmpty() ? 0 : rows[0].integer(rows.column(QLatin1StringView("count")));
+}
+
 } // namespace
 
 StaffHome::StaffHome(Kind kind, shell::AppContext& context, const QList<shell::PlacedCard>& cards,
@@ -125,13 +129,11 @@ QCoro::Task<> StaffHome::load() {
         throw host::HostError(QStringLiteral("base de données locale indisponible"));
     const QString today =
         m_app.clock ? m_app.clock->today() : QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
-    const QList<QJsonObject> absent =
-        m_app.db->select(kAbsentToday, QJsonArray{today, QStringLiteral("absent")});
-    const QList<QJsonObject> pending =
-        m_app.db->select(kPendingChanges, QJsonArray{QStringLiteral("PENDING")});
+    const host::RowSet absent = m_app.db->read(kAbsentToday, QJsonArray{today, QStringLiteral("absent")});
+    const host::RowSet pending = m_app.db->read(kPendingChanges, QJsonArray{QStringLiteral("PENDING")});
     // Both reads succeeded: only then do the shown values change.
-    m_absences = absent.isEmpty() ? 0 : absent.first().value(QLatin1String("count")).toInteger();
-    m_pending = pending.isEmpty() ? 0 : pending.first().value(QLatin1String("count")).toInteger();
+    m_absences = countOf(absent);
+    m_pending = countOf(pending);
     showCounts();
     banner()->clear();
     co_return;

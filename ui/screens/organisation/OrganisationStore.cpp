@@ -8,6 +8,7 @@
 
 namespace brevaro::screens::organisation {
 
+using namespace Qt::StringLiterals;
 using common::orNull;
 using common::rowFlag;
 using common::rowText;
@@ -75,13 +76,18 @@ const QList<QPair<QString, QString>>& audiences() {
 
 // Ties keep the order the rows were written in.
 QList<SchoolEvent> readEvents(const store::DbService& db) {
+    const host::RowSet rows = db.read(QStringLiteral(
+        "SELECT id, title, type, date_start, date_end, description, lieu, is_synced FROM school_events "
+        "ORDER BY date_start ASC, rowid ASC"));
+    const int id = rows.column("id"_L1), title = rows.column("title"_L1), type = rows.column("type"_L1),
+              start = rows.column("date_start"_L1), end = rows.column("date_end"_L1),
+              description = rows.column("description"_L1), place = rows.column("lieu"_L1),
+              synced = rows.column("is_synced"_L1);
     QList<SchoolEvent> out;
-    for (const QJsonObject& r : db.select(QStringLiteral(
-             "SELECT id, title, type, date_start, date_end, description, lieu, is_synced FROM school_events "
-             "ORDER BY date_start ASC, rowid ASC")))
-        out.append({rowText(r, "id"), rowText(r, "title"), rowText(r, "type"), rowText(r, "date_start"),
-                    rowText(r, "date_end"), rowText(r, "description"), rowText(r, "lieu"),
-                    rowFlag(r, "is_synced")});
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({rowText(r, id), rowText(r, title), rowText(r, type), rowText(r, start), rowText(r, end),
+                    rowText(r, description), rowText(r, place), rowFlag(r, synced)});
     return out;
 }
 
@@ -103,12 +109,17 @@ QString createEvent(sync::SyncEngine& engine, const NewEvent& e) {
 // Newest publication first; for one date, the newest written first, even
 // within the second that created_at keeps.
 QList<Announcement> readAnnouncements(const store::DbService& db) {
+    const host::RowSet rows = db.read(QStringLiteral(
+        "SELECT id, titre, contenu, type, audience, date_publication, is_synced FROM offline_annonces "
+        "ORDER BY date_publication DESC, created_at DESC, rowid DESC"));
+    const int id = rows.column("id"_L1), title = rows.column("titre"_L1), content = rows.column("contenu"_L1),
+              type = rows.column("type"_L1), audience = rows.column("audience"_L1),
+              published = rows.column("date_publication"_L1), synced = rows.column("is_synced"_L1);
     QList<Announcement> out;
-    for (const QJsonObject& r : db.select(QStringLiteral(
-             "SELECT id, titre, contenu, type, audience, date_publication, is_synced FROM offline_annonces "
-             "ORDER BY date_publication DESC, created_at DESC, rowid DESC")))
-        out.append({rowText(r, "id"), rowText(r, "titre"), rowText(r, "contenu"), rowText(r, "type"),
-                    rowText(r, "audience"), rowText(r, "date_publication"), rowFlag(r, "is_synced")});
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({rowText(r, id), rowText(r, title), rowText(r, content), rowText(r, type),
+                    rowText(r, audience), rowText(r, published), rowFlag(r, synced)});
     return out;
 }
 
@@ -127,23 +138,30 @@ QString createAnnouncement(sync::SyncEngine& engine, const NewAnnouncement& a) {
 }
 
 QList<Employee> readEmployees(const store::DbService& db) {
+    const host::RowSet rows = db.read(QStringLiteral(
+        "SELECT id, first_name, last_name, role FROM employees ORDER BY last_name ASC, rowid ASC"));
+    const int id = rows.column("id"_L1), firstName = rows.column("first_name"_L1),
+              lastName = rows.column("last_name"_L1), role = rows.column("role"_L1);
     QList<Employee> out;
-    for (const QJsonObject& r : db.select(QStringLiteral(
-             "SELECT id, first_name, last_name, role FROM employees ORDER BY last_name ASC, rowid ASC")))
-        out.append({rowText(r, "id"), rowText(r, "first_name"), rowText(r, "last_name"),
-                    rowText(r, "role").trimmed()});
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({rowText(r, id), rowText(r, firstName), rowText(r, lastName), rowText(r, role).trimmed()});
     return out;
 }
 
 QList<GrantedDelegation> readDelegations(const store::DbService& db) {
+    const host::RowSet rows = db.read(QStringLiteral(
+        "SELECT d.id, e.last_name || ' ' || e.first_name AS employee_name, d.type_delegation, d.date_debut, "
+        "d.date_fin, d.is_synced FROM offline_delegations d JOIN employees e ON e.id = d.employee_id "
+        "ORDER BY d.created_at DESC, d.rowid DESC"));
+    const int id = rows.column("id"_L1), employee = rows.column("employee_name"_L1),
+              kind = rows.column("type_delegation"_L1), start = rows.column("date_debut"_L1),
+              end = rows.column("date_fin"_L1), synced = rows.column("is_synced"_L1);
     QList<GrantedDelegation> out;
-    for (const QJsonObject& r : db.select(QStringLiteral(
-             "SELECT d.id, e.last_name || ' ' || e.first_name AS employee_name, d.type_delegation, "
-             "d.date_debut, "
-             "d.date_fin, d.is_synced FROM offline_delegations d JOIN employees e ON e.id = d.employee_id "
-             "ORDER BY d.created_at DESC, d.rowid DESC")))
-        out.append({rowText(r, "id"), rowText(r, "employee_name"), rowText(r, "type_delegation"),
-                    rowText(r, "date_debut"), rowText(r, "date_fin"), rowFlag(r, "is_synced")});
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({rowText(r, id), rowText(r, employee), rowText(r, kind), rowText(r, start),
+                    rowText(r, end), rowFlag(r, synced)});
     return out;
 }
 

@@ -3,13 +3,17 @@
 #include "ui/kit/Fields.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/Ids.h"
-#include "ui/runtime/JsonText.h"
+#include "ui/screens/common/ScreenParts.h"
 #include "ui/store/DbService.h"
 #include "ui/sync/SyncEngine.h"
 
 #include <QDate>
 
 namespace brevaro::screens::school {
+
+using namespace Qt::StringLiterals;
+using common::firstRowText;
+using common::rowText;
 
 const QList<AttendanceStatus>& attendanceStatuses() {
     static const QList<AttendanceStatus> statuses{
@@ -57,64 +61,74 @@ QJsonObject markPayload(const Mark& mark) {
 }
 
 namespace {
-QString text(const QJsonObject& row, const char* key) {
-    return runtime::idText(row.value(QLatin1String(key))).value_or(QString());
+// A class's id and name, as the class lists read them.
+QList<SchoolClass> classesOf(const host::RowSet& rows) {
+    const int id = rows.column("id"_L1), name = rows.column("name"_L1);
+    QList<SchoolClass> classes;
+    classes.reserve(rows.size());
+    for (const auto row : rows)
+        classes.append({rowText(row, id), rowText(row, name)});
+    return classes;
 }
 } // namespace
 
 QList<SchoolClass> AttendanceStore::classes() const {
-    QList<SchoolClass> classes;
-    for (const QJsonObject& row : m_db.select(sql::classList))
-        classes.append({text(row, "id"), text(row, "name")});
-    return classes;
+    return classesOf(m_db.read(sql::classList));
 }
 
 std::optional<QString> AttendanceStore::className(const QString& classId) const {
-    const QList<QJsonObject> rows = m_db.select(sql::className, QJsonArray{classId});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return text(rows.first(), "name");
+    return firstRowText(m_db.read(sql::className, QJsonArray{classId}), "name"_L1);
 }
 
 QList<Student> AttendanceStore::students(const QString& classId) const {
+    const host::RowSet rows = m_db.read(sql::students, QJsonArray{classId});
+    const int id = rows.column("id"_L1), firstName = rows.column("first_name"_L1),
+              lastName = rows.column("last_name"_L1), klass = rows.column("class_id"_L1);
     QList<Student> students;
-    for (const QJsonObject& row : m_db.select(sql::students, QJsonArray{classId}))
+    students.reserve(rows.size());
+    for (const auto row : rows)
         students.append(
-            {text(row, "id"), text(row, "first_name"), text(row, "last_name"), text(row, "class_id")});
+            {rowText(row, id), rowText(row, firstName), rowText(row, lastName), rowText(row, klass)});
     return students;
 }
 
 QList<Mark> AttendanceStore::marks(const QString& classId, const QString& date, const QString& slot) const {
+    const host::RowSet rows = m_db.read(sql::marks, QJsonArray{date, classId, slot});
+    const int student = rows.column("student_id"_L1), status = rows.column("status"_L1);
     QList<Mark> marks;
-    for (const QJsonObject& row : m_db.select(sql::marks, QJsonArray{date, classId, slot}))
-        marks.append({text(row, "student_id"), classId, date, text(row, "status").toLower(), slot});
+    marks.reserve(rows.size());
+    for (const auto row : rows)
+        marks.append({rowText(row, student), classId, date, rowText(row, status).toLower(), slot});
     return marks;
 }
 
 QList<SchoolClass> AttendanceStore::teacherClasses(const QString& teacherId, const QString& weekday) const {
-    QList<SchoolClass> classes;
-    for (const QJsonObject& row : m_db.select(sql::teacherClasses, QJsonArray{teacherId, weekday}))
-        classes.append({text(row, "id"), text(row, "name")});
-    return classes;
+    return classesOf(m_db.read(sql::teacherClasses, QJsonArray{teacherId, weekday}));
 }
 
 QList<Lesson> AttendanceStore::lessons(const QString& classId, const QString& teacherId,
                                        const QString& date) const {
+    const host::RowSet rows = m_db.read(sql::teacherLessons, QJsonArray{classId, teacherId, weekdayOf(date)});
+    const int slot = rows.column("creneau_id"_L1), label = rows.column("libelle"_L1),
+              subject = rows.column("subject_name"_L1), start = rows.column("start_time"_L1),
+              end = rows.column("end_time"_L1);
     QList<Lesson> lessons;
-    for (const QJsonObject& row :
-         m_db.select(sql::teacherLessons, QJsonArray{classId, teacherId, weekdayOf(date)})) {
-        Lesson lesson{.slotId = text(row, "creneau_id"),
-                      .label = text(row, "libelle"),
-                      .subject = text(row, "subject_name"),
-                      .startTime = text(row, "start_time"),
-                      .endTime = text(row, "end_time")};
+    for (const auto row : rows) {
+        Lesson lesson{.slotId = rowText(row, slot),
+                      .label = rowText(row, label),
+                      .subject = rowText(row, subject),
+                      .startTime = rowText(row, start),
+                      .endTime = rowText(row, end)};
         if (lesson.slotId.isEmpty())
             continue;
         if (lesson.label.isEmpty())
             lesson.label = lesson.startTime + QStringLiteral("–") + lesson.endTime;
+        const host::RowSet marks = m_db.read(sql::slotStatuses, QJsonArray{classId, date, lesson.slotId});
+        const int status = marks.column("status"_L1);
         QList<QString> statuses;
-        for (const QJsonObject& mark : m_db.select(sql::slotStatuses, QJsonArray{classId, date, lesson.slotId}))
-            statuses.append(text(mark, "status"));
+        statuses.reserve(marks.size());
+        for (const auto mark : marks)
+            statuses.append(rowText(mark, status));
         lesson.rows = statuses.size();
         lesson.counts = countByCode(statuses);
         lessons.append(lesson);
@@ -123,16 +137,12 @@ QList<Lesson> AttendanceStore::lessons(const QString& classId, const QString& te
 }
 
 std::optional<QString> AttendanceStore::slotLabel(const QString& slotId) const {
-    const QList<QJsonObject> rows = m_db.select(sql::slotLabel, QJsonArray{slotId});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return text(rows.first(), "libelle");
+    return firstRowText(m_db.read(sql::slotLabel, QJsonArray{slotId}), "libelle"_L1);
 }
 
 QString AttendanceStore::record(sync::SyncEngine& engine, const Mark& mark) const {
-    const QList<QJsonObject> existing =
-        m_db.select(sql::rowId, QJsonArray{mark.studentId, mark.date, mark.slot});
-    QString id = existing.isEmpty() ? QString() : text(existing.first(), "id");
+    const host::RowSet existing = m_db.read(sql::rowId, QJsonArray{mark.studentId, mark.date, mark.slot});
+    QString id = firstRowText(existing, "id"_L1).value_or(QString());
     if (id.isEmpty())
         id = runtime::uuidV4();
     const host::SqlStatement upsert{

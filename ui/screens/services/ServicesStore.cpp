@@ -8,25 +8,29 @@
 
 namespace brevaro::screens::services {
 
+using namespace Qt::StringLiterals;
 using common::rowFlag;
 using common::rowText;
 
 namespace {
 
-QList<Pupil> pupils(const QList<QJsonObject>& rows) {
+QList<Pupil> pupils(const host::RowSet& rows) {
+    const int id = rows.column("id"_L1), firstName = rows.column("first_name"_L1),
+              lastName = rows.column("last_name"_L1);
     QList<Pupil> out;
     out.reserve(rows.size());
-    for (const QJsonObject& r : rows)
-        out.append({rowText(r, "id"), rowText(r, "first_name"), rowText(r, "last_name")});
+    for (const auto r : rows)
+        out.append({rowText(r, id), rowText(r, firstName), rowText(r, lastName)});
     return out;
 }
 
 // Rows come in the order they were written, so the latest decides.
-RollState rollOf(const QList<QJsonObject>& rows, const char* column) {
+RollState rollOf(const host::RowSet& rows, QLatin1StringView column) {
+    const int student = rows.column("student_id"_L1), flag = rows.column(column);
     RollState state;
     state.reserve(rows.size());
-    for (const QJsonObject& r : rows)
-        state.insert(rowText(r, "student_id"), rowFlag(r, column));
+    for (const auto r : rows)
+        state.insert(rowText(r, student), rowFlag(r, flag));
     return state;
 }
 
@@ -52,36 +56,32 @@ const QList<QPair<QString, QString>>& trips() {
 }
 
 QList<SchoolClass> readClasses(const store::DbService& db) {
-    QList<SchoolClass> out;
-    for (const QJsonObject& r : db.select(QStringLiteral("SELECT id, name FROM classes ORDER BY name ASC")))
-        out.append({rowText(r, "id"), rowText(r, "name")});
-    return out;
+    return school::AttendanceStore(db).classes();
 }
 
 QList<Pupil> readPupilsOfClass(const store::DbService& db, const QString& classId) {
-    return pupils(
-        db.select(QStringLiteral("SELECT id, first_name, last_name FROM students WHERE class_id = $1 "
-                                 "ORDER BY last_name ASC, first_name ASC"),
-                  QJsonArray{classId}));
+    return pupils(db.read(QStringLiteral("SELECT id, first_name, last_name FROM students WHERE class_id = $1 "
+                                         "ORDER BY last_name ASC, first_name ASC"),
+                          QJsonArray{classId}));
 }
 
 QList<Pupil> readAllPupils(const store::DbService& db) {
-    return pupils(db.select(QStringLiteral(
+    return pupils(db.read(QStringLiteral(
         "SELECT id, first_name, last_name FROM students ORDER BY last_name ASC, first_name ASC")));
 }
 
 RollState readMeals(const store::DbService& db, const QString& date) {
-    return rollOf(db.select(QStringLiteral("SELECT student_id, a_mange FROM offline_cantine_pointages "
-                                           "WHERE date_repas = $1 ORDER BY rowid"),
-                            QJsonArray{date}),
-                  "a_mange");
+    return rollOf(db.read(QStringLiteral("SELECT student_id, a_mange FROM offline_cantine_pointages "
+                                         "WHERE date_repas = $1 ORDER BY rowid"),
+                          QJsonArray{date}),
+                  "a_mange"_L1);
 }
 
 RollState readRides(const store::DbService& db, const QString& date, const QString& trip) {
-    return rollOf(db.select(QStringLiteral("SELECT student_id, est_present FROM offline_transport_pointages "
-                                           "WHERE date_trajet = $1 AND type_trajet = $2 ORDER BY rowid"),
-                            QJsonArray{date, trip}),
-                  "est_present");
+    return rollOf(db.read(QStringLiteral("SELECT student_id, est_present FROM offline_transport_pointages "
+                                         "WHERE date_trajet = $1 AND type_trajet = $2 ORDER BY rowid"),
+                          QJsonArray{date, trip}),
+                  "est_present"_L1);
 }
 
 QString recordMeal(sync::SyncEngine& engine, const MealTap& tap) {
@@ -113,15 +113,20 @@ QString recordRide(sync::SyncEngine& engine, const RideTap& tap) {
 }
 
 QList<Loan> readLoans(const store::DbService& db) {
+    const host::RowSet rows = db.read(
+        QStringLiteral("SELECT l.id, s.last_name || ' ' || s.first_name AS student_name, l.titre_livre, "
+                       "l.code_isbn_ou_cote, l.date_emprunt, l.date_retour_prevue, l.statut, l.is_synced "
+                       "FROM offline_book_loans l JOIN students s ON s.id = l.student_id "
+                       "ORDER BY l.created_at DESC, l.rowid DESC"));
+    const int id = rows.column("id"_L1), student = rows.column("student_name"_L1),
+              title = rows.column("titre_livre"_L1), code = rows.column("code_isbn_ou_cote"_L1),
+              borrowed = rows.column("date_emprunt"_L1), due = rows.column("date_retour_prevue"_L1),
+              status = rows.column("statut"_L1), synced = rows.column("is_synced"_L1);
     QList<Loan> out;
-    for (const QJsonObject& r : db.select(QStringLiteral(
-             "SELECT l.id, s.last_name || ' ' || s.first_name AS student_name, l.titre_livre, "
-             "l.code_isbn_ou_cote, "
-             "l.date_emprunt, l.date_retour_prevue, l.statut, l.is_synced FROM offline_book_loans l "
-             "JOIN students s ON s.id = l.student_id ORDER BY l.created_at DESC, l.rowid DESC")))
-        out.append({rowText(r, "id"), rowText(r, "student_name"), rowText(r, "titre_livre"),
-                    rowText(r, "code_isbn_ou_cote"), rowText(r, "date_emprunt"),
-                    rowText(r, "date_retour_prevue"), rowText(r, "statut"), rowFlag(r, "is_synced")});
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({rowText(r, id), rowText(r, student), rowText(r, title), rowText(r, code),
+                    rowText(r, borrowed), rowText(r, due), rowText(r, status), rowFlag(r, synced)});
     return out;
 }
 
@@ -148,14 +153,16 @@ void markReturned(const store::DbService& db, const QString& loanId, const QStri
 }
 
 QList<SupplyItem> readSupplies(const store::DbService& db, const QString& classId) {
+    const host::RowSet rows = db.read(
+        QStringLiteral("SELECT id, libelle, quantite_recommandee, est_obligatoire FROM school_supplies "
+                       "WHERE class_id = $1 ORDER BY libelle ASC"),
+        QJsonArray{classId});
+    const int id = rows.column("id"_L1), label = rows.column("libelle"_L1),
+              quantity = rows.column("quantite_recommandee"_L1), required = rows.column("est_obligatoire"_L1);
     QList<SupplyItem> out;
-    for (const QJsonObject& r : db.select(
-             QStringLiteral("SELECT id, libelle, quantite_recommandee, est_obligatoire FROM school_supplies "
-                            "WHERE class_id = $1 ORDER BY libelle ASC"),
-             QJsonArray{classId}))
-        out.append({rowText(r, "id"), rowText(r, "libelle"),
-                    r.value(QLatin1String("quantite_recommandee")).toInteger(),
-                    rowFlag(r, "est_obligatoire")});
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({rowText(r, id), rowText(r, label), r.integer(quantity), rowFlag(r, required)});
     return out;
 }
 

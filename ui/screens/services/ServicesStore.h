@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/screens/school/AttendanceStore.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -14,10 +16,7 @@ class SyncEngine;
 
 namespace brevaro::screens::services {
 
-struct SchoolClass {
-    QString id;
-    QString name;
-};
+using school::SchoolClass;
 
 struct Pupil {
     QString id;

@@ -2,7 +2,6 @@
 
 #include "ui/kit/Fields.h"
 #include "ui/runtime/Ids.h"
-#include "ui/runtime/JsonText.h"
 #include "ui/screens/common/RecordWrite.h"
 #include "ui/screens/common/ScreenParts.h"
 #include "ui/store/DbService.h"
@@ -10,6 +9,10 @@
 #include <QRegularExpression>
 
 namespace brevaro::screens::teaching {
+
+using namespace Qt::StringLiterals;
+using common::rowFlag;
+using common::rowText;
 
 const QList<GradeSubject>& gradeSubjects() {
     static const QList<GradeSubject> subjects{
@@ -239,12 +242,12 @@ QJsonValue orNull(const QString& text) {
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
-QString text(const QJsonObject& row, const char* key) {
-    return runtime::idText(row.value(QLatin1String(key))).value_or(QString());
-}
-
-bool flag(const QJsonObject& row, const char* key) {
-    return row.value(QLatin1String(key)).toInt() != 0;
+// A stored number, or nothing for NULL (an average over no row) and text.
+std::optional<double> optionalNumber(const host::RowSet::Row& row, int column) {
+    const host::SqlValue& value = row.value(column);
+    if (std::holds_alternative<qint64>(value) || std::holds_alternative<double>(value))
+        return row.real(column);
+    return std::nullopt;
 }
 
 } // namespace
@@ -280,65 +283,75 @@ QList<Student> TeachingStore::students(const QString& classId) const {
 }
 
 QList<DocumentClass> TeachingStore::documentClasses() const {
+    const host::RowSet rows = m_db.read(sql::documentClasses.text());
+    const int id = rows.column("id"_L1), name = rows.column("name"_L1), year = rows.column("school_year"_L1);
     QList<DocumentClass> classes;
-    for (const QJsonObject& row : m_db.select(sql::documentClasses.text()))
-        classes.append({text(row, "id"), text(row, "name"), text(row, "school_year")});
+    classes.reserve(rows.size());
+    for (const auto row : rows)
+        classes.append({rowText(row, id), rowText(row, name), rowText(row, year)});
     return classes;
 }
 
 QList<Student> TeachingStore::documentStudents(const QString& classId) const {
+    const host::RowSet rows = m_db.read(sql::documentStudents.text(), QJsonArray{classId});
+    const int id = rows.column("id"_L1), firstName = rows.column("first_name"_L1),
+              lastName = rows.column("last_name"_L1);
     QList<Student> students;
-    for (const QJsonObject& row : m_db.select(sql::documentStudents.text(), QJsonArray{classId}))
-        students.append({text(row, "id"), text(row, "first_name"), text(row, "last_name"), classId});
+    students.reserve(rows.size());
+    for (const auto row : rows)
+        students.append({rowText(row, id), rowText(row, firstName), rowText(row, lastName), classId});
     return students;
 }
 
-namespace {
-std::optional<double> optionalNumber(const QJsonValue& value) {
-    return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
-}
-} // namespace
-
 QList<SheetStudent> TeachingStore::sheetStudents(const QString& classId) const {
+    const host::RowSet rows = m_db.read(sql::sheetStudents.text(), QJsonArray{classId});
+    const int id = rows.column("id"_L1), firstName = rows.column("first_name"_L1),
+              lastName = rows.column("last_name"_L1), average = rows.column("avg_grade"_L1),
+              absences = rows.column("absence_count"_L1);
     QList<SheetStudent> students;
-    for (const QJsonObject& row : m_db.select(sql::sheetStudents.text(), QJsonArray{classId})) {
-        students.append({int(students.size()) + 1, text(row, "id"), text(row, "first_name"), text(row, "last_name"),
-                         optionalNumber(row.value(QStringLiteral("avg_grade"))),
-                         qint64(row.value(QStringLiteral("absence_count")).toDouble())});
+    students.reserve(rows.size());
+    for (const auto row : rows) {
+        students.append({int(students.size()) + 1, rowText(row, id), rowText(row, firstName),
+                         rowText(row, lastName), optionalNumber(row, average), row.integer(absences)});
     }
     return students;
 }
 
 ClassFigures TeachingStore::classFigures(const QString& classId) const {
-    const QList<QJsonObject> rows = m_db.select(sql::classFigures.text(), QJsonArray{classId});
+    const host::RowSet rows = m_db.read(sql::classFigures.text(), QJsonArray{classId});
     if (rows.isEmpty())
         return {};
-    const QJsonObject& row = rows.first();
-    return {optionalNumber(row.value(QStringLiteral("average"))), qint64(row.value(QStringLiteral("absences")).toDouble()),
-            qint64(row.value(QStringLiteral("frais_inscription")).toDouble()),
-            qint64(row.value(QStringLiteral("scolarite_annuelle")).toDouble())};
+    const auto row = rows[0];
+    return {optionalNumber(row, rows.column("average"_L1)), row.integer(rows.column("absences"_L1)),
+            qint64(row.real(rows.column("frais_inscription"_L1))),
+            qint64(row.real(rows.column("scolarite_annuelle"_L1)))};
 }
 
 QList<StoredGrade> TeachingStore::gradesOfStudent(const QString& studentId) const {
+    const host::RowSet rows = m_db.read(sql::gradesOfStudent.text(), QJsonArray{studentId});
+    const int subject = rows.column("subject"_L1), score = rows.column("score"_L1),
+              maxScore = rows.column("max_score"_L1), date = rows.column("date"_L1);
     QList<StoredGrade> grades;
-    for (const QJsonObject& row : m_db.select(sql::gradesOfStudent.text(), QJsonArray{studentId})) {
-        grades.append({text(row, "subject"), row.value(QStringLiteral("score")).toDouble(),
-                       row.value(QStringLiteral("max_score")).toDouble(), text(row, "date")});
-    }
+    grades.reserve(rows.size());
+    for (const auto row : rows)
+        grades.append({rowText(row, subject), row.real(score), row.real(maxScore), rowText(row, date)});
     return grades;
 }
 
 QHash<QString, double> TeachingStore::gradesOf(const QString& subject, const QString& date) const {
+    const host::RowSet rows = m_db.read(sql::gradesOfDay.text(), QJsonArray{subject, date});
+    const int student = rows.column("student_id"_L1), score = rows.column("score"_L1);
     QHash<QString, double> scores;
-    for (const QJsonObject& row : m_db.select(sql::gradesOfDay.text(), QJsonArray{subject, date}))
-        scores.insert(text(row, "student_id"), row.value(QStringLiteral("score")).toDouble());
+    scores.reserve(rows.size());
+    for (const auto row : rows)
+        scores.insert(rowText(row, student), row.real(score));
     return scores;
 }
 
 QString TeachingStore::recordGrade(sync::SyncEngine& engine, const Grade& grade) const {
-    const QList<QJsonObject> existing =
-        m_db.select(sql::gradeRowId.text(), QJsonArray{grade.studentId, grade.subject, grade.date});
-    QString id = existing.isEmpty() ? QString() : text(existing.first(), "id");
+    const host::RowSet existing =
+        m_db.read(sql::gradeRowId.text(), QJsonArray{grade.studentId, grade.subject, grade.date});
+    QString id = common::firstRowText(existing, "id"_L1).value_or(QString());
     if (id.isEmpty())
         id = runtime::uuidV4();
     common::writeRecord(
@@ -364,11 +377,17 @@ QString TeachingStore::recordLesson(sync::SyncEngine& engine, const Lesson& less
 }
 
 QList<RecentLesson> TeachingStore::recentLessons() const {
+    const host::RowSet rows = m_db.read(sql::recentLessons.text());
+    const int className = rows.column("class_name"_L1), date = rows.column("date_cours"_L1),
+              subject = rows.column("matiere"_L1), title = rows.column("titre_lecon"_L1),
+              content = rows.column("contenu_seance"_L1), homework = rows.column("devoir_a_faire"_L1),
+              dueDate = rows.column("date_limite_devoir"_L1), synced = rows.column("is_synced"_L1);
     QList<RecentLesson> lessons;
-    for (const QJsonObject& row : m_db.select(sql::recentLessons.text())) {
-        lessons.append({text(row, "class_name"), text(row, "date_cours"), text(row, "matiere"),
-                        text(row, "titre_lecon"), text(row, "contenu_seance"), text(row, "devoir_a_faire"),
-                        text(row, "date_limite_devoir"), flag(row, "is_synced")});
+    lessons.reserve(rows.size());
+    for (const auto row : rows) {
+        lessons.append({rowText(row, className), rowText(row, date), rowText(row, subject),
+                        rowText(row, title), rowText(row, content), rowText(row, homework),
+                        rowText(row, dueDate), rowFlag(row, synced)});
     }
     return lessons;
 }
@@ -386,20 +405,28 @@ void TeachingStore::recordExamSession(shell::AppContext& context, const QList<Ex
 }
 
 QList<RecentExamResult> TeachingStore::recentExamResults() const {
+    const host::RowSet rows = m_db.read(sql::recentExamResults.text());
+    const int student = rows.column("student_name"_L1), type = rows.column("type_examen"_L1),
+              score = rows.column("score"_L1), mention = rows.column("mention"_L1),
+              synced = rows.column("is_synced"_L1);
     QList<RecentExamResult> results;
-    for (const QJsonObject& row : m_db.select(sql::recentExamResults.text())) {
-        results.append({text(row, "student_name"), text(row, "type_examen"), row.value(QStringLiteral("score")).toDouble(),
-                        text(row, "mention"), flag(row, "is_synced")});
+    results.reserve(rows.size());
+    for (const auto row : rows) {
+        results.append({rowText(row, student), rowText(row, type), row.real(score), rowText(row, mention),
+                        rowFlag(row, synced)});
     }
     return results;
 }
 
 QList<Seat> TeachingStore::seatingPlan(const QString& classId) const {
+    const host::RowSet rows = m_db.read(sql::seatingPlan.text(), QJsonArray{classId});
+    const int student = rows.column("student_id"_L1), seatRow = rows.column("row_num"_L1),
+              seatColumn = rows.column("col_num"_L1);
     QList<Seat> seats;
-    for (const QJsonObject& row : m_db.select(sql::seatingPlan.text(), QJsonArray{classId})) {
-        seats.append({text(row, "student_id"), row.value(QStringLiteral("row_num")).toInt(),
-                      row.value(QStringLiteral("col_num")).toInt()});
-    }
+    seats.reserve(rows.size());
+    // The query keeps only rows 0-4 and columns 0-5, so both fit an int.
+    for (const auto row : rows)
+        seats.append({rowText(row, student), int(row.integer(seatRow)), int(row.integer(seatColumn))});
     return seats;
 }
 
@@ -436,10 +463,15 @@ QString TeachingStore::recordCouncil(sync::SyncEngine& engine, const Council& co
 }
 
 QList<RecentCouncil> TeachingStore::recentCouncils() const {
+    const host::RowSet rows = m_db.read(sql::recentCouncils.text());
+    const int className = rows.column("class_name"_L1), date = rows.column("date_conseil"_L1),
+              place = rows.column("lieu"_L1), status = rows.column("statut"_L1),
+              synced = rows.column("is_synced"_L1);
     QList<RecentCouncil> councils;
-    for (const QJsonObject& row : m_db.select(sql::recentCouncils.text())) {
-        councils.append({text(row, "class_name"), text(row, "date_conseil"), text(row, "lieu"),
-                         text(row, "statut"), flag(row, "is_synced")});
+    councils.reserve(rows.size());
+    for (const auto row : rows) {
+        councils.append({rowText(row, className), rowText(row, date), rowText(row, place),
+                         rowText(row, status), rowFlag(row, synced)});
     }
     return councils;
 }

@@ -1,8 +1,8 @@
 #include "ui/screens/timetable/TimetableStore.h"
 
 #include "ui/runtime/Ids.h"
-#include "ui/runtime/JsonText.h"
 #include "ui/screens/common/RecordWrite.h"
+#include "ui/screens/common/ScreenParts.h"
 #include "ui/store/DbService.h"
 
 #include <QJsonArray>
@@ -11,8 +11,11 @@
 
 namespace brevaro::screens::timetable {
 
+using namespace Qt::StringLiterals;
 using common::Change;
 using common::Record;
+using common::rowFlag;
+using common::rowText;
 using store::Statement;
 
 namespace sql {
@@ -21,7 +24,6 @@ const QString hubFigures = QStringLiteral(
     "(SELECT COUNT(*) FROM schedule_salles) AS rooms, (SELECT COUNT(*) FROM offline_mutations WHERE status = "
     "'PENDING' AND entity_type LIKE 'schedule\\_%' ESCAPE '\\') AS pending, (SELECT value FROM sync_metadata "
     "WHERE key = 'last_pull_at') AS last_pull_at");
-const QString classes = QStringLiteral("SELECT id, name FROM classes ORDER BY name");
 const QString sessionColumns = QStringLiteral(
     "SELECT id, class_id, matiere_id, enseignant_id, creneau_id, salle_id, annee_scolaire_id, teacher_name, "
     "subject_name, room_name, day_of_week, start_time, end_time FROM schedules ");
@@ -96,10 +98,6 @@ QString labelOf(const QList<Choice>& choices, const QString& code) {
 
 namespace {
 
-QString text(const QJsonObject& row, const char* key) {
-    return runtime::idText(row.value(QLatin1String(key))).value_or(QString());
-}
-
 bool offers(const QList<Choice>& choices, const QString& code) {
     for (const Choice& c : choices)
         if (c.code == code)
@@ -117,12 +115,31 @@ QJsonValue idValue(const QString& id) {
     return runtime::payloadId(id).value_or(QJsonValue(QJsonValue::Null));
 }
 
-Session sessionOf(const QJsonObject& row) {
-    return {text(row, "id"),          text(row, "class_id"),     text(row, "matiere_id"),
-            text(row, "enseignant_id"), text(row, "creneau_id"), text(row, "salle_id"),
-            text(row, "annee_scolaire_id"), text(row, "teacher_name"), text(row, "subject_name"),
-            text(row, "room_name"),   text(row, "day_of_week"),  text(row, "start_time"),
-            text(row, "end_time")};
+QList<Session> sessionsOf(const host::RowSet& rows) {
+    const int id = rows.column("id"_L1), classId = rows.column("class_id"_L1),
+              subjectId = rows.column("matiere_id"_L1), teacherId = rows.column("enseignant_id"_L1),
+              slotId = rows.column("creneau_id"_L1), roomId = rows.column("salle_id"_L1),
+              yearId = rows.column("annee_scolaire_id"_L1), teacherName = rows.column("teacher_name"_L1),
+              subjectName = rows.column("subject_name"_L1), roomName = rows.column("room_name"_L1),
+              day = rows.column("day_of_week"_L1), startTime = rows.column("start_time"_L1),
+              endTime = rows.column("end_time"_L1);
+    QList<Session> out;
+    out.reserve(rows.size());
+    for (const auto row : rows)
+        out.append({.id = rowText(row, id),
+                    .classId = rowText(row, classId),
+                    .subjectId = rowText(row, subjectId),
+                    .teacherId = rowText(row, teacherId),
+                    .slotId = rowText(row, slotId),
+                    .roomId = rowText(row, roomId),
+                    .yearId = rowText(row, yearId),
+                    .teacherName = rowText(row, teacherName),
+                    .subjectName = rowText(row, subjectName),
+                    .roomName = rowText(row, roomName),
+                    .day = rowText(row, day),
+                    .startTime = rowText(row, startTime),
+                    .endTime = rowText(row, endTime)});
+    return out;
 }
 
 std::optional<QString> labelIn(const QList<Named>& list, const QString& id) {
@@ -158,37 +175,40 @@ void refuseMissingSelections(const SessionChoice& choice) {
 } // namespace
 
 HubFigures TimetableStore::hubFigures() const {
-    const QJsonObject row = m_db.select(sql::hubFigures).value(0);
-    return {row.value("sessions").toInteger(), row.value("slots").toInteger(), row.value("rooms").toInteger(),
-            row.value("pending").toInteger(), text(row, "last_pull_at")};
+    const host::RowSet rows = m_db.read(sql::hubFigures);
+    if (rows.isEmpty())
+        return {};
+    const auto row = rows[0];
+    return {row.integer(rows.column("sessions"_L1)), row.integer(rows.column("slots"_L1)),
+            row.integer(rows.column("rooms"_L1)), row.integer(rows.column("pending"_L1)),
+            rowText(row, rows.column("last_pull_at"_L1))};
 }
 
 QList<SchoolClass> TimetableStore::classes() const {
-    QList<SchoolClass> out;
-    for (const QJsonObject& row : m_db.select(sql::classes))
-        out.append({text(row, "id"), text(row, "name")});
-    return out;
+    return school::AttendanceStore(m_db).classes();
 }
 
 QList<Session> TimetableStore::sessions(const QString& classId) const {
-    QList<Session> out;
-    for (const QJsonObject& row : m_db.select(sql::sessionsOfClass, QJsonArray{classId}))
-        out.append(sessionOf(row));
-    return out;
+    return sessionsOf(m_db.read(sql::sessionsOfClass, QJsonArray{classId}));
 }
 
 std::optional<Session> TimetableStore::session(const QString& id) const {
-    const QList<QJsonObject> rows = m_db.select(sql::session, QJsonArray{id});
-    if (rows.isEmpty())
+    const QList<Session> found = sessionsOf(m_db.read(sql::session, QJsonArray{id}));
+    if (found.isEmpty())
         return std::nullopt;
-    return sessionOf(rows.first());
+    return found.first();
 }
 
 QList<TimeSlot> TimetableStore::timeSlots() const {
+    const host::RowSet rows = m_db.read(sql::timeSlots);
+    const int id = rows.column("id"_L1), label = rows.column("libelle"_L1),
+              start = rows.column("heure_debut"_L1), end = rows.column("heure_fin"_L1),
+              kind = rows.column("type"_L1);
     QList<TimeSlot> out;
-    for (const QJsonObject& row : m_db.select(sql::timeSlots))
-        out.append({text(row, "id"), text(row, "libelle"), text(row, "heure_debut").left(5),
-                    text(row, "heure_fin").left(5), text(row, "type")});
+    out.reserve(rows.size());
+    for (const auto row : rows)
+        out.append({rowText(row, id), rowText(row, label), rowText(row, start).left(5),
+                    rowText(row, end).left(5), rowText(row, kind)});
     return out;
 }
 
@@ -200,9 +220,13 @@ std::optional<TimeSlot> TimetableStore::timeSlot(const QString& id) const {
 }
 
 QList<Room> TimetableStore::rooms() const {
+    const host::RowSet rows = m_db.read(sql::rooms);
+    const int id = rows.column("id"_L1), name = rows.column("nom"_L1), kind = rows.column("type"_L1),
+              active = rows.column("active"_L1);
     QList<Room> out;
-    for (const QJsonObject& row : m_db.select(sql::rooms))
-        out.append({text(row, "id"), text(row, "nom"), text(row, "type"), row.value("active").toInteger() != 0});
+    out.reserve(rows.size());
+    for (const auto row : rows)
+        out.append({rowText(row, id), rowText(row, name), rowText(row, kind), rowFlag(row, active)});
     return out;
 }
 
@@ -215,30 +239,40 @@ QList<Room> TimetableStore::activeRooms() const {
 }
 
 QList<Named> TimetableStore::subjects() const {
+    const host::RowSet rows = m_db.read(sql::subjects);
+    const int id = rows.column("id"_L1), nameColumn = rows.column("nom"_L1),
+              codeColumn = rows.column("code"_L1);
     QList<Named> out;
-    for (const QJsonObject& row : m_db.select(sql::subjects)) {
-        const QString code = text(row, "code");
-        out.append({text(row, "id"), code.isEmpty() ? text(row, "nom")
-                                                    : text(row, "nom") + QStringLiteral(" (") + code + ')'});
+    out.reserve(rows.size());
+    for (const auto row : rows) {
+        const QString name = rowText(row, nameColumn), code = rowText(row, codeColumn);
+        out.append({rowText(row, id), code.isEmpty() ? name : name + QStringLiteral(" (") + code + ')'});
     }
     return out;
 }
 
 QList<Named> TimetableStore::teachers() const {
+    const host::RowSet rows = m_db.read(sql::teachers);
+    const int id = rows.column("id"_L1), name = rows.column("nom"_L1), firstName = rows.column("prenom"_L1);
     QList<Named> out;
-    for (const QJsonObject& row : m_db.select(sql::teachers))
-        out.append({text(row, "id"), (text(row, "nom") + ' ' + text(row, "prenom")).trimmed()});
+    out.reserve(rows.size());
+    for (const auto row : rows)
+        out.append({rowText(row, id), (rowText(row, name) + ' ' + rowText(row, firstName)).trimmed()});
     return out;
 }
 
 QString TimetableStore::schoolYear() const {
-    return text(m_db.select(sql::schoolYear).value(0), "value");
+    return common::firstRowText(m_db.read(sql::schoolYear), "value"_L1).value_or(QString());
 }
 
 QList<Layout> TimetableStore::layouts() const {
+    const host::RowSet rows = m_db.read(sql::layouts);
+    const int classId = rows.column("classe_id"_L1), className = rows.column("classe"_L1),
+              mode = rows.column("mode"_L1);
     QList<Layout> out;
-    for (const QJsonObject& row : m_db.select(sql::layouts))
-        out.append({text(row, "classe_id"), text(row, "classe"), text(row, "mode")});
+    out.reserve(rows.size());
+    for (const auto row : rows)
+        out.append({rowText(row, classId), rowText(row, className), rowText(row, mode)});
     if (out.isEmpty())
         for (const SchoolClass& c : classes())
             out.append({c.id, c.name, QStringLiteral("libre")});
@@ -252,14 +286,17 @@ QStringList TimetableStore::overlaps(const SessionChoice& choice, const QString&
     bool sameClass = false;
     QString teacherClass;
     QString roomClass;
-    for (const QJsonObject& row :
-         m_db.select(sql::overlaps, QJsonArray{choice.day.toLower(), slot->start, slot->end, excludedSessionId,
-                                               choice.classId, choice.teacherId, choice.roomId})) {
-        sameClass = sameClass || text(row, "class_id") == choice.classId;
-        if (teacherClass.isNull() && text(row, "enseignant_id") == choice.teacherId)
-            teacherClass = text(row, "class_name");
-        if (roomClass.isNull() && !choice.roomId.isEmpty() && text(row, "salle_id") == choice.roomId)
-            roomClass = text(row, "class_name");
+    const host::RowSet rows =
+        m_db.read(sql::overlaps, QJsonArray{choice.day.toLower(), slot->start, slot->end, excludedSessionId,
+                                            choice.classId, choice.teacherId, choice.roomId});
+    const int classId = rows.column("class_id"_L1), teacherId = rows.column("enseignant_id"_L1),
+              roomId = rows.column("salle_id"_L1), className = rows.column("class_name"_L1);
+    for (const auto row : rows) {
+        sameClass = sameClass || rowText(row, classId) == choice.classId;
+        if (teacherClass.isNull() && rowText(row, teacherId) == choice.teacherId)
+            teacherClass = rowText(row, className);
+        if (roomClass.isNull() && !choice.roomId.isEmpty() && rowText(row, roomId) == choice.roomId)
+            roomClass = rowText(row, className);
     }
     QStringList out;
     if (sameClass)

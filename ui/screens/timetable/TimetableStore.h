@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/screens/school/AttendanceStore.h"
 #include "ui/store/Sql.h"
 
 #include <QList>
@@ -41,10 +42,7 @@ private:
     QString m_message;
 };
 
-struct SchoolClass {
-    QString id;
-    QString name;
-};
+using school::SchoolClass;
 
 // A lesson of the week ("séance").
 struct Session {
