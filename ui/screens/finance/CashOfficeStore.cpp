@@ -7,9 +7,12 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringBuilder>
 #include <algorithm>
 
 namespace brevaro::screens::finance {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -84,19 +87,55 @@ const QString kPaymentsOf = QStringLiteral(
     "SELECT id, receipt_number, student_id, amount, method, status, created_at FROM offline_payments "
     "WHERE student_id = $1 ORDER BY created_at DESC, id DESC");
 
-// "last_name first_name", empty when the student is unknown locally.
-QString nameOf(const QJsonObject& row) {
-    const QString last = textOf(row, QStringLiteral("last_name"));
-    const QString first = textOf(row, QStringLiteral("first_name"));
-    return last.isEmpty() && first.isEmpty() ? QString() : last + QLatin1Char(' ') + first;
+// The names of a row's student, read with it: "last_name first_name", empty
+// when the student is unknown locally.
+struct NameColumns {
+    int first;
+    int last;
+
+    explicit NameColumns(const host::RowSet& rows)
+        : first(rows.column("first_name"_L1))
+        , last(rows.column("last_name"_L1)) {}
+
+    QString of(const host::RowSet::Row& row) const {
+        const QString lastName = row.text(last);
+        const QString firstName = row.text(first);
+        return lastName.isEmpty() && firstName.isEmpty() ? QString() : lastName + QLatin1Char(' ') + firstName;
+    }
+};
+
+// A student of a row, with the class when read with it.
+struct StudentColumns {
+    int id;
+    int first;
+    int last;
+    int className;
+
+    StudentColumns(const host::RowSet& rows, QLatin1StringView idColumn)
+        : id(rows.column(idColumn))
+        , first(rows.column("first_name"_L1))
+        , last(rows.column("last_name"_L1))
+        , className(rows.column("class_name"_L1)) {}
+
+    StudentEntry of(const host::RowSet::Row& row) const {
+        return StudentEntry{.id = idOf(row, id),
+                            .firstName = row.text(first),
+                            .lastName = row.text(last),
+                            .className = row.text(className)};
+    }
+};
+
+// The first row's whole francs; 0 without a row.
+qint64 francsOfFirst(const host::RowSet& rows, QLatin1StringView column) {
+    return rows.isEmpty() ? 0 : wholeFrancs(rows[0], rows.column(column));
 }
 
 QJsonValue textOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
-bool isSynced(const QJsonObject& row) {
-    return row.value(QStringLiteral("is_synced")).toInt() == 1;
+bool isSynced(const host::RowSet::Row& row, int column) {
+    return row.integer(column) == 1;
 }
 
 } // namespace
@@ -109,16 +148,21 @@ const QString movements = QStringLiteral("SELECT id, type, amount, motif, create
 } // namespace ledger_sql
 
 QList<CashMovement> CashOfficeStore::latestMovements() const {
+    const host::RowSet rows = m_db.read(kLatestMovements);
+    const int id = rows.column("id"_L1), type = rows.column("type"_L1), amount = rows.column("amount"_L1),
+              motif = rows.column("motif"_L1), beneficiaire = rows.column("beneficiaire"_L1),
+              created = rows.column("created_at"_L1), synced = rows.column("is_synced"_L1);
     QList<CashMovement> out;
-    for (const QJsonObject& row : m_db.select(kLatestMovements)) {
+    out.reserve(rows.size());
+    for (const auto row : rows) {
         out.append(CashMovement{
-            .id = textOf(row, QStringLiteral("id")),
-            .type = textOf(row, QStringLiteral("type")),
-            .amount = wholeFrancs(row, QStringLiteral("amount")),
-            .motif = textOf(row, QStringLiteral("motif")),
-            .beneficiaire = textOf(row, QStringLiteral("beneficiaire")),
-            .createdAt = textOf(row, QStringLiteral("created_at")),
-            .delivered = isSynced(row),
+            .id = row.text(id),
+            .type = row.text(type),
+            .amount = wholeFrancs(row, amount),
+            .motif = row.text(motif),
+            .beneficiaire = row.text(beneficiaire),
+            .createdAt = row.text(created),
+            .delivered = isSynced(row, synced),
         });
     }
     return out;
@@ -140,21 +184,25 @@ void CashOfficeStore::recordMovement(sync::SyncEngine& engine, const CashMovemen
 }
 
 qint64 CashOfficeStore::paymentsOn(const QDate& day) const {
-    const QList<QJsonObject> rows = m_db.select(kPaymentsOn, QJsonArray{day.toString(Qt::ISODate)});
-    return rows.isEmpty() ? 0 : wholeFrancs(rows.first(), QStringLiteral("total"));
+    return francsOfFirst(m_db.read(kPaymentsOn, QJsonArray{day.toString(Qt::ISODate)}), "total"_L1);
 }
 
 QList<CashClosure> CashOfficeStore::latestClosures() const {
+    const host::RowSet rows = m_db.read(kLatestClosures);
+    const int id = rows.column("id"_L1), day = rows.column("date_jour"_L1), system = rows.column("total_systeme"_L1),
+              declared = rows.column("total_declare"_L1), gap = rows.column("ecart"_L1),
+              comment = rows.column("commentaire"_L1), synced = rows.column("is_synced"_L1);
     QList<CashClosure> out;
-    for (const QJsonObject& row : m_db.select(kLatestClosures)) {
+    out.reserve(rows.size());
+    for (const auto row : rows) {
         out.append(CashClosure{
-            .id = textOf(row, QStringLiteral("id")),
-            .day = textOf(row, QStringLiteral("date_jour")),
-            .systemTotal = wholeFrancs(row, QStringLiteral("total_systeme")),
-            .declaredTotal = wholeFrancs(row, QStringLiteral("total_declare")),
-            .gap = wholeFrancs(row, QStringLiteral("ecart")),
-            .comment = textOf(row, QStringLiteral("commentaire")),
-            .delivered = isSynced(row),
+            .id = row.text(id),
+            .day = row.text(day),
+            .systemTotal = wholeFrancs(row, system),
+            .declaredTotal = wholeFrancs(row, declared),
+            .gap = wholeFrancs(row, gap),
+            .comment = row.text(comment),
+            .delivered = isSynced(row, synced),
         });
     }
     return out;
@@ -177,18 +225,20 @@ void CashOfficeStore::recordClosure(sync::SyncEngine& engine, const CashClosure&
 }
 
 QList<Instalment> CashOfficeStore::instalments() const {
+    const host::RowSet rows = m_db.read(kInstalments);
+    const StudentColumns student(rows, "student_id"_L1);
+    const int id = rows.column("id"_L1), libelle = rows.column("libelle"_L1), amount = rows.column("amount"_L1),
+              paid = rows.column("paid_amount"_L1), due = rows.column("due_date"_L1);
     QList<Instalment> out;
-    for (const QJsonObject& row : m_db.select(kInstalments)) {
+    out.reserve(rows.size());
+    for (const auto row : rows) {
         out.append(Instalment{
-            .id = idOf(row, QStringLiteral("id")),
-            .student = {.id = idOf(row, QStringLiteral("student_id")),
-                        .firstName = textOf(row, QStringLiteral("first_name")),
-                        .lastName = textOf(row, QStringLiteral("last_name")),
-                        .className = textOf(row, QStringLiteral("class_name"))},
-            .libelle = textOf(row, QStringLiteral("libelle")),
-            .amount = wholeFrancs(row, QStringLiteral("amount")),
-            .paid = wholeFrancs(row, QStringLiteral("paid_amount")),
-            .dueDate = textOf(row, QStringLiteral("due_date")),
+            .id = idOf(row, id),
+            .student = student.of(row),
+            .libelle = row.text(libelle),
+            .amount = wholeFrancs(row, amount),
+            .paid = wholeFrancs(row, paid),
+            .dueDate = row.text(due),
         });
     }
     return out;
@@ -212,38 +262,44 @@ void CashOfficeStore::recordPromise(sync::SyncEngine& engine, const PaymentPromi
 
 CashPosition CashOfficeStore::position() const {
     CashPosition p;
-    for (const QJsonObject& row : m_db.select(kReceiptsByMethod)) {
-        const MethodTotal m{.method = textOf(row, QStringLiteral("method")),
-                            .total = wholeFrancs(row, QStringLiteral("total")),
-                            .count = row.value(QStringLiteral("n")).toInteger()};
+    const host::RowSet byMethod = m_db.read(kReceiptsByMethod);
+    const int method = byMethod.column("method"_L1), total = byMethod.column("total"_L1), n = byMethod.column("n"_L1);
+    for (const auto row : byMethod) {
+        const MethodTotal m{.method = row.text(method), .total = wholeFrancs(row, total), .count = row.integer(n)};
         p.receipts += m.total;
         p.byMethod.append(m);
     }
-    p.withdrawals = wholeFrancs(m_db.select(kWithdrawals).value(0), QStringLiteral("total"));
-    p.closings = m_db.select(kClosingCount).value(0).value(QStringLiteral("n")).toInteger();
+    p.withdrawals = francsOfFirst(m_db.read(kWithdrawals), "total"_L1);
+    const host::RowSet closings = m_db.read(kClosingCount);
+    p.closings = closings.isEmpty() ? 0 : closings[0].integer(closings.column("n"_L1));
     return p;
 }
 
 QList<LedgerEntry> CashOfficeStore::ledger() const {
+    const host::RowSet payments = m_db.read(ledger_sql::payments);
+    const host::RowSet movements = m_db.read(ledger_sql::movements);
     QList<LedgerEntry> entries;
-    for (const QJsonObject& row : m_db.select(ledger_sql::payments)) {
-        const Receipt r = receiptOf(row);
+    entries.reserve(payments.size() + movements.size());
+    const ReceiptColumns receipt(payments);
+    for (const auto row : payments) {
+        const Receipt r = receipt.of(row);
         entries.append(LedgerEntry{
             .createdAt = r.createdAt,
             .reference = r.numberText(),
-            .wording = QStringLiteral("Encaissement scolarité — %1 (%2)").arg(r.studentName(), r.method),
+            .wording = u"Encaissement scolarité — " % r.studentName() % u" (" % r.method % u')',
             .debit = r.amount,
         });
     }
-    for (const QJsonObject& row : m_db.select(ledger_sql::movements)) {
-        const qint64 amount = wholeFrancs(row, QStringLiteral("amount"));
-        const bool withdrawal = textOf(row, QStringLiteral("type")) == CashMovement::kWithdrawal;
-        const QString motif = textOf(row, QStringLiteral("motif"));
+    const int id = movements.column("id"_L1), type = movements.column("type"_L1),
+              amountColumn = movements.column("amount"_L1), motif = movements.column("motif"_L1),
+              created = movements.column("created_at"_L1);
+    for (const auto row : movements) {
+        const qint64 amount = wholeFrancs(row, amountColumn);
+        const bool withdrawal = row.text(type) == CashMovement::kWithdrawal;
         entries.append(LedgerEntry{
-            .createdAt = textOf(row, QStringLiteral("created_at")),
-            .reference = QStringLiteral("PC-") + textOf(row, QStringLiteral("id")).left(6).toUpper(),
-            .wording = (withdrawal ? QStringLiteral("Dépense petite caisse — ") : QStringLiteral("Apport petite caisse — ")) +
-                       motif,
+            .createdAt = row.text(created),
+            .reference = u"PC-" % row.text(id).left(6).toUpper(),
+            .wording = (withdrawal ? u"Dépense petite caisse — " : u"Apport petite caisse — ") % row.text(motif),
             .debit = withdrawal ? 0 : amount,
             .credit = withdrawal ? amount : 0,
         });
@@ -263,53 +319,50 @@ qint64 Statement::paid() const {
 
 Statement CashOfficeStore::statementOf(const QString& studentId) const {
     Statement st;
-    const QList<QJsonObject> balance = m_db.select(kBalanceOf, QJsonArray{studentId});
-    if (!balance.isEmpty())
-        st.balance = wholeFrancs(balance.first(), QStringLiteral("balance"));
-    for (const QJsonObject& row : m_db.select(kPaymentsOf, QJsonArray{studentId}))
-        st.payments.append(receiptOf(row));
+    st.balance = francsOfFirst(m_db.read(kBalanceOf, QJsonArray{studentId}), "balance"_L1);
+    st.payments = receiptsOf(m_db.read(kPaymentsOf, QJsonArray{studentId}));
     return st;
 }
 
 QList<StudentEntry> CashOfficeStore::students() const {
+    const host::RowSet rows = m_db.read(kStudents);
+    const StudentColumns student(rows, "id"_L1);
     QList<StudentEntry> out;
-    for (const QJsonObject& row : m_db.select(kStudents)) {
-        out.append(StudentEntry{
-            .id = idOf(row, QStringLiteral("id")),
-            .firstName = textOf(row, QStringLiteral("first_name")),
-            .lastName = textOf(row, QStringLiteral("last_name")),
-            .className = textOf(row, QStringLiteral("class_name")),
-        });
-    }
+    out.reserve(rows.size());
+    for (const auto row : rows)
+        out.append(student.of(row));
     return out;
 }
 
 QList<Credit> CashOfficeStore::credits() const {
+    const host::RowSet rows = m_db.read(kCredits);
+    const StudentColumns student(rows, "id"_L1);
+    const int balance = rows.column("balance"_L1);
     QList<Credit> out;
-    for (const QJsonObject& row : m_db.select(kCredits)) {
-        out.append(Credit{
-            .student = {.id = idOf(row, QStringLiteral("id")),
-                        .firstName = textOf(row, QStringLiteral("first_name")),
-                        .lastName = textOf(row, QStringLiteral("last_name")),
-                        .className = textOf(row, QStringLiteral("class_name"))},
-            .balance = wholeFrancs(row, QStringLiteral("balance")),
-        });
-    }
+    out.reserve(rows.size());
+    for (const auto row : rows)
+        out.append(Credit{.student = student.of(row), .balance = wholeFrancs(row, balance)});
     return out;
 }
 
 QList<Settlement> CashOfficeStore::settlements() const {
+    const host::RowSet rows = m_db.read(kSettlements);
+    const NameColumns name(rows);
+    const int id = rows.column("id"_L1), student = rows.column("student_id"_L1), amount = rows.column("montant"_L1),
+              mode = rows.column("type_action"_L1), reason = rows.column("motif"_L1),
+              day = rows.column("date_demande"_L1), synced = rows.column("is_synced"_L1);
     QList<Settlement> out;
-    for (const QJsonObject& row : m_db.select(kSettlements)) {
+    out.reserve(rows.size());
+    for (const auto row : rows) {
         out.append(Settlement{
-            .id = textOf(row, QStringLiteral("id")),
-            .studentId = idOf(row, QStringLiteral("student_id")),
-            .studentName = nameOf(row),
-            .amount = wholeFrancs(row, QStringLiteral("montant")),
-            .mode = textOf(row, QStringLiteral("type_action")),
-            .reason = textOf(row, QStringLiteral("motif")),
-            .day = textOf(row, QStringLiteral("date_demande")),
-            .delivered = isSynced(row),
+            .id = row.text(id),
+            .studentId = idOf(row, student),
+            .studentName = name.of(row),
+            .amount = wholeFrancs(row, amount),
+            .mode = row.text(mode),
+            .reason = row.text(reason),
+            .day = row.text(day),
+            .delivered = isSynced(row, synced),
         });
     }
     return out;
@@ -333,25 +386,32 @@ void CashOfficeStore::recordSettlement(sync::SyncEngine& engine, const Settlemen
 }
 
 QList<WaveDeposit> CashOfficeStore::latestWaveDeposits() const {
+    const host::RowSet rows = m_db.read(kLatestWave);
+    const NameColumns name(rows);
+    const int id = rows.column("id"_L1), reference = rows.column("reference_transaction"_L1),
+              amount = rows.column("montant"_L1), telephone = rows.column("telephone_client"_L1),
+              student = rows.column("student_id"_L1), day = rows.column("date_depot"_L1),
+              synced = rows.column("is_synced"_L1);
     QList<WaveDeposit> out;
-    for (const QJsonObject& row : m_db.select(kLatestWave)) {
+    out.reserve(rows.size());
+    for (const auto row : rows) {
         out.append(WaveDeposit{
-            .id = textOf(row, QStringLiteral("id")),
-            .reference = textOf(row, QStringLiteral("reference_transaction")),
-            .amount = wholeFrancs(row, QStringLiteral("montant")),
-            .telephone = textOf(row, QStringLiteral("telephone_client")),
-            .studentId = idOf(row, QStringLiteral("student_id")),
-            .studentName = nameOf(row),
-            .day = textOf(row, QStringLiteral("date_depot")),
-            .delivered = isSynced(row),
+            .id = row.text(id),
+            .reference = row.text(reference),
+            .amount = wholeFrancs(row, amount),
+            .telephone = row.text(telephone),
+            .studentId = idOf(row, student),
+            .studentName = name.of(row),
+            .day = row.text(day),
+            .delivered = isSynced(row, synced),
         });
     }
     return out;
 }
 
 bool CashOfficeStore::hasWaveReference(const QString& reference) const {
-    const QList<QJsonObject> rows = m_db.select(kWaveReferenceCount, QJsonArray{reference});
-    return !rows.isEmpty() && rows.first().value(QStringLiteral("n")).toInt() > 0;
+    const host::RowSet rows = m_db.read(kWaveReferenceCount, QJsonArray{reference});
+    return !rows.isEmpty() && rows[0].integer(rows.column("n"_L1)) > 0;
 }
 
 void CashOfficeStore::recordWaveDeposit(sync::SyncEngine& engine, const WaveDeposit& d) const {
@@ -372,16 +432,22 @@ void CashOfficeStore::recordWaveDeposit(sync::SyncEngine& engine, const WaveDepo
 }
 
 QList<RafRequest> CashOfficeStore::latestRafRequests() const {
+    const host::RowSet rows = m_db.read(kLatestRaf);
+    const NameColumns name(rows);
+    const int id = rows.column("id"_L1), student = rows.column("student_id"_L1),
+              origin = rows.column("etablissement_origine"_L1), reason = rows.column("motif"_L1),
+              status = rows.column("statut"_L1), synced = rows.column("is_synced"_L1);
     QList<RafRequest> out;
-    for (const QJsonObject& row : m_db.select(kLatestRaf)) {
+    out.reserve(rows.size());
+    for (const auto row : rows) {
         out.append(RafRequest{
-            .id = textOf(row, QStringLiteral("id")),
-            .studentId = idOf(row, QStringLiteral("student_id")),
-            .studentName = nameOf(row),
-            .origin = textOf(row, QStringLiteral("etablissement_origine")),
-            .reason = textOf(row, QStringLiteral("motif")),
-            .status = textOf(row, QStringLiteral("statut")),
-            .delivered = isSynced(row),
+            .id = row.text(id),
+            .studentId = idOf(row, student),
+            .studentName = name.of(row),
+            .origin = row.text(origin),
+            .reason = row.text(reason),
+            .status = row.text(status),
+            .delivered = isSynced(row, synced),
         });
     }
     return out;
