@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QStringBuilder>
 #include <algorithm>
+#include <vector>
 
 namespace brevaro::screens::finance {
 
@@ -136,6 +137,29 @@ QJsonValue textOrNull(const QString& text) {
 
 bool isSynced(const host::RowSet::Row& row, int column) {
     return row.integer(column) == 1;
+}
+
+// The entries by time stamp, newest first, those of one second in their
+// reading order. Stored time stamps sort as text. Thousands of entries are
+// ordered by their places, each moved once when its place is known.
+QList<LedgerEntry> newestFirst(QList<LedgerEntry> entries) {
+    struct Place {
+        QStringView createdAt;
+        qsizetype index;
+    };
+    std::vector<Place> order;
+    order.reserve(std::size_t(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        order.push_back({entries.at(i).createdAt, i});
+    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+        const int c = a.createdAt.compare(b.createdAt);
+        return c != 0 ? c > 0 : a.index < b.index;
+    });
+    QList<LedgerEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Place& p : order)
+        sorted.append(std::move(entries[p.index]));
+    return sorted;
 }
 
 } // namespace
@@ -304,10 +328,7 @@ QList<LedgerEntry> CashOfficeStore::ledger() const {
             .credit = withdrawal ? amount : 0,
         });
     }
-    // Stored time stamps sort as text; entries of one second keep their reading order.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const LedgerEntry& a, const LedgerEntry& b) { return a.createdAt > b.createdAt; });
-    return entries;
+    return newestFirst(std::move(entries));
 }
 
 qint64 Statement::paid() const {
