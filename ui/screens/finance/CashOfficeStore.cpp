@@ -176,10 +176,8 @@ QList<CashMovement> CashOfficeStore::latestMovements() const {
     const int id = rows.column("id"_L1), type = rows.column("type"_L1), amount = rows.column("amount"_L1),
               motif = rows.column("motif"_L1), beneficiaire = rows.column("beneficiaire"_L1),
               created = rows.column("created_at"_L1), synced = rows.column("is_synced"_L1);
-    QList<CashMovement> out;
-    out.reserve(rows.size());
-    for (const auto row : rows) {
-        out.append(CashMovement{
+    return recordsOf<CashMovement>(rows, [&](const host::RowSet::Row& row) {
+        return CashMovement{
             .id = row.text(id),
             .type = row.text(type),
             .amount = wholeFrancs(row, amount),
@@ -187,9 +185,8 @@ QList<CashMovement> CashOfficeStore::latestMovements() const {
             .beneficiaire = row.text(beneficiaire),
             .createdAt = row.text(created),
             .delivered = isSynced(row, synced),
-        });
-    }
-    return out;
+        };
+    });
 }
 
 void CashOfficeStore::recordMovement(sync::SyncEngine& engine, const CashMovement& m) const {
@@ -216,10 +213,8 @@ QList<CashClosure> CashOfficeStore::latestClosures() const {
     const int id = rows.column("id"_L1), day = rows.column("date_jour"_L1), system = rows.column("total_systeme"_L1),
               declared = rows.column("total_declare"_L1), gap = rows.column("ecart"_L1),
               comment = rows.column("commentaire"_L1), synced = rows.column("is_synced"_L1);
-    QList<CashClosure> out;
-    out.reserve(rows.size());
-    for (const auto row : rows) {
-        out.append(CashClosure{
+    return recordsOf<CashClosure>(rows, [&](const host::RowSet::Row& row) {
+        return CashClosure{
             .id = row.text(id),
             .day = row.text(day),
             .systemTotal = wholeFrancs(row, system),
@@ -227,9 +222,8 @@ QList<CashClosure> CashOfficeStore::latestClosures() const {
             .gap = wholeFrancs(row, gap),
             .comment = row.text(comment),
             .delivered = isSynced(row, synced),
-        });
-    }
-    return out;
+        };
+    });
 }
 
 void CashOfficeStore::recordClosure(sync::SyncEngine& engine, const CashClosure& c) const {
@@ -253,19 +247,16 @@ QList<Instalment> CashOfficeStore::instalments() const {
     const StudentColumns student(rows, "student_id"_L1);
     const int id = rows.column("id"_L1), libelle = rows.column("libelle"_L1), amount = rows.column("amount"_L1),
               paid = rows.column("paid_amount"_L1), due = rows.column("due_date"_L1);
-    QList<Instalment> out;
-    out.reserve(rows.size());
-    for (const auto row : rows) {
-        out.append(Instalment{
+    return recordsOf<Instalment>(rows, [&](const host::RowSet::Row& row) {
+        return Instalment{
             .id = idOf(row, id),
             .student = student.of(row),
             .libelle = row.text(libelle),
             .amount = wholeFrancs(row, amount),
             .paid = wholeFrancs(row, paid),
             .dueDate = row.text(due),
-        });
-    }
-    return out;
+        };
+    });
 }
 
 void CashOfficeStore::recordPromise(sync::SyncEngine& engine, const PaymentPromise& p) const {
@@ -348,22 +339,16 @@ Statement CashOfficeStore::statementOf(const QString& studentId) const {
 QList<StudentEntry> CashOfficeStore::students() const {
     const host::RowSet rows = m_db.read(kStudents);
     const StudentColumns student(rows, "id"_L1);
-    QList<StudentEntry> out;
-    out.reserve(rows.size());
-    for (const auto row : rows)
-        out.append(student.of(row));
-    return out;
+    return recordsOf<StudentEntry>(rows, [&](const host::RowSet::Row& row) { return student.of(row); });
 }
 
 QList<Credit> CashOfficeStore::credits() const {
     const host::RowSet rows = m_db.read(kCredits);
     const StudentColumns student(rows, "id"_L1);
     const int balance = rows.column("balance"_L1);
-    QList<Credit> out;
-    out.reserve(rows.size());
-    for (const auto row : rows)
-        out.append(Credit{.student = student.of(row), .balance = wholeFrancs(row, balance)});
-    return out;
+    return recordsOf<Credit>(rows, [&](const host::RowSet::Row& row) {
+        return Credit{.student = student.of(row), .balance = wholeFrancs(row, balance)};
+    });
 }
 
 QList<Settlement> CashOfficeStore::settlements() const {
@@ -372,10 +357,8 @@ QList<Settlement> CashOfficeStore::settlements() const {
     const int id = rows.column("id"_L1), student = rows.column("student_id"_L1), amount = rows.column("montant"_L1),
               mode = rows.column("type_action"_L1), reason = rows.column("motif"_L1),
               day = rows.column("date_demande"_L1), synced = rows.column("is_synced"_L1);
-    QList<Settlement> out;
-    out.reserve(rows.size());
-    for (const auto row : rows) {
-        out.append(Settlement{
+    return recordsOf<Settlement>(rows, [&](const host::RowSet::Row& row) {
+        return Settlement{
             .id = row.text(id),
             .studentId = idOf(row, student),
             .studentName = name.of(row),
@@ -384,9 +367,8 @@ QList<Settlement> CashOfficeStore::settlements() const {
             .reason = row.text(reason),
             .day = row.text(day),
             .delivered = isSynced(row, synced),
-        });
-    }
-    return out;
+        };
+    });
 }
 
 void CashOfficeStore::recordSettlement(sync::SyncEngine& engine, const Settlement& s) const {
@@ -413,10 +395,8 @@ QList<WaveDeposit> CashOfficeStore::latestWaveDeposits() const {
               amount = rows.column("montant"_L1), telephone = rows.column("telephone_client"_L1),
               student = rows.column("student_id"_L1), day = rows.column("date_depot"_L1),
               synced = rows.column("is_synced"_L1);
-    QList<WaveDeposit> out;
-    out.reserve(rows.size());
-    for (const auto row : rows) {
-        out.append(WaveDeposit{
+    return recordsOf<WaveDeposit>(rows, [&](const host::RowSet::Row& row) {
+        return WaveDeposit{
             .id = row.text(id),
             .reference = row.text(reference),
             .amount = wholeFrancs(row, amount),
@@ -425,9 +405,8 @@ QList<WaveDeposit> CashOfficeStore::latestWaveDeposits() const {
             .studentName = name.of(row),
             .day = row.text(day),
             .delivered = isSynced(row, synced),
-        });
-    }
-    return out;
+        };
+    });
 }
 
 bool CashOfficeStore::hasWaveReference(const QString& reference) const {
@@ -458,10 +437,8 @@ QList<RafRequest> CashOfficeStore::latestRafRequests() const {
     const int id = rows.column("id"_L1), student = rows.column("student_id"_L1),
               origin = rows.column("etablissement_origine"_L1), reason = rows.column("motif"_L1),
               status = rows.column("statut"_L1), synced = rows.column("is_synced"_L1);
-    QList<RafRequest> out;
-    out.reserve(rows.size());
-    for (const auto row : rows) {
-        out.append(RafRequest{
+    return recordsOf<RafRequest>(rows, [&](const host::RowSet::Row& row) {
+        return RafRequest{
             .id = row.text(id),
             .studentId = idOf(row, student),
             .studentName = name.of(row),
@@ -469,9 +446,8 @@ QList<RafRequest> CashOfficeStore::latestRafRequests() const {
             .reason = row.text(reason),
             .status = row.text(status),
             .delivered = isSynced(row, synced),
-        });
-    }
-    return out;
+        };
+    });
 }
 
 void CashOfficeStore::recordRafRequest(sync::SyncEngine& engine, const RafRequest& r) const {

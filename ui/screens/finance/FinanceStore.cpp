@@ -89,11 +89,7 @@ Receipt ReceiptColumns::of(const host::RowSet::Row& row) const {
 
 QList<Receipt> receiptsOf(const host::RowSet& rows) {
     const ReceiptColumns columns(rows);
-    QList<Receipt> receipts;
-    receipts.reserve(rows.size());
-    for (const auto row : rows)
-        receipts.append(columns.of(row));
-    return receipts;
+    return recordsOf<Receipt>(rows, [&](const host::RowSet::Row& row) { return columns.of(row); });
 }
 
 QString Receipt::numberText() const {
@@ -118,17 +114,14 @@ QList<Debtor> FinanceStore::debtors() const {
     const host::RowSet rows = m_db.read(kDebtors);
     const int id = rows.column("id"_L1), first = rows.column("first_name"_L1), last = rows.column("last_name"_L1),
               balance = rows.column("balance"_L1);
-    QList<Debtor> debtors;
-    debtors.reserve(rows.size());
-    for (const auto row : rows) {
-        debtors.append(Debtor{
+    return recordsOf<Debtor>(rows, [&](const host::RowSet::Row& row) {
+        return Debtor{
             .id = idOf(row, id),
             .firstName = row.text(first),
             .lastName = row.text(last),
             .owed = std::llabs(wholeFrancs(row, balance)),
-        });
-    }
-    return debtors;
+        };
+    });
 }
 
 QList<Receipt> FinanceStore::latestReceipts() const {

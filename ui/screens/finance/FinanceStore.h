@@ -30,6 +30,15 @@ inline QString idOf(const host::RowSet::Row& row, int column) {
     return row.id(column).value_or(QString());
 }
 
+// Each row of a read as one record.
+template <typename Record, typename Read> QList<Record> recordsOf(const host::RowSet& rows, Read read) {
+    QList<Record> records;
+    records.reserve(rows.size());
+    for (const auto row : rows)
+        records.append(read(row));
+    return records;
+}
+
 // An id and a text of a row still taken as JSON.
 QString idOf(const QJsonObject& row, const QString& column);
 QString textOf(const QJsonObject& row, const QString& column);
