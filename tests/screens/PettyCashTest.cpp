@@ -9,7 +9,11 @@
 #include "ui/runtime/French.h"
 #include "ui/screens/finance/PettyCashScreen.h"
 
+#include <QAbstractItemDelegate>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStandardItemModel>
 #include <gtest/gtest.h>
 
 using namespace brevaro;
@@ -128,6 +132,42 @@ TEST_F(PettyCashTest, TheCardsSumOnlyTheTwentyNewestMovementsTiesInWritingOrder)
     ASSERT_EQ(list->rowCount(), 20);
     EXPECT_EQ(list->cellText(0, PettyCashScreen::Reason), QStringLiteral("Achat n°25"));
     EXPECT_EQ(list->cellText(19, PettyCashScreen::Reason), QStringLiteral("Achat n°6"));
+}
+
+TEST_F(PettyCashTest, TheReasonIsInBoldOverTheBeneficiary) {
+    rig.local.exec("INSERT INTO offline_cash_movements (id, type, amount, motif, beneficiaire) VALUES ('mv-1', "
+                   "'retrait', 500, 'Monnaie du coffre', 'Mme Diallo')");
+    auto screen = open();
+    kit::RecordsView* list = screen->historyTable();
+    ASSERT_EQ(list->cellText(0, PettyCashScreen::Reason), QStringLiteral("Monnaie du coffre\nPour : Mme Diallo"));
+
+    // The column's cells drawn with the same words on both lines: only the
+    // weight can make the first take more ink than the second.
+    QStandardItemModel same;
+    same.appendRow(new QStandardItem(QStringLiteral("Monnaie du coffre\nMonnaie du coffre")));
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.widget = list;
+    option.font = list->font();
+    option.rect = QRect(0, 0, 320, 60);
+    QImage image(option.rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        list->itemDelegateForIndex(list->model()->index(0, PettyCashScreen::Reason))
+            ->paint(&painter, option, same.index(0, 0));
+    }
+    const auto inkOf = [&](int top, int bottom) {
+        int dark = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    const int first = inkOf(0, image.height() / 2);
+    const int second = inkOf(image.height() / 2, image.height());
+    EXPECT_GT(second, 0);
+    EXPECT_GT(first, second * 6 / 5) << first << " against " << second;
 }
 
 TEST_F(PettyCashTest, WithoutMovementsTheListIsHidden) {

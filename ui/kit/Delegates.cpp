@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStringList>
+#include <algorithm>
 
 namespace brevaro::kit {
 
@@ -101,6 +103,53 @@ QSize PillDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
         return QStyledItemDelegate::sizeHint(option, index);
     const QRect pill = pillRect({}, index.data(Qt::DisplayRole).toString());
     return {pill.width() + 2 * kCellPadding, pill.height() + 8};
+}
+
+// ---- lead line ------------------------------------------------------------
+
+namespace {
+
+QFont leadFont(QFont font) {
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+} // namespace
+
+void LeadLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    paintCellSurface(painter, option, index);
+    // The model's own text: the option's has its line breaks turned into separators.
+    const QStringList lines = index.data(Qt::DisplayRole).toString().split(QLatin1Char('\n'));
+    const QFont lead = leadFont(cell.font);
+    const QFontMetrics leadMetrics(lead);
+    const QFontMetrics restMetrics(cell.font);
+    const QRect inner = cell.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const int height = leadMetrics.height() + int(lines.size() - 1) * restMetrics.height();
+    const QVariant ink = index.data(Qt::ForegroundRole);
+    painter->save();
+    painter->setPen(ink.isValid() ? ink.value<QBrush>().color() : QColor(color::ink));
+    int y = inner.top() + (inner.height() - height) / 2;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QFontMetrics& metrics = i == 0 ? leadMetrics : restMetrics;
+        painter->setFont(i == 0 ? lead : cell.font);
+        painter->drawText(QRect(inner.left(), y, inner.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(lines.at(i), Qt::ElideRight, inner.width()));
+        y += metrics.height();
+    }
+    painter->restore();
+}
+
+QSize LeadLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // The plain measure, widened for the bold line.
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QSize plain = QStyledItemDelegate::sizeHint(option, index);
+    const QString first = index.data(Qt::DisplayRole).toString().section(QLatin1Char('\n'), 0, 0);
+    return {std::max(plain.width(), QFontMetrics(leadFont(cell.font)).horizontalAdvance(first) + 2 * kCellPadding),
+            plain.height()};
 }
 
 // ---- row actions ----------------------------------------------------------

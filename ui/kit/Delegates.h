@@ -20,6 +20,17 @@ public:
     static QRect pillRect(const QRect& cell, const QString& text);
 };
 
+// A cell of several lines whose first line leads in bold: a reason over the
+// person it was for. The text stays the cell's own, for every other reader.
+class LeadLineDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
 // A cell that holds actions of its row. A RecordsView takes their clicks and
 // keys and gives each of them to assistive technologies as a child of the
 // row, with its actionName().

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -98,8 +99,11 @@ public:
         if (rows.isEmpty())
             return;
         beginInsertRows({}, at, at + int(rows.size()) - 1);
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            m_rows.insert(at + i, std::move(rows[i]));
+        // Added at the end, then turned into place: the records below move
+        // once, not once for each record put in above them.
+        const qsizetype end = m_rows.size();
+        m_rows.append(std::move(rows));
+        std::rotate(m_rows.begin() + at, m_rows.begin() + end, m_rows.end());
         endInsertRows();
     }
     // Takes records out from a row, the others moving up; the views keep the

@@ -1,12 +1,13 @@
 #include "ui/screens/cashier/DebtorsStore.h"
 
-#include "ui/runtime/JsonText.h"
+#include "ui/screens/finance/FinanceStore.h"
 #include "ui/store/DbService.h"
 
-#include <QJsonObject>
 #include <cmath>
 
 namespace brevaro::screens::cashier {
+
+using namespace Qt::StringLiterals;
 
 const QString kClassDebtorsSelect = QStringLiteral(
     "SELECT s.id, s.first_name, s.last_name, c.name AS class_name, b.balance FROM student_balances b "
@@ -14,14 +15,18 @@ const QString kClassDebtorsSelect = QStringLiteral(
     "ORDER BY b.balance, s.last_name, s.first_name, s.id");
 
 QList<ClassDebtor> readClassDebtors(const store::DbService& db) {
+    const host::RowSet rows = db.read(kClassDebtorsSelect);
+    const int id = rows.column("id"_L1), first = rows.column("first_name"_L1), last = rows.column("last_name"_L1),
+              className = rows.column("class_name"_L1), balance = rows.column("balance"_L1);
     QList<ClassDebtor> debtors;
-    for (const QJsonObject& row : db.select(kClassDebtorsSelect)) {
+    debtors.reserve(rows.size());
+    for (const auto row : rows) {
         debtors.append(ClassDebtor{
-            .studentId = runtime::idText(row.value(QStringLiteral("id"))).value_or(QString()),
-            .firstName = row.value(QStringLiteral("first_name")).toString(),
-            .lastName = row.value(QStringLiteral("last_name")).toString(),
-            .className = row.value(QStringLiteral("class_name")).toString(),
-            .owed = std::llabs(std::llround(row.value(QStringLiteral("balance")).toDouble())),
+            .studentId = finance::idOf(row, id),
+            .firstName = row.text(first),
+            .lastName = row.text(last),
+            .className = row.text(className),
+            .owed = std::llabs(finance::wholeFrancs(row, balance)),
             .rank = int(debtors.size()) + 1,
         });
     }

@@ -7,9 +7,13 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringBuilder>
 #include <algorithm>
+#include <vector>
 
 namespace brevaro::screens::finance {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -84,19 +88,78 @@ const QString kPaymentsOf = QStringLiteral(
     "SELECT id, receipt_number, student_id, amount, method, status, created_at FROM offline_payments "
     "WHERE student_id = $1 ORDER BY created_at DESC, id DESC");
 
-// "last_name first_name", empty when the student is unknown locally.
-QString nameOf(const QJsonObject& row) {
-    const QString last = textOf(row, QStringLiteral("last_name"));
-    const QString first = textOf(row, QStringLiteral("first_name"));
-    return last.isEmpty() && first.isEmpty() ? QString() : last + QLatin1Char(' ') + first;
+// The names of a row's student, read with it: "last_name first_name", empty
+// when the student is unknown locally.
+struct NameColumns {
+    int first;
+    int last;
+
+    explicit NameColumns(const host::RowSet& rows)
+        : first(rows.column("first_name"_L1))
+        , last(rows.column("last_name"_L1)) {}
+
+    QString of(const host::RowSet::Row& row) const {
+        const QString lastName = row.text(last);
+        const QString firstName = row.text(first);
+        return lastName.isEmpty() && firstName.isEmpty() ? QString() : lastName + QLatin1Char(' ') + firstName;
+    }
+};
+
+// A student of a row, with the class when read with it.
+struct StudentColumns {
+    int id;
+    int first;
+    int last;
+    int className;
+
+    StudentColumns(const host::RowSet& rows, QLatin1StringView idColumn)
+        : id(rows.column(idColumn))
+        , first(rows.column("first_name"_L1))
+        , last(rows.column("last_name"_L1))
+        , className(rows.column("class_name"_L1)) {}
+
+    StudentEntry of(const host::RowSet::Row& row) const {
+        return StudentEntry{.id = idOf(row, id),
+                            .firstName = row.text(first),
+                            .lastName = row.text(last),
+                            .className = row.text(className)};
+    }
+};
+
+// The first row's whole francs; 0 without a row.
+qint64 francsOfFirst(const host::RowSet& rows, QLatin1StringView column) {
+    return rows.isEmpty() ? 0 : wholeFrancs(rows[0], rows.column(column));
 }
 
 QJsonValue textOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
-bool isSynced(const QJsonObject& row) {
-    return row.value(QStringLiteral("is_synced")).toInt() == 1;
+bool isSynced(const host::RowSet::Row& row, int column) {
+    return row.integer(column) == 1;
+}
+
+// The entries by time stamp, newest first, those of one second in their
+// reading order. Stored time stamps sort as text. Thousands of entries are
+// ordered by their places, each moved once when its place is known.
+QList<LedgerEntry> newestFirst(QList<LedgerEntry> entries) {
+    struct Place {
+        QStringView createdAt;
+        qsizetype index;
+    };
+    std::vector<Place> order;
+    order.reserve(std::size_t(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        order.push_back({entries.at(i).createdAt, i});
+    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+        const int c = a.createdAt.compare(b.createdAt);
+        return c != 0 ? c > 0 : a.index < b.index;
+    });
+    QList<LedgerEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Place& p : order)
+        sorted.append(std::move(entries[p.index]));
+    return sorted;
 }
 
 } // namespace
@@ -109,19 +172,21 @@ const QString movements = QStringLiteral("SELECT id, type, amount, motif, create
 } // namespace ledger_sql
 
 QList<CashMovement> CashOfficeStore::latestMovements() const {
-    QList<CashMovement> out;
-    for (const QJsonObject& row : m_db.select(kLatestMovements)) {
-        out.append(CashMovement{
-            .id = textOf(row, QStringLiteral("id")),
-            .type = textOf(row, QStringLiteral("type")),
-            .amount = wholeFrancs(row, QStringLiteral("amount")),
-            .motif = textOf(row, QStringLiteral("motif")),
-            .beneficiaire = textOf(row, QStringLiteral("beneficiaire")),
-            .createdAt = textOf(row, QStringLiteral("created_at")),
-            .delivered = isSynced(row),
-        });
-    }
-    return out;
+    const host::RowSet rows = m_db.read(kLatestMovements);
+    const int id = rows.column("id"_L1), type = rows.column("type"_L1), amount = rows.column("amount"_L1),
+              motif = rows.column("motif"_L1), beneficiaire = rows.column("beneficiaire"_L1),
+              created = rows.column("created_at"_L1), synced = rows.column("is_synced"_L1);
+    return recordsOf<CashMovement>(rows, [&](const host::RowSet::Row& row) {
+        return CashMovement{
+            .id = row.text(id),
+            .type = row.text(type),
+            .amount = wholeFrancs(row, amount),
+            .motif = row.text(motif),
+            .beneficiaire = row.text(beneficiaire),
+            .createdAt = row.text(created),
+            .delivered = isSynced(row, synced),
+        };
+    });
 }
 
 void CashOfficeStore::recordMovement(sync::SyncEngine& engine, const CashMovement& m) const {
@@ -140,24 +205,25 @@ void CashOfficeStore::recordMovement(sync::SyncEngine& engine, const CashMovemen
 }
 
 qint64 CashOfficeStore::paymentsOn(const QDate& day) const {
-    const QList<QJsonObject> rows = m_db.select(kPaymentsOn, QJsonArray{day.toString(Qt::ISODate)});
-    return rows.isEmpty() ? 0 : wholeFrancs(rows.first(), QStringLiteral("total"));
+    return francsOfFirst(m_db.read(kPaymentsOn, QJsonArray{day.toString(Qt::ISODate)}), "total"_L1);
 }
 
 QList<CashClosure> CashOfficeStore::latestClosures() const {
-    QList<CashClosure> out;
-    for (const QJsonObject& row : m_db.select(kLatestClosures)) {
-        out.append(CashClosure{
-            .id = textOf(row, QStringLiteral("id")),
-            .day = textOf(row, QStringLiteral("date_jour")),
-            .systemTotal = wholeFrancs(row, QStringLiteral("total_systeme")),
-            .declaredTotal = wholeFrancs(row, QStringLiteral("total_declare")),
-            .gap = wholeFrancs(row, QStringLiteral("ecart")),
-            .comment = textOf(row, QStringLiteral("commentaire")),
-            .delivered = isSynced(row),
-        });
-    }
-    return out;
+    const host::RowSet rows = m_db.read(kLatestClosures);
+    const int id = rows.column("id"_L1), day = rows.column("date_jour"_L1), system = rows.column("total_systeme"_L1),
+              declared = rows.column("total_declare"_L1), gap = rows.column("ecart"_L1),
+              comment = rows.column("commentaire"_L1), synced = rows.column("is_synced"_L1);
+    return recordsOf<CashClosure>(rows, [&](const host::RowSet::Row& row) {
+        return CashClosure{
+            .id = row.text(id),
+            .day = row.text(day),
+            .systemTotal = wholeFrancs(row, system),
+            .declaredTotal = wholeFrancs(row, declared),
+            .gap = wholeFrancs(row, gap),
+            .comment = row.text(comment),
+            .delivered = isSynced(row, synced),
+        };
+    });
 }
 
 void CashOfficeStore::recordClosure(sync::SyncEngine& engine, const CashClosure& c) const {
@@ -177,21 +243,20 @@ void CashOfficeStore::recordClosure(sync::SyncEngine& engine, const CashClosure&
 }
 
 QList<Instalment> CashOfficeStore::instalments() const {
-    QList<Instalment> out;
-    for (const QJsonObject& row : m_db.select(kInstalments)) {
-        out.append(Instalment{
-            .id = idOf(row, QStringLiteral("id")),
-            .student = {.id = idOf(row, QStringLiteral("student_id")),
-                        .firstName = textOf(row, QStringLiteral("first_name")),
-                        .lastName = textOf(row, QStringLiteral("last_name")),
-                        .className = textOf(row, QStringLiteral("class_name"))},
-            .libelle = textOf(row, QStringLiteral("libelle")),
-            .amount = wholeFrancs(row, QStringLiteral("amount")),
-            .paid = wholeFrancs(row, QStringLiteral("paid_amount")),
-            .dueDate = textOf(row, QStringLiteral("due_date")),
-        });
-    }
-    return out;
+    const host::RowSet rows = m_db.read(kInstalments);
+    const StudentColumns student(rows, "student_id"_L1);
+    const int id = rows.column("id"_L1), libelle = rows.column("libelle"_L1), amount = rows.column("amount"_L1),
+              paid = rows.column("paid_amount"_L1), due = rows.column("due_date"_L1);
+    return recordsOf<Instalment>(rows, [&](const host::RowSet::Row& row) {
+        return Instalment{
+            .id = idOf(row, id),
+            .student = student.of(row),
+            .libelle = row.text(libelle),
+            .amount = wholeFrancs(row, amount),
+            .paid = wholeFrancs(row, paid),
+            .dueDate = row.text(due),
+        };
+    });
 }
 
 void CashOfficeStore::recordPromise(sync::SyncEngine& engine, const PaymentPromise& p) const {
@@ -212,46 +277,49 @@ void CashOfficeStore::recordPromise(sync::SyncEngine& engine, const PaymentPromi
 
 CashPosition CashOfficeStore::position() const {
     CashPosition p;
-    for (const QJsonObject& row : m_db.select(kReceiptsByMethod)) {
-        const MethodTotal m{.method = textOf(row, QStringLiteral("method")),
-                            .total = wholeFrancs(row, QStringLiteral("total")),
-                            .count = row.value(QStringLiteral("n")).toInteger()};
+    const host::RowSet byMethod = m_db.read(kReceiptsByMethod);
+    const int method = byMethod.column("method"_L1), total = byMethod.column("total"_L1), n = byMethod.column("n"_L1);
+    for (const auto row : byMethod) {
+        const MethodTotal m{.method = row.text(method), .total = wholeFrancs(row, total), .count = row.integer(n)};
         p.receipts += m.total;
         p.byMethod.append(m);
     }
-    p.withdrawals = wholeFrancs(m_db.select(kWithdrawals).value(0), QStringLiteral("total"));
-    p.closings = m_db.select(kClosingCount).value(0).value(QStringLiteral("n")).toInteger();
+    p.withdrawals = francsOfFirst(m_db.read(kWithdrawals), "total"_L1);
+    const host::RowSet closings = m_db.read(kClosingCount);
+    p.closings = closings.isEmpty() ? 0 : closings[0].integer(closings.column("n"_L1));
     return p;
 }
 
 QList<LedgerEntry> CashOfficeStore::ledger() const {
+    const host::RowSet payments = m_db.read(ledger_sql::payments);
+    const host::RowSet movements = m_db.read(ledger_sql::movements);
     QList<LedgerEntry> entries;
-    for (const QJsonObject& row : m_db.select(ledger_sql::payments)) {
-        const Receipt r = receiptOf(row);
+    entries.reserve(payments.size() + movements.size());
+    const ReceiptColumns receipt(payments);
+    for (const auto row : payments) {
+        const Receipt r = receipt.of(row);
         entries.append(LedgerEntry{
             .createdAt = r.createdAt,
             .reference = r.numberText(),
-            .wording = QStringLiteral("Encaissement scolarité — %1 (%2)").arg(r.studentName(), r.method),
+            .wording = u"Encaissement scolarité — " % r.studentName() % u" (" % r.method % u')',
             .debit = r.amount,
         });
     }
-    for (const QJsonObject& row : m_db.select(ledger_sql::movements)) {
-        const qint64 amount = wholeFrancs(row, QStringLiteral("amount"));
-        const bool withdrawal = textOf(row, QStringLiteral("type")) == CashMovement::kWithdrawal;
-        const QString motif = textOf(row, QStringLiteral("motif"));
+    const int id = movements.column("id"_L1), type = movements.column("type"_L1),
+              amountColumn = movements.column("amount"_L1), motif = movements.column("motif"_L1),
+              created = movements.column("created_at"_L1);
+    for (const auto row : movements) {
+        const qint64 amount = wholeFrancs(row, amountColumn);
+        const bool withdrawal = row.text(type) == CashMovement::kWithdrawal;
         entries.append(LedgerEntry{
-            .createdAt = textOf(row, QStringLiteral("created_at")),
-            .reference = QStringLiteral("PC-") + textOf(row, QStringLiteral("id")).left(6).toUpper(),
-            .wording = (withdrawal ? QStringLiteral("Dépense petite caisse — ") : QStringLiteral("Apport petite caisse — ")) +
-                       motif,
+            .createdAt = row.text(created),
+            .reference = u"PC-" % row.text(id).left(6).toUpper(),
+            .wording = (withdrawal ? u"Dépense petite caisse — " : u"Apport petite caisse — ") % row.text(motif),
             .debit = withdrawal ? 0 : amount,
             .credit = withdrawal ? amount : 0,
         });
     }
-    // Stored time stamps sort as text; entries of one second keep their reading order.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const LedgerEntry& a, const LedgerEntry& b) { return a.createdAt > b.createdAt; });
-    return entries;
+    return newestFirst(std::move(entries));
 }
 
 qint64 Statement::paid() const {
@@ -263,56 +331,44 @@ qint64 Statement::paid() const {
 
 Statement CashOfficeStore::statementOf(const QString& studentId) const {
     Statement st;
-    const QList<QJsonObject> balance = m_db.select(kBalanceOf, QJsonArray{studentId});
-    if (!balance.isEmpty())
-        st.balance = wholeFrancs(balance.first(), QStringLiteral("balance"));
-    for (const QJsonObject& row : m_db.select(kPaymentsOf, QJsonArray{studentId}))
-        st.payments.append(receiptOf(row));
+    st.balance = francsOfFirst(m_db.read(kBalanceOf, QJsonArray{studentId}), "balance"_L1);
+    st.payments = receiptsOf(m_db.read(kPaymentsOf, QJsonArray{studentId}));
     return st;
 }
 
 QList<StudentEntry> CashOfficeStore::students() const {
-    QList<StudentEntry> out;
-    for (const QJsonObject& row : m_db.select(kStudents)) {
-        out.append(StudentEntry{
-            .id = idOf(row, QStringLiteral("id")),
-            .firstName = textOf(row, QStringLiteral("first_name")),
-            .lastName = textOf(row, QStringLiteral("last_name")),
-            .className = textOf(row, QStringLiteral("class_name")),
-        });
-    }
-    return out;
+    const host::RowSet rows = m_db.read(kStudents);
+    const StudentColumns student(rows, "id"_L1);
+    return recordsOf<StudentEntry>(rows, [&](const host::RowSet::Row& row) { return student.of(row); });
 }
 
 QList<Credit> CashOfficeStore::credits() const {
-    QList<Credit> out;
-    for (const QJsonObject& row : m_db.select(kCredits)) {
-        out.append(Credit{
-            .student = {.id = idOf(row, QStringLiteral("id")),
-                        .firstName = textOf(row, QStringLiteral("first_name")),
-                        .lastName = textOf(row, QStringLiteral("last_name")),
-                        .className = textOf(row, QStringLiteral("class_name"))},
-            .balance = wholeFrancs(row, QStringLiteral("balance")),
-        });
-    }
-    return out;
+    const host::RowSet rows = m_db.read(kCredits);
+    const StudentColumns student(rows, "id"_L1);
+    const int balance = rows.column("balance"_L1);
+    return recordsOf<Credit>(rows, [&](const host::RowSet::Row& row) {
+        return Credit{.student = student.of(row), .balance = wholeFrancs(row, balance)};
+    });
 }
 
 QList<Settlement> CashOfficeStore::settlements() const {
-    QList<Settlement> out;
-    for (const QJsonObject& row : m_db.select(kSettlements)) {
-        out.append(Settlement{
-            .id = textOf(row, QStringLiteral("id")),
-            .studentId = idOf(row, QStringLiteral("student_id")),
-            .studentName = nameOf(row),
-            .amount = wholeFrancs(row, QStringLiteral("montant")),
-            .mode = textOf(row, QStringLiteral("type_action")),
-            .reason = textOf(row, QStringLiteral("motif")),
-            .day = textOf(row, QStringLiteral("date_demande")),
-            .delivered = isSynced(row),
-        });
-    }
-    return out;
+    const host::RowSet rows = m_db.read(kSettlements);
+    const NameColumns name(rows);
+    const int id = rows.column("id"_L1), student = rows.column("student_id"_L1), amount = rows.column("montant"_L1),
+              mode = rows.column("type_action"_L1), reason = rows.column("motif"_L1),
+              day = rows.column("date_demande"_L1), synced = rows.column("is_synced"_L1);
+    return recordsOf<Settlement>(rows, [&](const host::RowSet::Row& row) {
+        return Settlement{
+            .id = row.text(id),
+            .studentId = idOf(row, student),
+            .studentName = name.of(row),
+            .amount = wholeFrancs(row, amount),
+            .mode = row.text(mode),
+            .reason = row.text(reason),
+            .day = row.text(day),
+            .delivered = isSynced(row, synced),
+        };
+    });
 }
 
 void CashOfficeStore::recordSettlement(sync::SyncEngine& engine, const Settlement& s) const {
@@ -333,25 +389,29 @@ void CashOfficeStore::recordSettlement(sync::SyncEngine& engine, const Settlemen
 }
 
 QList<WaveDeposit> CashOfficeStore::latestWaveDeposits() const {
-    QList<WaveDeposit> out;
-    for (const QJsonObject& row : m_db.select(kLatestWave)) {
-        out.append(WaveDeposit{
-            .id = textOf(row, QStringLiteral("id")),
-            .reference = textOf(row, QStringLiteral("reference_transaction")),
-            .amount = wholeFrancs(row, QStringLiteral("montant")),
-            .telephone = textOf(row, QStringLiteral("telephone_client")),
-            .studentId = idOf(row, QStringLiteral("student_id")),
-            .studentName = nameOf(row),
-            .day = textOf(row, QStringLiteral("date_depot")),
-            .delivered = isSynced(row),
-        });
-    }
-    return out;
+    const host::RowSet rows = m_db.read(kLatestWave);
+    const NameColumns name(rows);
+    const int id = rows.column("id"_L1), reference = rows.column("reference_transaction"_L1),
+              amount = rows.column("montant"_L1), telephone = rows.column("telephone_client"_L1),
+              student = rows.column("student_id"_L1), day = rows.column("date_depot"_L1),
+              synced = rows.column("is_synced"_L1);
+    return recordsOf<WaveDeposit>(rows, [&](const host::RowSet::Row& row) {
+        return WaveDeposit{
+            .id = row.text(id),
+            .reference = row.text(reference),
+            .amount = wholeFrancs(row, amount),
+            .telephone = row.text(telephone),
+            .studentId = idOf(row, student),
+            .studentName = name.of(row),
+            .day = row.text(day),
+            .delivered = isSynced(row, synced),
+        };
+    });
 }
 
 bool CashOfficeStore::hasWaveReference(const QString& reference) const {
-    const QList<QJsonObject> rows = m_db.select(kWaveReferenceCount, QJsonArray{reference});
-    return !rows.isEmpty() && rows.first().value(QStringLiteral("n")).toInt() > 0;
+    const host::RowSet rows = m_db.read(kWaveReferenceCount, QJsonArray{reference});
+    return !rows.isEmpty() && rows[0].integer(rows.column("n"_L1)) > 0;
 }
 
 void CashOfficeStore::recordWaveDeposit(sync::SyncEngine& engine, const WaveDeposit& d) const {
@@ -372,19 +432,22 @@ void CashOfficeStore::recordWaveDeposit(sync::SyncEngine& engine, const WaveDepo
 }
 
 QList<RafRequest> CashOfficeStore::latestRafRequests() const {
-    QList<RafRequest> out;
-    for (const QJsonObject& row : m_db.select(kLatestRaf)) {
-        out.append(RafRequest{
-            .id = textOf(row, QStringLiteral("id")),
-            .studentId = idOf(row, QStringLiteral("student_id")),
-            .studentName = nameOf(row),
-            .origin = textOf(row, QStringLiteral("etablissement_origine")),
-            .reason = textOf(row, QStringLiteral("motif")),
-            .status = textOf(row, QStringLiteral("statut")),
-            .delivered = isSynced(row),
-        });
-    }
-    return out;
+    const host::RowSet rows = m_db.read(kLatestRaf);
+    const NameColumns name(rows);
+    const int id = rows.column("id"_L1), student = rows.column("student_id"_L1),
+              origin = rows.column("etablissement_origine"_L1), reason = rows.column("motif"_L1),
+              status = rows.column("statut"_L1), synced = rows.column("is_synced"_L1);
+    return recordsOf<RafRequest>(rows, [&](const host::RowSet::Row& row) {
+        return RafRequest{
+            .id = row.text(id),
+            .studentId = idOf(row, student),
+            .studentName = name.of(row),
+            .origin = row.text(origin),
+            .reason = row.text(reason),
+            .status = row.text(status),
+            .delivered = isSynced(row, synced),
+        };
+    });
 }
 
 void CashOfficeStore::recordRafRequest(sync::SyncEngine& engine, const RafRequest& r) const {

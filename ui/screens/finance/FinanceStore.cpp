@@ -12,6 +12,8 @@
 
 namespace brevaro::screens::finance {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kDebtors = QStringLiteral(
@@ -29,14 +31,6 @@ const QString kDuplicates = QStringLiteral(
 constexpr store::Sql kInsertPayment("INSERT INTO offline_payments (receipt_number, student_id, amount, method, "
                                      "status) VALUES ($1, $2, $3, $4, 'PENDING')");
 constexpr store::Sql kCreditBalance("UPDATE student_balances SET balance = balance + $1 WHERE student_id = $2");
-
-QList<Receipt> receiptsOf(const QList<QJsonObject>& rows) {
-    QList<Receipt> receipts;
-    receipts.reserve(rows.size());
-    for (const QJsonObject& row : rows)
-        receipts.append(receiptOf(row));
-    return receipts;
-}
 
 } // namespace
 
@@ -66,23 +60,36 @@ QString textOf(const QJsonObject& row, const QString& column) {
     return row.value(column).toString();
 }
 
-qint64 wholeFrancs(const QJsonObject& row, const QString& column) {
-    return std::llround(row.value(column).toDouble());
+ReceiptColumns::ReceiptColumns(const host::RowSet& rows)
+    : m_id(rows.column("id"_L1))
+    , m_number(rows.column("receipt_number"_L1))
+    , m_student(rows.column("student_id"_L1))
+    , m_first(rows.column("first_name"_L1))
+    , m_last(rows.column("last_name"_L1))
+    , m_amount(rows.column("amount"_L1))
+    , m_method(rows.column("method"_L1))
+    , m_status(rows.column("status"_L1))
+    , m_created(rows.column("created_at"_L1))
+    , m_class(rows.column("class_name"_L1)) {}
+
+Receipt ReceiptColumns::of(const host::RowSet::Row& row) const {
+    return Receipt{
+        .id = row.integer(m_id),
+        .number = idOf(row, m_number).trimmed(),
+        .studentId = idOf(row, m_student),
+        .firstName = row.text(m_first),
+        .lastName = row.text(m_last),
+        .amount = wholeFrancs(row, m_amount),
+        .method = row.text(m_method),
+        .status = row.text(m_status),
+        .createdAt = row.text(m_created),
+        .className = row.text(m_class),
+    };
 }
 
-Receipt receiptOf(const QJsonObject& row) {
-    return Receipt{
-        .id = row.value(QStringLiteral("id")).toInteger(),
-        .number = idOf(row, QStringLiteral("receipt_number")).trimmed(),
-        .studentId = idOf(row, QStringLiteral("student_id")),
-        .firstName = textOf(row, QStringLiteral("first_name")),
-        .lastName = textOf(row, QStringLiteral("last_name")),
-        .amount = wholeFrancs(row, QStringLiteral("amount")),
-        .method = textOf(row, QStringLiteral("method")),
-        .status = textOf(row, QStringLiteral("status")),
-        .createdAt = textOf(row, QStringLiteral("created_at")),
-        .className = textOf(row, QStringLiteral("class_name")),
-    };
+QList<Receipt> receiptsOf(const host::RowSet& rows) {
+    const ReceiptColumns columns(rows);
+    return recordsOf<Receipt>(rows, [&](const host::RowSet::Row& row) { return columns.of(row); });
 }
 
 QString Receipt::numberText() const {
@@ -104,42 +111,46 @@ bool Receipt::isDelivered() const {
 }
 
 QList<Debtor> FinanceStore::debtors() const {
-    QList<Debtor> debtors;
-    for (const QJsonObject& row : m_db.select(kDebtors)) {
-        debtors.append(Debtor{
-            .id = idOf(row, QStringLiteral("id")),
-            .firstName = textOf(row, QStringLiteral("first_name")),
-            .lastName = textOf(row, QStringLiteral("last_name")),
-            .owed = std::llabs(wholeFrancs(row, QStringLiteral("balance"))),
-        });
-    }
-    return debtors;
+    const host::RowSet rows = m_db.read(kDebtors);
+    const int id = rows.column("id"_L1), first = rows.column("first_name"_L1), last = rows.column("last_name"_L1),
+              balance = rows.column("balance"_L1);
+    return recordsOf<Debtor>(rows, [&](const host::RowSet::Row& row) {
+        return Debtor{
+            .id = idOf(row, id),
+            .firstName = row.text(first),
+            .lastName = row.text(last),
+            .owed = std::llabs(wholeFrancs(row, balance)),
+        };
+    });
 }
 
 QList<Receipt> FinanceStore::latestReceipts() const {
-    return receiptsOf(m_db.select(kLatest));
+    return receiptsOf(m_db.read(kLatest));
 }
 
 QList<Receipt> FinanceStore::duplicateReceipts() const {
-    return receiptsOf(m_db.select(kDuplicates));
+    return receiptsOf(m_db.read(kDuplicates));
 }
 
 QList<Receipt> FinanceStore::journalReceipts() const {
-    return receiptsOf(m_db.select(journal_sql::receipts));
+    return receiptsOf(m_db.read(journal_sql::receipts));
 }
 
 QList<Receipt> FinanceStore::journalReceiptsAfter(qint64 id) const {
-    return receiptsOf(m_db.select(journal_sql::receiptsAfter, QJsonArray{id}));
+    return receiptsOf(m_db.read(journal_sql::receiptsAfter, QJsonArray{id}));
 }
 
 JournalState FinanceStore::journalState() const {
-    const QJsonObject row = m_db.select(journal_sql::state).value(0);
+    const host::RowSet rows = m_db.read(journal_sql::state);
+    if (rows.isEmpty())
+        return {};
+    const auto row = rows[0];
     return JournalState{
-        .count = row.value(QStringLiteral("n")).toInteger(),
-        .lastId = row.value(QStringLiteral("last_id")).toInteger(),
-        .pendingCount = row.value(QStringLiteral("pending_n")).toInteger(),
-        .total = row.value(QStringLiteral("total")).toInteger(),
-        .pending = row.value(QStringLiteral("pending")).toInteger(),
+        .count = row.integer(rows.column("n"_L1)),
+        .lastId = row.integer(rows.column("last_id"_L1)),
+        .pendingCount = row.integer(rows.column("pending_n"_L1)),
+        .total = row.integer(rows.column("total"_L1)),
+        .pending = row.integer(rows.column("pending"_L1)),
     };
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "host/api/RowSet.h"
 #include "ui/screens/finance/ReceiptBook.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -18,10 +20,26 @@ class SyncEngine;
 
 namespace brevaro::screens::finance {
 
-// The readers of the finance rows. Amounts are stored as reals; on screen and
-// in every sum they are whole francs.
-qint64 wholeFrancs(const QJsonObject& row, const QString& column);
+// An amount as the finance screens take it: stored as a real, on screen and
+// in every sum a whole number of francs.
+inline qint64 wholeFrancs(const host::RowSet::Row& row, int column) {
+    return std::llround(row.real(column));
+}
 // An id or a number as text (812, never 812.0); empty when absent.
+inline QString idOf(const host::RowSet::Row& row, int column) {
+    return row.id(column).value_or(QString());
+}
+
+// Each row of a read as one record.
+template <typename Record, typename Read> QList<Record> recordsOf(const host::RowSet& rows, Read read) {
+    QList<Record> records;
+    records.reserve(rows.size());
+    for (const auto row : rows)
+        records.append(read(row));
+    return records;
+}
+
+// An id and a text of a row still taken as JSON.
 QString idOf(const QJsonObject& row, const QString& column);
 QString textOf(const QJsonObject& row, const QString& column);
 
@@ -32,10 +50,6 @@ struct Debtor {
     QString lastName;
     qint64 owed = 0; // whole francs, the absolute value of the negative balance
 };
-
-struct Receipt;
-// A row of offline_payments, with the student's names and class when selected with it.
-Receipt receiptOf(const QJsonObject& row);
 
 // A payment taken on this machine (a row of offline_payments).
 struct Receipt {
@@ -59,6 +73,19 @@ struct Receipt {
     bool isDelivered() const;
     bool isPending() const { return status == QLatin1String("PENDING"); }
 };
+
+// The columns of a read of offline_payments, found once: `of` reads a row,
+// with the student's names and class when selected with it (a column the
+// read lacks stays empty).
+class ReceiptColumns {
+public:
+    explicit ReceiptColumns(const host::RowSet& rows);
+    Receipt of(const host::RowSet::Row& row) const;
+
+private:
+    int m_id, m_number, m_student, m_first, m_last, m_amount, m_method, m_status, m_created, m_class;
+};
+QList<Receipt> receiptsOf(const host::RowSet& rows);
 
 // The outbox change that carries a payment: its pair, and its payload made
 // from the number issued and the book's signature.

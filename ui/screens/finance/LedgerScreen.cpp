@@ -91,15 +91,20 @@ void LedgerScreen::setFilter(Filter filter) {
 }
 
 void LedgerScreen::showFiltered() {
+    // Every entry shown shares the list read; a filter copies those it keeps.
     QList<LedgerEntry> shown;
+    if (m_filter == Filter::All) {
+        shown = m_entries;
+    } else {
+        for (const LedgerEntry& e : std::as_const(m_entries))
+            if (keeps(m_filter, e))
+                shown.append(e);
+    }
     qint64 debits = 0;
     qint64 credits = 0;
-    for (const LedgerEntry& e : std::as_const(m_entries)) {
-        if (!keeps(m_filter, e))
-            continue;
+    for (const LedgerEntry& e : std::as_const(shown)) {
         debits += e.debit;
         credits += e.credit;
-        shown.append(e);
     }
     m_model->setRows(std::move(shown));
     m_filters->setChosen(int(m_filter));

@@ -71,6 +71,7 @@ PettyCashScreen::PettyCashScreen(shell::AppContext& context, QWidget* parent)
     , m_history(QStringLiteral("Derniers mouvements enregistrés"), historyColumns(), this) {
     formCard()->setSuccessDelay(5000);
     m_history.table()->setItemDelegateForColumn(Type, new kit::PillDelegate(m_history.table()));
+    m_history.table()->setItemDelegateForColumn(Reason, new kit::LeadLineDelegate(m_history.table()));
     m_history.table()->setColumnStretch(Reason);
     body()->insertWidget(body()->count() - 1, m_history.card());
     auto* cards = new QHBoxLayout;
