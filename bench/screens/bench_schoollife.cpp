@@ -179,8 +179,7 @@ void BM_SaveVisitService(benchmark::State& state) {
 void BM_RecentVisitsService(benchmark::State& state) {
     ScreenFixture f(seedStatements());
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            screens::schoollife::recentRows(f.db, screens::schoollife::Register::Infirmary));
+        benchmark::DoNotOptimize(screens::schoollife::recentVisits(f.db));
 }
 
 void BM_StudentsService(benchmark::State& state) {

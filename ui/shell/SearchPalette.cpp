@@ -29,6 +29,8 @@
 
 namespace brevaro::shell {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString searchingText = QStringLiteral("Recherche en cours...");
@@ -193,19 +195,23 @@ QList<SearchPalette::LocalPupil> SearchPalette::readLocalPupils(const AppContext
     QList<LocalPupil> pupils;
     if (!context.db)
         return pupils;
-    QList<QJsonObject> rows;
+    host::RowSet rows;
     try {
-        rows = context.db->select(QString::fromLatin1(kPupilsSql));
+        rows = context.db->read(QString::fromLatin1(kPupilsSql));
     } catch (const std::exception& error) {
         qWarning().noquote() << "Recherche hors-ligne impossible :" << error.what();
         return pupils;
     }
+    const int idColumn = rows.column("id"_L1), firstColumn = rows.column("first_name"_L1),
+              lastColumn = rows.column("last_name"_L1), classColumn = rows.column("class_name"_L1);
+    // Texts and ids as stored, a number as its digits, the way the server's are read.
+    const auto textAt = [](const host::RowSet::Row& row, int column) { return row.id(column).value_or(QString()); };
     pupils.reserve(rows.size());
-    for (const QJsonObject& row : rows) {
-        const QString id = textOf(row.value(QStringLiteral("id")));
-        const QString first = textOf(row.value(QStringLiteral("first_name")));
-        const QString last = textOf(row.value(QStringLiteral("last_name")));
-        const QString classe = textOf(row.value(QStringLiteral("class_name")));
+    for (const auto row : rows) {
+        const QString id = textAt(row, idColumn);
+        const QString first = textAt(row, firstColumn);
+        const QString last = textAt(row, lastColumn);
+        const QString classe = textAt(row, classColumn);
         const QString number = runtime::studentNumber(id);
         const QString name = last + QLatin1Char(' ') + first;
         const QString subtitle = classe.isEmpty() ? number : classe + QStringLiteral(" · ") + number;

@@ -11,6 +11,8 @@
 
 namespace brevaro::screens::enrolment {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr store::Sql kLevels("SELECT id, code, libelle FROM preinscription_niveaux ORDER BY libelle");
@@ -23,6 +25,8 @@ constexpr store::Sql
 
 constexpr store::Sql kDeleteDraft("DELETE FROM preinscription_drafts WHERE id = 'active'");
 
+// A level's id may come as a number or as its digits in a text, from the
+// server's answer as from the pulled table.
 Level levelOf(const QJsonObject& row) {
     const QJsonValue id = row.value(QLatin1String("id"));
     return {.id = id.isString() ? id.toString().toLongLong() : id.toInteger(),
@@ -33,9 +37,16 @@ Level levelOf(const QJsonObject& row) {
 } // namespace
 
 QList<Level> PreEnrolmentStore::levels() const {
+    const host::RowSet rows = m_db.read(kLevels.text());
+    const int id = rows.column("id"_L1), code = rows.column("code"_L1), label = rows.column("libelle"_L1);
     QList<Level> levels;
-    for (const QJsonObject& row : m_db.select(kLevels.text()))
-        levels.append(levelOf(row));
+    levels.reserve(rows.size());
+    for (const auto row : rows) {
+        const bool idAsText = std::holds_alternative<QString>(row.value(id));
+        levels.append({.id = idAsText ? row.text(id).toLongLong() : row.integer(id),
+                       .code = row.text(code),
+                       .label = row.text(label)});
+    }
     return levels;
 }
 

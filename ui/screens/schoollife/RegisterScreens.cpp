@@ -1,7 +1,6 @@
 #include "ui/screens/schoollife/RegisterScreens.h"
 
 #include "ui/kit/Fields.h"
-#include "ui/runtime/JsonText.h"
 #include "ui/kit/Form.h"
 #include "ui/kit/NumberFields.h"
 #include "ui/kit/TextArea.h"
@@ -51,19 +50,11 @@ QString checked(const QString& label) {
     return label + QStringLiteral(" *");
 }
 
-std::function<QString(const RecentRow&)> column(const char* key) {
-    return [key](const RecentRow& r) { return runtime::idText(r.row.value(QLatin1String(key))).value_or(QString()); };
-}
-
-QString studentOf(const RecentRow& r) {
-    return r.studentName;
-}
-
 // "14:05 (38.5°C)", the time alone without a temperature (or with 0).
-QString arrivalAndTemperature(const RecentRow& r) {
-    const QString time = column("heure_arrivee")(r);
-    const double t = r.row.value(QStringLiteral("temperature")).toDouble();
-    return t == 0 ? time : time + QStringLiteral(" (") + QString::number(t) + QStringLiteral("°C)");
+QString arrivalAndTemperature(const VisitRow& r) {
+    return r.temperature == 0 ? r.arrival
+                              : r.arrival + QStringLiteral(" (") + QString::number(r.temperature) +
+                                    QStringLiteral("°C)");
 }
 
 // The columns of each list. Each is built in a variable: GCC 12 stops on a
@@ -89,69 +80,60 @@ QList<kit::RecordsModel<SubstitutionRow>::Column> substitutionColumns() {
     return columns;
 }
 
-QList<kit::RecordsModel<RecentRow>::Column> reportColumns() {
-    const QList<kit::RecordsModel<RecentRow>::Column> columns{
-        {QStringLiteral("Date"), [](const RecentRow& r) { return frenchDate(column("date")(r)); }},
-        {QStringLiteral("Élève"), studentOf},
-        {QStringLiteral("Type"),
-         [](const RecentRow& r) { return reportTypes().shown(column("type")(r)).label; }},
-        {QStringLiteral("Synchro"), [](const RecentRow& r) {
-             return r.delivered() ? QStringLiteral("✅ Synchro") : QStringLiteral("⏳ En attente");
+QList<kit::RecordsModel<ReportRow>::Column> reportColumns() {
+    const QList<kit::RecordsModel<ReportRow>::Column> columns{
+        {QStringLiteral("Date"), [](const ReportRow& r) { return frenchDate(r.date); }},
+        {QStringLiteral("Élève"), [](const ReportRow& r) { return r.studentName; }},
+        {QStringLiteral("Type"), [](const ReportRow& r) { return reportTypes().shown(r.type).label; }},
+        {QStringLiteral("Synchro"), [](const ReportRow& r) {
+             return r.delivered ? QStringLiteral("✅ Synchro") : QStringLiteral("⏳ En attente");
          }}};
     return columns;
 }
 
-QList<kit::RecordsModel<RecentRow>::Column> departureColumns() {
-    const QList<kit::RecordsModel<RecentRow>::Column> columns{
-        {QStringLiteral("Élève"), studentOf},
+QList<kit::RecordsModel<DepartureRow>::Column> departureColumns() {
+    const QList<kit::RecordsModel<DepartureRow>::Column> columns{
+        {QStringLiteral("Élève"), [](const DepartureRow& r) { return r.studentName; }},
         {QStringLiteral("Accompagnant"),
-         [](const RecentRow& r) {
-             return column("personne_retrait_nom")(r) + QStringLiteral(" (") +
-                    collectorRelations().shown(column("personne_retrait_lien")(r)).label + QLatin1Char(')');
+         [](const DepartureRow& r) {
+             return r.collectorName + QStringLiteral(" (") + collectorRelations().shown(r.relation).label +
+                    QLatin1Char(')');
          }},
-        {QStringLiteral("Heure"), column("heure_sortie")},
-        {QStringLiteral("Motif"), column("motif")},
-        {QStringLiteral("Synchro"), [](const RecentRow& r) { return syncMark(r.delivered()); }}};
+        {QStringLiteral("Heure"), [](const DepartureRow& r) { return r.time; }},
+        {QStringLiteral("Motif"), [](const DepartureRow& r) { return r.motif; }},
+        {QStringLiteral("Synchro"), [](const DepartureRow& r) { return syncMark(r.delivered); }}};
     return columns;
 }
 
-QList<kit::RecordsModel<RecentRow>::Column> readmissionColumns() {
-    const QList<kit::RecordsModel<RecentRow>::Column> columns{
-        {QStringLiteral("Élève"), studentOf},
-        {QStringLiteral("Date"), [](const RecentRow& r) { return frenchDate(column("date_reprise")(r)); }},
-        {QStringLiteral("Motif"), column("motif")},
-        {QStringLiteral("Décision"), column("conditions_reprise")},
-        {QStringLiteral("Synchro"), [](const RecentRow& r) { return syncMark(r.delivered()); }}};
+QList<kit::RecordsModel<ReadmissionRow>::Column> readmissionColumns() {
+    const QList<kit::RecordsModel<ReadmissionRow>::Column> columns{
+        {QStringLiteral("Élève"), [](const ReadmissionRow& r) { return r.studentName; }},
+        {QStringLiteral("Date"), [](const ReadmissionRow& r) { return frenchDate(r.date); }},
+        {QStringLiteral("Motif"), [](const ReadmissionRow& r) { return r.motif; }},
+        {QStringLiteral("Décision"), [](const ReadmissionRow& r) { return r.decision; }},
+        {QStringLiteral("Synchro"), [](const ReadmissionRow& r) { return syncMark(r.delivered); }}};
     return columns;
 }
 
-QList<kit::RecordsModel<RecentRow>::Column> infirmaryColumns() {
-    const QList<kit::RecordsModel<RecentRow>::Column> columns{
-        {QStringLiteral("Élève"), studentOf},
+QList<kit::RecordsModel<VisitRow>::Column> infirmaryColumns() {
+    const QList<kit::RecordsModel<VisitRow>::Column> columns{
+        {QStringLiteral("Élève"), [](const VisitRow& r) { return r.studentName; }},
         {QStringLiteral("Heure / T°"), arrivalAndTemperature},
-        {QStringLiteral("Symptômes"), column("symptomes")},
-        {QStringLiteral("Décision"),
-         [](const RecentRow& r) { return infirmaryDecisions().shown(column("decision")(r)).label; },
-         [](const RecentRow& r) -> std::optional<Tone> {
-             return infirmaryDecisions().shown(column("decision")(r)).tone;
-         }},
-        {QStringLiteral("Synchro"), [](const RecentRow& r) { return syncMark(r.delivered()); }}};
+        {QStringLiteral("Symptômes"), [](const VisitRow& r) { return r.symptoms; }},
+        {QStringLiteral("Décision"), [](const VisitRow& r) { return infirmaryDecisions().shown(r.decision).label; },
+         [](const VisitRow& r) -> std::optional<Tone> { return infirmaryDecisions().shown(r.decision).tone; }},
+        {QStringLiteral("Synchro"), [](const VisitRow& r) { return syncMark(r.delivered); }}};
     return columns;
 }
 
-QList<kit::RecordsModel<RecentRow>::Column> boardingColumns() {
-    const QList<kit::RecordsModel<RecentRow>::Column> columns{
-        {QStringLiteral("Élève"), studentOf},
+QList<kit::RecordsModel<BoardingRow>::Column> boardingColumns() {
+    const QList<kit::RecordsModel<BoardingRow>::Column> columns{
+        {QStringLiteral("Élève"), [](const BoardingRow& r) { return r.studentName; }},
         {QStringLiteral("Chambre / Date"),
-         [](const RecentRow& r) {
-             return column("numero_chambre")(r) + QLatin1Char('\n') + column("date_nuit")(r);
-         }},
-        {QStringLiteral("Statut"),
-         [](const RecentRow& r) { return boardingStatuses().shown(column("statut")(r)).label; },
-         [](const RecentRow& r) -> std::optional<Tone> {
-             return boardingStatuses().shown(column("statut")(r)).tone;
-         }},
-        {QStringLiteral("Synchro"), [](const RecentRow& r) { return syncMark(r.delivered()); }}};
+         [](const BoardingRow& r) { return r.room + QLatin1Char('\n') + r.night; }},
+        {QStringLiteral("Statut"), [](const BoardingRow& r) { return boardingStatuses().shown(r.status).label; },
+         [](const BoardingRow& r) -> std::optional<Tone> { return boardingStatuses().shown(r.status).tone; }},
+        {QStringLiteral("Synchro"), [](const BoardingRow& r) { return syncMark(r.delivered); }}};
     return columns;
 }
 
@@ -344,7 +326,7 @@ public:
 protected:
     QCoro::Task<> load() override {
         fillStudentsOnce(m_student, StudentStart::Nothing);
-        m_list.setRows(recentRows(*context().db, Register::Report));
+        m_list.setRows(recentReports(*context().db));
         co_return;
     }
 
@@ -366,7 +348,7 @@ protected:
     }
 
 private:
-    RecordList<RecentRow> m_list;
+    RecordList<ReportRow> m_list;
     StudentPicker* m_student;
     Selector* m_type;
     DateField* m_date;
@@ -471,7 +453,7 @@ public:
 protected:
     QCoro::Task<> load() override {
         fillStudentsOnce(m_student, StudentStart::First);
-        m_list.setRows(recentRows(*context().db, Register::Departure));
+        m_list.setRows(recentDepartures(*context().db));
         co_return;
     }
 
@@ -494,7 +476,7 @@ protected:
     }
 
 private:
-    RecordList<RecentRow> m_list;
+    RecordList<DepartureRow> m_list;
     StudentPicker* m_student;
     TimeField* m_time;
     QLineEdit* m_name;
@@ -533,7 +515,7 @@ public:
 protected:
     QCoro::Task<> load() override {
         fillStudentsOnce(m_student, StudentStart::First);
-        m_list.setRows(recentRows(*context().db, Register::Readmission));
+        m_list.setRows(recentReadmissions(*context().db));
         co_return;
     }
 
@@ -547,7 +529,7 @@ protected:
     }
 
 private:
-    RecordList<RecentRow> m_list;
+    RecordList<ReadmissionRow> m_list;
     StudentPicker* m_student;
     DateField* m_date;
     QLineEdit* m_motif;
@@ -594,7 +576,7 @@ public:
 protected:
     QCoro::Task<> load() override {
         fillStudentsOnce(m_student, StudentStart::First);
-        m_list.setRows(recentRows(*context().db, Register::Infirmary));
+        m_list.setRows(recentVisits(*context().db));
         co_return;
     }
 
@@ -620,7 +602,7 @@ protected:
     }
 
 private:
-    RecordList<RecentRow> m_list;
+    RecordList<VisitRow> m_list;
     StudentPicker* m_student;
     TimeField* m_arrival;
     kit::DecimalField* m_temperature;
@@ -659,7 +641,7 @@ public:
 protected:
     QCoro::Task<> load() override {
         fillStudentsOnce(m_student, StudentStart::First);
-        m_list.setRows(recentRows(*context().db, Register::Boarding));
+        m_list.setRows(recentBoarding(*context().db));
         co_return;
     }
 
@@ -673,7 +655,7 @@ protected:
     }
 
 private:
-    RecordList<RecentRow> m_list;
+    RecordList<BoardingRow> m_list;
     StudentPicker* m_student;
     QLineEdit* m_room;
     DateField* m_night;

@@ -1,7 +1,6 @@
 #include "ui/screens/schoollife/SchoolLifeStore.h"
 
 #include "ui/kit/Fields.h"
-#include "ui/runtime/JsonText.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/Ids.h"
 #include "ui/store/DbService.h"
@@ -14,36 +13,56 @@ namespace brevaro::screens::schoollife {
 
 using common::Change;
 using common::Record;
+using host::RowSet;
 using store::Sql;
+using namespace Qt::StringLiterals;
 
 namespace {
 
-QString text(const QJsonObject& row, const char* key) {
-    return runtime::idText(row.value(QLatin1String(key))).value_or(QString());
+// A text or an id as stored (a number as its digits); NULL reads as empty.
+QString textAt(const RowSet::Row& row, int column) {
+    return row.id(column).value_or(QString());
 }
 
-bool flag(const QJsonObject& row, const char* key) {
-    const QJsonValue v = row.value(QLatin1String(key));
-    return v.isBool() ? v.toBool() : v.toDouble() != 0;
+// A stored flag: set when it is a number other than 0.
+bool flagAt(const RowSet::Row& row, int column) {
+    return row.real(column) != 0;
 }
 
-QList<QJsonObject> run(const store::DbService& db, const Sql& sql, const QJsonArray& values = {}) {
-    return db.select(sql.text(), values);
-}
-
-QList<Employee> employees(const QList<QJsonObject>& rows) {
+QList<Employee> employees(const RowSet& rows) {
+    const int id = rows.column("id"_L1), first = rows.column("first_name"_L1),
+              last = rows.column("last_name"_L1), role = rows.column("role"_L1), kind = rows.column("kind"_L1);
     QList<Employee> out;
     out.reserve(rows.size());
-    for (const QJsonObject& r : rows) {
-        const QString kind = text(r, "kind");
-        out.append({text(r, "id"), text(r, "first_name"), text(r, "last_name"), text(r, "role"),
-                    kind.isEmpty() ? QStringLiteral("personnel") : kind});
+    for (const auto r : rows) {
+        const QString kindText = textAt(r, kind);
+        out.append({textAt(r, id), textAt(r, first), textAt(r, last), textAt(r, role),
+                    kindText.isEmpty() ? QStringLiteral("personnel") : kindText});
     }
     return out;
 }
 
 // Recent lists: newest first; rows of the same second by insertion, newest
 // first too. A row whose student is not on this machine is left out.
+constexpr Sql kClockInEmployees("SELECT id, first_name, last_name, role, kind FROM employees "
+                                 "ORDER BY last_name, first_name");
+constexpr Sql kSubstitutionEmployees("SELECT id, first_name, last_name, role FROM employees ORDER BY last_name ASC");
+constexpr Sql kClockEvents(
+    "SELECT employee_id, type, time FROM employee_attendances WHERE date = $1 ORDER BY rowid");
+constexpr Sql kRecentLeaves("SELECT type, date_debut, date_fin, statut, is_synced FROM offline_conges "
+                            "ORDER BY created_at DESC, rowid DESC LIMIT 20");
+constexpr Sql kRecentSubstitutions(
+    "SELECT a.last_name || ' ' || a.first_name AS absent_name, "
+    "r.last_name || ' ' || r.first_name AS substitute_name, x.date, x.motif, x.is_synced "
+    "FROM offline_suppleances x JOIN employees a ON a.id = x.enseignant_absent_id "
+    "JOIN employees r ON r.id = x.enseignant_remplacant_id "
+    "ORDER BY x.created_at DESC, x.rowid DESC LIMIT 10");
+constexpr Sql kPickableStudents("SELECT id, first_name, last_name FROM students ORDER BY last_name ASC");
+constexpr Sql kOpenAbsences(
+    "SELECT a.id, a.student_id, a.date, s.first_name, s.last_name, c.name AS class_name "
+    "FROM attendances a JOIN students s ON s.id = a.student_id JOIN classes c ON c.id = s.class_id "
+    "WHERE lower(a.status) = 'absent' ORDER BY a.date DESC LIMIT 30");
+
 constexpr Sql kRecentReports(
     "SELECT r.id, r.type, r.date, r.is_synced, s.last_name || ' ' || s.first_name AS student_name "
     "FROM offline_signalements r JOIN students s ON s.id = r.student_id "
@@ -78,51 +97,51 @@ QString Employee::nameWithRole() const {
 }
 
 QList<Employee> clockInEmployees(const store::DbService& db) {
-    return employees(run(db, "SELECT id, first_name, last_name, role, kind FROM employees "
-                             "ORDER BY last_name, first_name"));
+    return employees(db.read(kClockInEmployees.text()));
 }
 
 QList<Employee> substitutionEmployees(const store::DbService& db) {
-    return employees(run(db, "SELECT id, first_name, last_name, role FROM employees ORDER BY last_name ASC"));
+    return employees(db.read(kSubstitutionEmployees.text()));
 }
 
 QHash<QString, ClockDay> clockDays(const store::DbService& db, const QString& today) {
     QHash<QString, ClockDay> days;
-    const QList<QJsonObject> rows =
-        run(db, "SELECT employee_id, type, time FROM employee_attendances WHERE date = $1 ORDER BY rowid",
-            {today});
-    for (const QJsonObject& r : rows) {
-        ClockDay& day = days[text(r, "employee_id")];
-        const QString type = text(r, "type");
-        if (type == QLatin1String("IN"))
-            day.arrival = text(r, "time");
-        else if (type == QLatin1String("OUT"))
-            day.departure = text(r, "time");
+    const RowSet rows = db.read(kClockEvents.text(), {today});
+    const int employee = rows.column("employee_id"_L1), type = rows.column("type"_L1),
+              time = rows.column("time"_L1);
+    for (const auto r : rows) {
+        ClockDay& day = days[textAt(r, employee)];
+        const QString typeText = textAt(r, type);
+        if (typeText == "IN"_L1)
+            day.arrival = textAt(r, time);
+        else if (typeText == "OUT"_L1)
+            day.departure = textAt(r, time);
     }
     return days;
 }
 
 QList<LeaveRow> recentLeaves(const store::DbService& db) {
+    const RowSet rows = db.read(kRecentLeaves.text());
+    const int type = rows.column("type"_L1), start = rows.column("date_debut"_L1),
+              end = rows.column("date_fin"_L1), statut = rows.column("statut"_L1),
+              synced = rows.column("is_synced"_L1);
     QList<LeaveRow> out;
-    for (const QJsonObject& r :
-         run(db, "SELECT type, date_debut, date_fin, statut, is_synced FROM offline_conges "
-                 "ORDER BY created_at DESC, rowid DESC LIMIT 20"))
-        out.append({text(r, "type"), text(r, "date_debut"), text(r, "date_fin"), text(r, "statut"),
-                    flag(r, "is_synced")});
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({textAt(r, type), textAt(r, start), textAt(r, end), textAt(r, statut), flagAt(r, synced)});
     return out;
 }
 
 QList<SubstitutionRow> recentSubstitutions(const store::DbService& db) {
+    const RowSet rows = db.read(kRecentSubstitutions.text());
+    const int absent = rows.column("absent_name"_L1), substitute = rows.column("substitute_name"_L1),
+              date = rows.column("date"_L1), motif = rows.column("motif"_L1),
+              synced = rows.column("is_synced"_L1);
     QList<SubstitutionRow> out;
-    const QList<QJsonObject> rows =
-        run(db, "SELECT a.last_name || ' ' || a.first_name AS absent_name, "
-                "r.last_name || ' ' || r.first_name AS substitute_name, x.date, x.motif, x.is_synced "
-                "FROM offline_suppleances x JOIN employees a ON a.id = x.enseignant_absent_id "
-                "JOIN employees r ON r.id = x.enseignant_remplacant_id "
-                "ORDER BY x.created_at DESC, x.rowid DESC LIMIT 10");
-    for (const QJsonObject& r : rows)
-        out.append({text(r, "absent_name"), text(r, "substitute_name"), text(r, "date"), text(r, "motif"),
-                    flag(r, "is_synced")});
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({textAt(r, absent), textAt(r, substitute), textAt(r, date), textAt(r, motif),
+                    flagAt(r, synced)});
     return out;
 }
 
@@ -174,7 +193,8 @@ Record substitutionRecord(const QString& id, const Substitution& s) {
 // ---- school life --------------------------------------------------------------
 
 QList<QJsonObject> pickableStudents(const store::DbService& db) {
-    return run(db, "SELECT id, first_name, last_name FROM students ORDER BY last_name ASC");
+    // The picker keeps its rows as JSON: they go on as they are read.
+    return db.select(kPickableStudents.text());
 }
 
 QString Absence::label() const {
@@ -183,44 +203,80 @@ QString Absence::label() const {
 }
 
 QList<Absence> openAbsences(const store::DbService& db) {
+    const RowSet rows = db.read(kOpenAbsences.text());
+    const int id = rows.column("id"_L1), student = rows.column("student_id"_L1), date = rows.column("date"_L1),
+              first = rows.column("first_name"_L1), last = rows.column("last_name"_L1),
+              className = rows.column("class_name"_L1);
     QList<Absence> out;
-    const QList<QJsonObject> rows = run(
-        db, "SELECT a.id, a.student_id, a.date, s.first_name, s.last_name, c.name AS class_name "
-            "FROM attendances a JOIN students s ON s.id = a.student_id JOIN classes c ON c.id = s.class_id "
-            "WHERE lower(a.status) = 'absent' ORDER BY a.date DESC LIMIT 30");
-    for (const QJsonObject& r : rows)
-        out.append({text(r, "id"), text(r, "student_id"), text(r, "date"), text(r, "first_name"),
-                    text(r, "last_name"), text(r, "class_name")});
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({textAt(r, id), textAt(r, student), textAt(r, date), textAt(r, first), textAt(r, last),
+                    textAt(r, className)});
     return out;
 }
 
-bool RecentRow::delivered() const {
-    return flag(row, "is_synced");
+QList<ReportRow> recentReports(const store::DbService& db) {
+    const RowSet rows = db.read(kRecentReports.text());
+    const int id = rows.column("id"_L1), student = rows.column("student_name"_L1), date = rows.column("date"_L1),
+              type = rows.column("type"_L1), synced = rows.column("is_synced"_L1);
+    QList<ReportRow> out;
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({textAt(r, id), textAt(r, student), textAt(r, date), textAt(r, type), flagAt(r, synced)});
+    return out;
 }
 
-QList<RecentRow> recentRows(const store::DbService& db, Register which) {
-    QList<QJsonObject> rows;
-    switch (which) {
-    case Register::Report:
-        rows = run(db, kRecentReports);
-        break;
-    case Register::Departure:
-        rows = run(db, kRecentDepartures);
-        break;
-    case Register::Readmission:
-        rows = run(db, kRecentReadmissions);
-        break;
-    case Register::Infirmary:
-        rows = run(db, kRecentVisits);
-        break;
-    case Register::Boarding:
-        rows = run(db, kRecentBoarding);
-        break;
-    }
-    QList<RecentRow> out;
+QList<DepartureRow> recentDepartures(const store::DbService& db) {
+    const RowSet rows = db.read(kRecentDepartures.text());
+    const int id = rows.column("id"_L1), student = rows.column("student_name"_L1),
+              name = rows.column("personne_retrait_nom"_L1), relation = rows.column("personne_retrait_lien"_L1),
+              time = rows.column("heure_sortie"_L1), motif = rows.column("motif"_L1),
+              synced = rows.column("is_synced"_L1);
+    QList<DepartureRow> out;
     out.reserve(rows.size());
-    for (const QJsonObject& r : rows)
-        out.append({text(r, "student_name"), r});
+    for (const auto r : rows)
+        out.append({textAt(r, id), textAt(r, student), textAt(r, name), textAt(r, relation), textAt(r, time),
+                    textAt(r, motif), flagAt(r, synced)});
+    return out;
+}
+
+QList<ReadmissionRow> recentReadmissions(const store::DbService& db) {
+    const RowSet rows = db.read(kRecentReadmissions.text());
+    const int id = rows.column("id"_L1), student = rows.column("student_name"_L1),
+              date = rows.column("date_reprise"_L1), motif = rows.column("motif"_L1),
+              decision = rows.column("conditions_reprise"_L1), synced = rows.column("is_synced"_L1);
+    QList<ReadmissionRow> out;
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({textAt(r, id), textAt(r, student), textAt(r, date), textAt(r, motif), textAt(r, decision),
+                    flagAt(r, synced)});
+    return out;
+}
+
+QList<VisitRow> recentVisits(const store::DbService& db) {
+    const RowSet rows = db.read(kRecentVisits.text());
+    const int id = rows.column("id"_L1), student = rows.column("student_name"_L1),
+              arrival = rows.column("heure_arrivee"_L1), temperature = rows.column("temperature"_L1),
+              symptoms = rows.column("symptomes"_L1), decision = rows.column("decision"_L1),
+              synced = rows.column("is_synced"_L1);
+    QList<VisitRow> out;
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({textAt(r, id), textAt(r, student), textAt(r, arrival), r.real(temperature),
+                    textAt(r, symptoms), textAt(r, decision), flagAt(r, synced)});
+    return out;
+}
+
+QList<BoardingRow> recentBoarding(const store::DbService& db) {
+    const RowSet rows = db.read(kRecentBoarding.text());
+    const int id = rows.column("id"_L1), student = rows.column("student_name"_L1),
+              room = rows.column("numero_chambre"_L1), night = rows.column("date_nuit"_L1),
+              status = rows.column("statut"_L1), synced = rows.column("is_synced"_L1);
+    QList<BoardingRow> out;
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({textAt(r, id), textAt(r, student), textAt(r, room), textAt(r, night), textAt(r, status),
+                    flagAt(r, synced)});
     return out;
 }
 

@@ -86,7 +86,8 @@ common::Record substitutionRecord(const QString& id, const Substitution& substit
 
 // ---- school life --------------------------------------------------------------
 
-// {id, first_name, last_name} of every student, by last name, for the pickers.
+// {id, first_name, last_name} of every student, by last name, as the kit's
+// picker takes its rows.
 QList<QJsonObject> pickableStudents(const store::DbService& db);
 
 struct Absence {
@@ -102,18 +103,61 @@ struct Absence {
 };
 QList<Absence> openAbsences(const store::DbService& db);
 
-// One line of a recent list: the student's name, formed in the statement,
-// and the row's own columns.
-struct RecentRow {
+// The lines of the recent lists: the student's name, formed in the
+// statement, and the row's own columns. Newest first.
+struct ReportRow {
+    QString id;
     QString studentName;
-    QJsonObject row;
-    bool delivered() const;
-    bool operator==(const RecentRow&) const = default;
+    QString date;
+    QString type;
+    bool delivered = false;
+    bool operator==(const ReportRow&) const = default;
+};
+struct DepartureRow {
+    QString id;
+    QString studentName;
+    QString collectorName;
+    QString relation;
+    QString time;
+    QString motif;
+    bool delivered = false;
+    bool operator==(const DepartureRow&) const = default;
+};
+struct ReadmissionRow {
+    QString id;
+    QString studentName;
+    QString date;
+    QString motif;
+    QString decision;
+    bool delivered = false;
+    bool operator==(const ReadmissionRow&) const = default;
+};
+struct VisitRow {
+    QString id;
+    QString studentName;
+    QString arrival;
+    double temperature = 0; // 0 when none was taken
+    QString symptoms;
+    QString decision;
+    bool delivered = false;
+    bool operator==(const VisitRow&) const = default;
+};
+struct BoardingRow {
+    QString id;
+    QString studentName;
+    QString room;
+    QString night;
+    QString status;
+    bool delivered = false;
+    bool operator==(const BoardingRow&) const = default;
 };
 
-// The six registers: the table each writes and how its recent list reads.
-enum class Register { Report, Departure, Readmission, Infirmary, Boarding };
-QList<RecentRow> recentRows(const store::DbService& db, Register which);
+QList<ReportRow> recentReports(const store::DbService& db);
+// Only today's departures (UTC).
+QList<DepartureRow> recentDepartures(const store::DbService& db);
+QList<ReadmissionRow> recentReadmissions(const store::DbService& db);
+QList<VisitRow> recentVisits(const store::DbService& db);
+QList<BoardingRow> recentBoarding(const store::DbService& db);
 
 struct Report {
     QString studentId;

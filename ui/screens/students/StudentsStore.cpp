@@ -11,6 +11,8 @@
 
 namespace brevaro::screens::students {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kStudents = QStringLiteral(
@@ -38,24 +40,27 @@ bool isEmergencyPhone(const QString& text) {
 }
 
 QList<StudentRecord> StudentsStore::students() const {
+    const host::RowSet rows = m_db.read(kStudents);
+    const int id = rows.column("id"_L1), first = rows.column("first_name"_L1), last = rows.column("last_name"_L1),
+              className = rows.column("class_name"_L1);
     QList<StudentRecord> out;
-    const QList<QJsonObject> rows = m_db.select(kStudents);
     out.reserve(rows.size());
-    for (const QJsonObject& row : rows)
+    for (const auto row : rows)
         out.append(StudentRecord{
-            .id = finance::idOf(row, QStringLiteral("id")),
-            .firstName = finance::textOf(row, QStringLiteral("first_name")),
-            .lastName = finance::textOf(row, QStringLiteral("last_name")),
-            .className = finance::textOf(row, QStringLiteral("class_name")),
+            .id = row.id(id).value_or(QString()),
+            .firstName = row.text(first),
+            .lastName = row.text(last),
+            .className = row.text(className),
         });
     return out;
 }
 
 std::optional<QString> StudentsStore::draftedPhone(const QString& studentId) const {
-    const QList<QJsonObject> rows = m_db.select(kDraftedPhone, QJsonArray{studentId});
-    if (rows.isEmpty() || !rows.first().value(QStringLiteral("phone")).isString())
+    const host::RowSet rows = m_db.read(kDraftedPhone, QJsonArray{studentId});
+    const int phone = rows.column("phone"_L1);
+    if (rows.isEmpty() || !std::holds_alternative<QString>(rows[0].value(phone)))
         return std::nullopt;
-    return rows.first().value(QStringLiteral("phone")).toString();
+    return rows[0].text(phone);
 }
 
 void StudentsStore::draftPhone(sync::SyncEngine& engine, const QString& studentId, const QString& phone) const {
