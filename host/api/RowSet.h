@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -119,10 +120,24 @@ public:
         return out;
     }
     QList<QJsonObject> objects() const {
+        // A row holding every key, copied and filled in by place, costs far
+        // less than inserting each key into each row (keys are kept sorted).
+        QJsonObject blank;
+        for (const QString& name : m_columns)
+            blank.insert(name, QJsonValue::Null);
+        std::vector<qsizetype> place;
+        place.reserve(std::size_t(m_columns.size()));
+        for (const QString& name : m_columns)
+            place.push_back(std::distance(blank.constBegin(), blank.constFind(name)));
         QList<QJsonObject> out;
         out.reserve(size());
-        for (qsizetype r = 0; r < size(); ++r)
-            out.append(object(r));
+        for (qsizetype r = 0; r < size(); ++r) {
+            QJsonObject row = blank;
+            const QJsonObject::iterator first = row.begin(); // the one copy of the blank row
+            for (int c = 0; c < m_columns.size(); ++c)       // a later equal name overwrites
+                (first + place[std::size_t(c)]).value() = jsonValue(value(r, c));
+            out.append(std::move(row));
+        }
         return out;
     }
 

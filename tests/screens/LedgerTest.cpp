@@ -7,6 +7,7 @@
 #include "ui/runtime/French.h"
 #include "ui/screens/finance/LedgerScreen.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -104,8 +105,13 @@ TEST_F(LedgerTest, ThePrintoutCarriesEveryEntryOverSeveralPages) {
     QCoreApplication::processEvents();
     if (!runtime::testing::pdfToTextAvailable())
         GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
+    // On screen the table scrolls; only the paper gets it grown to all rows.
+    const int heightOnScreen = screen->table()->height();
+    EXPECT_LT(heightOnScreen, 120 * screen->table()->verticalHeader()->defaultSectionSize());
     screen->printButton()->click();
     ASSERT_EQ(rig.t.printer.printCount(), 1);
+    EXPECT_FALSE(screen->table()->fitsToRows());
+    EXPECT_EQ(screen->table()->height(), heightOnScreen);
     const QString text = rig.t.printer.lastText().value_or(QString());
     EXPECT_GE(text.count(QLatin1Char('\f')), 2) << "one page only";
     // pdftotext spaces out the monospace figures: compare without spaces.

@@ -42,6 +42,7 @@ public:
     void setColumnStretch(int column); // this column takes the spare width
     // Grows with its rows instead of scrolling (for tables inside a page).
     void setFitToRows(bool fit);
+    bool fitsToRows() const { return m_fit; }
     // Shows each record as a card in place of columns (receipt lists).
     void setCards(CardListDelegate* delegate);
     // Shows each record as one line of a list of people.

@@ -3,11 +3,13 @@
 #include "ui/kit/Button.h"
 #include "ui/kit/PageHeader.h"
 #include "ui/kit/PrintablePanel.h"
+#include "ui/kit/RecordsView.h"
 #include "ui/kit/Style.h"
 #include "ui/shell/AppContext.h"
 #include "ui/runtime/Printer.h"
 #include "ui/runtime/Printing.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -56,8 +58,28 @@ void DocumentScreen::refreshDocument() {
 }
 
 void DocumentScreen::print() {
-    if (m_panel && context().printer)
-        context().printer->print(this);
+    if (!m_panel || !context().printer)
+        return;
+    QList<QPointer<kit::RecordsView>> grown;
+    for (kit::RecordsView* table : m_panel->findChildren<kit::RecordsView*>()) {
+        if (!table->fitsToRows()) {
+            table->setFitToRows(true);
+            grown.append(table);
+        }
+    }
+    settleLayouts();
+    context().printer->print(this);
+    for (const auto& table : std::as_const(grown))
+        if (table)
+            table->setFitToRows(false);
+    settleLayouts();
+}
+
+void DocumentScreen::settleLayouts() {
+    // A taller table asks its parents for room one layout at a time, each on
+    // a posted event: deliver them until the page has grown.
+    for (int round = 0; round < 8; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 } // namespace brevaro::screens::common

@@ -33,7 +33,9 @@ public:
     // Where the document shows; the screen places it in its body.
     QWidget* documentArea() const { return m_area; }
 
-    // Sends the document to the printer; nothing without one.
+    // Sends the document to the printer; nothing without one. A table of the
+    // document that scrolls on screen grows to all its rows meanwhile, so
+    // that the paper gets every row over as many pages as needed.
     void print();
 
 protected:
@@ -47,6 +49,8 @@ protected:
     void refreshDocument();
 
 private:
+    static void settleLayouts();
+
     QWidget* m_area = nullptr;
     QVBoxLayout* m_areaLayout = nullptr;
     QLabel* m_placeholder = nullptr;

@@ -15,6 +15,9 @@ namespace brevaro::screens::finance {
 
 namespace {
 
+// About a dozen entries on screen beneath the filters and totals.
+constexpr int kTableHeight = 440;
+
 // An amount above 0 with " F", otherwise "-".
 QString ledgerAmount(qint64 amount) {
     return amount > 0 ? runtime::formatAmount(amount, runtime::Suffix::F) : QStringLiteral("-");
@@ -113,13 +116,13 @@ void LedgerScreen::showFiltered() {
 }
 
 void LedgerScreen::fillDocument(kit::PrintablePanel& panel) {
-    // The table grows to all its rows, so that paper gets every entry of the
-    // filter over as many pages as needed, not only the rows on screen.
+    // The table scrolls on screen: laying out thousands of rows in the page
+    // would cost every opening and filter. Printing grows it to all its rows.
     m_table = new kit::RecordsView;
     m_table->setModel(m_model);
     m_table->setAccessibleName(QStringLiteral("Écritures du grand livre"));
     m_table->setColumnStretch(2);
-    m_table->setFitToRows(true);
+    m_table->setMinimumHeight(kTableHeight);
     panel.body()->addWidget(m_table);
 }
 
