@@ -116,6 +116,10 @@ std::optional<QString> idText(const QJsonValue& value) {
     return std::nullopt;
 }
 
+QString idTextOrEmpty(const QJsonValue& value) {
+    return idText(value).value_or(QString());
+}
+
 bool isTruthy(const QJsonValue& value) {
     switch (value.type()) {
     case QJsonValue::Bool:

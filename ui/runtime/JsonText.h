@@ -31,6 +31,10 @@ std::optional<qint64> exactInteger(const QJsonValue& value);
 // and arrays.
 std::optional<QString> idText(const QJsonValue& value);
 
+// A text or id as the server sends it (a number as its digits, see
+// idText), anything else empty: for values only ever shown.
+QString idTextOrEmpty(const QJsonValue& value);
+
 // JavaScript truthiness, the rule the server's flags were written for.
 bool isTruthy(const QJsonValue& value);
 

@@ -28,15 +28,12 @@ namespace brevaro::shell {
 
 namespace {
 
+using runtime::idTextOrEmpty;
+
 const QString noAnswer = QStringLiteral("Je n'ai pas pu générer de réponse.");
 const QString unreachable = QStringLiteral("Impossible de joindre le serveur.");
 // A paper plane, 24 x 24, outline.
 const QString kSendPath = QStringLiteral("M22 2 11 13M22 2l-7 20-4-9-9-4z");
-
-// Texts and ids as the server sends them (a number as its digits); anything else is empty.
-QString textOf(const QJsonValue& value) {
-    return runtime::idText(value).value_or(QString());
-}
 
 // Three dots that bounce one after the other while an answer is awaited.
 class TypingDots final : public QWidget {
@@ -233,11 +230,11 @@ QCoro::Task<> AssistantPanel::ask(quint64 ticket, QString question) {
                       QStringLiteral("Erreur : ") + (failure->isEmpty() ? unreachable : *failure), {}});
         co_return;
     }
-    Message reply{textOf(answer.value(QStringLiteral("request_id"))), QStringLiteral("assistant"), {}, {}};
+    Message reply{idTextOrEmpty(answer.value(QStringLiteral("request_id"))), QStringLiteral("assistant"), {}, {}};
     if (reply.id.isEmpty())
         reply.id = fallbackId;
     for (const char* key : {"answer", "message"}) {
-        const QString text = textOf(answer.value(QLatin1String(key)));
+        const QString text = idTextOrEmpty(answer.value(QLatin1String(key)));
         if (!text.isEmpty()) {
             reply.content = text;
             break;
@@ -247,8 +244,9 @@ QCoro::Task<> AssistantPanel::ask(quint64 ticket, QString question) {
         reply.content = noAnswer;
     for (const QJsonValue& value : answer.value(QStringLiteral("citations")).toArray()) {
         const QJsonObject c = value.toObject();
-        reply.citations.append({textOf(c.value(QStringLiteral("id"))), textOf(c.value(QStringLiteral("provider"))),
-                                textOf(c.value(QStringLiteral("description")))});
+        reply.citations.append({idTextOrEmpty(c.value(QStringLiteral("id"))),
+                                idTextOrEmpty(c.value(QStringLiteral("provider"))),
+                                idTextOrEmpty(c.value(QStringLiteral("description")))});
     }
     self->append(std::move(reply));
 }

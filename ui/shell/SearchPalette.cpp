@@ -33,6 +33,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using runtime::idTextOrEmpty;
+
 const QString searchingText = QStringLiteral("Recherche en cours...");
 const QString failureFallback = QStringLiteral("Erreur lors de la recherche.");
 
@@ -44,11 +46,6 @@ std::optional<kit::Tone> badgeTone(const SearchPalette::Result& r) {
     static const QStringList green = {QStringLiteral("student"), QStringLiteral("document"),
                                       QStringLiteral("receipt")};
     return green.contains(r.type) ? kit::Tone::Green : kit::Tone::Neutral;
-}
-
-// Texts and ids as the server sends them (a number as its digits); anything else is empty.
-QString textOf(const QJsonValue& value) {
-    return runtime::idText(value).value_or(QString());
 }
 
 } // namespace
@@ -283,8 +280,10 @@ QCoro::Task<> SearchPalette::searchOnline(quint64 ticket, QString query) {
         QList<Result> results;
         for (const QJsonValue& value : list.toArray()) {
             const QJsonObject r = value.toObject();
-            results.append({textOf(r.value(QStringLiteral("id"))), textOf(r.value(QStringLiteral("type"))),
-                            textOf(r.value(QStringLiteral("title"))), textOf(r.value(QStringLiteral("subtitle")))});
+            results.append({idTextOrEmpty(r.value(QStringLiteral("id"))),
+                            idTextOrEmpty(r.value(QStringLiteral("type"))),
+                            idTextOrEmpty(r.value(QStringLiteral("title"))),
+                            idTextOrEmpty(r.value(QStringLiteral("subtitle")))});
         }
         self->m_error.clear();
         self->m_model->setRows(std::move(results));

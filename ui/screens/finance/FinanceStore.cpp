@@ -52,14 +52,6 @@ const QString state = QStringLiteral(
     "CAST(amount AS INTEGER) ELSE 0 END), 0) AS pending FROM offline_payments");
 } // namespace journal_sql
 
-QString idOf(const QJsonObject& row, const QString& column) {
-    return runtime::idText(row.value(column)).value_or(QString());
-}
-
-QString textOf(const QJsonObject& row, const QString& column) {
-    return row.value(column).toString();
-}
-
 ReceiptColumns::ReceiptColumns(const host::RowSet& rows)
     : m_id(rows.column("id"_L1))
     , m_number(rows.column("receipt_number"_L1))

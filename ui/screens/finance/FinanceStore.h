@@ -39,10 +39,6 @@ template <typename Record, typename Read> QList<Record> recordsOf(const host::Ro
     return records;
 }
 
-// An id and a text of a row still taken as JSON.
-QString idOf(const QJsonObject& row, const QString& column);
-QString textOf(const QJsonObject& row, const QString& column);
-
 // A student who owes money: what the cash desk offers to take a payment from.
 struct Debtor {
     QString id;
