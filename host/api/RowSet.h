@@ -96,6 +96,9 @@ public:
         }
         return std::nullopt;
     }
+    // The same text, or empty when the value is no id: for values shown or
+    // compared as text, which a server id stored as a number also is.
+    QString idTextOrEmpty(qsizetype row, int column) const { return id(row, column).value_or(QString()); }
     // JavaScript's truthiness, the rule the server's flags were written for:
     // NULL, 0, NaN and the empty text are false.
     bool isTruthy(qsizetype row, int column) const {
@@ -169,6 +172,7 @@ public:
         double real(int column) const { return m_set->real(m_row, column); }
         bool isNull(int column) const { return m_set->isNull(m_row, column); }
         std::optional<QString> id(int column) const { return m_set->id(m_row, column); }
+        QString idTextOrEmpty(int column) const { return m_set->idTextOrEmpty(m_row, column); }
         bool isTruthy(int column) const { return m_set->isTruthy(m_row, column); }
         QJsonObject object() const { return m_set->object(m_row); }
 

@@ -7,7 +7,6 @@ using namespace brevaro;
 using namespace Qt::StringLiterals;
 using screens::common::firstRowText;
 using screens::common::rowFlag;
-using screens::common::rowText;
 
 namespace {
 
@@ -35,7 +34,7 @@ TEST(RowReaders, EachStoredClassReadsAsTextAndFlag) {
         const host::RowSet rows = local.db.read(QString::fromLatin1(c.statement));
         ASSERT_EQ(rows.size(), 1);
         const int v = rows.column("v"_L1);
-        EXPECT_EQ(rowText(rows[0], v), c.text);
+        EXPECT_EQ(rows[0].idTextOrEmpty(v), c.text);
         EXPECT_EQ(rowFlag(rows[0], v), c.flag);
     }
 }

@@ -29,7 +29,7 @@ void StudentListModel::setStudents(const QList<QJsonObject>& rows, const LabelFu
     m_entries.reserve(rows.size());
     for (const QJsonObject& row : rows) {
         Entry e;
-        e.id = runtime::idText(row.value(QStringLiteral("id"))).value_or(QString());
+        e.id = runtime::idTextOrEmpty(row.value(QStringLiteral("id")));
         e.label = label(row);
         e.row = row;
         m_entries.append(std::move(e));

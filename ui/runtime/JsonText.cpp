@@ -120,6 +120,10 @@ QString idTextOrEmpty(const QJsonValue& value) {
     return idText(value).value_or(QString());
 }
 
+QString idTextOrEmpty(const QJsonObject& object, const char* key) {
+    return idTextOrEmpty(object.value(QLatin1String(key)));
+}
+
 bool isTruthy(const QJsonValue& value) {
     switch (value.type()) {
     case QJsonValue::Bool:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <optional>
@@ -34,6 +35,8 @@ std::optional<QString> idText(const QJsonValue& value);
 // A text or id as the server sends it (a number as its digits, see
 // idText), anything else empty: for values only ever shown.
 QString idTextOrEmpty(const QJsonValue& value);
+// The same for the value of an object's key.
+QString idTextOrEmpty(const QJsonObject& object, const char* key);
 
 // JavaScript truthiness, the rule the server's flags were written for.
 bool isTruthy(const QJsonValue& value);

@@ -202,13 +202,12 @@ QList<SearchPalette::LocalPupil> SearchPalette::readLocalPupils(const AppContext
     const int idColumn = rows.column("id"_L1), firstColumn = rows.column("first_name"_L1),
               lastColumn = rows.column("last_name"_L1), classColumn = rows.column("class_name"_L1);
     // Texts and ids as stored, a number as its digits, the way the server's are read.
-    const auto textAt = [](const host::RowSet::Row& row, int column) { return row.id(column).value_or(QString()); };
     pupils.reserve(rows.size());
     for (const auto row : rows) {
-        const QString id = textAt(row, idColumn);
-        const QString first = textAt(row, firstColumn);
-        const QString last = textAt(row, lastColumn);
-        const QString classe = textAt(row, classColumn);
+        const QString id = row.idTextOrEmpty(idColumn);
+        const QString first = row.idTextOrEmpty(firstColumn);
+        const QString last = row.idTextOrEmpty(lastColumn);
+        const QString classe = row.idTextOrEmpty(classColumn);
         const QString number = runtime::studentNumber(id);
         const QString name = last + QLatin1Char(' ') + first;
         const QString subtitle = classe.isEmpty() ? number : classe + QStringLiteral(" · ") + number;

@@ -30,7 +30,7 @@ std::optional<ReceiptBook> readReceiptBook(const store::DbService& db) {
     QString signature;
     for (const auto row : rows) {
         const QString key = row.text(keyColumn);
-        const QString value = row.id(valueColumn).value_or(QString());
+        const QString value = row.idTextOrEmpty(valueColumn);
         if (key == receiptBookKeys::current)
             current = wholeNumber(value);
         else if (key == receiptBookKeys::end)

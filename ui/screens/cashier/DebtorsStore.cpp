@@ -22,7 +22,7 @@ QList<ClassDebtor> readClassDebtors(const store::DbService& db) {
     debtors.reserve(rows.size());
     for (const auto row : rows) {
         debtors.append(ClassDebtor{
-            .studentId = finance::idOf(row, id),
+            .studentId = row.idTextOrEmpty(id),
             .firstName = row.text(first),
             .lastName = row.text(last),
             .className = row.text(className),

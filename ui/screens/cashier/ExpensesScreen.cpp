@@ -36,7 +36,7 @@ ListedExpense listed(const QJsonObject& e) {
     if (!date.isEmpty())
         detail += QStringLiteral(" · ") + date;
     ListedExpense expense{
-        .id = runtime::idText(e.value(QStringLiteral("id"))).value_or(QString()),
+        .id = runtime::idTextOrEmpty(e.value(QStringLiteral("id"))),
         .libelle = e.value(QStringLiteral("libelle")).toString(),
         .detail = detail,
         .amount = money(e.value(QStringLiteral("montant"))),

@@ -12,15 +12,13 @@ namespace brevaro::screens::cashier {
 
 namespace {
 
-QString idOf(const QJsonValue& value) {
-    return runtime::idText(value).value_or(QString());
-}
+using runtime::idTextOrEmpty;
 
 PendingEnrolment enrolmentOf(const QJsonObject& o) {
     const QJsonObject student = o.value(QStringLiteral("eleve")).toObject();
     return PendingEnrolment{
-        .id = idOf(o.value(QStringLiteral("id"))),
-        .studentId = idOf(student.value(QStringLiteral("id"))),
+        .id = idTextOrEmpty(o.value(QStringLiteral("id"))),
+        .studentId = idTextOrEmpty(student.value(QStringLiteral("id"))),
         .firstName = student.value(QStringLiteral("prenom")).toString(),
         .lastName = student.value(QStringLiteral("nom")).toString(),
         .className = o.value(QStringLiteral("classe")).toObject().value(QStringLiteral("nom")).toString(),

@@ -19,10 +19,6 @@ QLabel* cardLine(const QString& text, const char* kitRole) {
     return label;
 }
 
-QString rowText(const host::RowSet::Row& row, int column) {
-    return row.id(column).value_or(QString());
-}
-
 bool rowFlag(const host::RowSet::Row& row, int column) {
     return row.integer(column) != 0;
 }
@@ -30,7 +26,7 @@ bool rowFlag(const host::RowSet::Row& row, int column) {
 std::optional<QString> firstRowText(const host::RowSet& rows, QLatin1StringView column) {
     if (rows.isEmpty())
         return std::nullopt;
-    return rowText(rows[0], rows.column(column));
+    return rows[0].idTextOrEmpty(rows.column(column));
 }
 
 QJsonValue orNull(const std::optional<QString>& value) {

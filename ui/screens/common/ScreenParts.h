@@ -24,12 +24,10 @@ namespace brevaro::screens::common {
 // style sheet's label roles ("sectionTitle", "secondary", "tertiary", "mono" …).
 QLabel* cardLine(const QString& text, const char* kitRole);
 
-// A column of a row read from the store: text (numbers as whole digits, null
-// as ""), or a 0/1 flag.
-QString rowText(const host::RowSet::Row& row, int column);
+// A stored 0/1 flag.
 bool rowFlag(const host::RowSet::Row& row, int column);
-// The named column of a read's first row as rowText reads it; nothing when
-// the read found no row.
+// The named column of a read's first row as idTextOrEmpty reads it; nothing
+// when the read found no row.
 std::optional<QString> firstRowText(const host::RowSet& rows, QLatin1StringView column);
 // A value that may be absent, as a bound parameter or a payload value.
 QJsonValue orNull(const std::optional<QString>& value);

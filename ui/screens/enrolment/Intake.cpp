@@ -23,16 +23,7 @@ QString filePath(const QString& id, const QString& tail = {}) {
     return kFiles + QLatin1Char('/') + segment(id) + tail;
 }
 
-QString idOf(const QJsonValue& value) {
-    return runtime::idText(value).value_or(QString());
-}
-
-QString textOf(const QJsonObject& o, const char* key) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isString())
-        return v.toString();
-    return v.isDouble() ? idOf(v) : QString();
-}
+using runtime::idTextOrEmpty;
 
 QJsonValue dataOf(const QJsonValue& answer) {
     return answer.toObject().value(QStringLiteral("data"));
@@ -71,11 +62,11 @@ QList<FileSummary> summariesOf(const QJsonArray& files) {
     QList<FileSummary> summaries;
     for (const QJsonValue& v : files) {
         const QJsonObject o = v.toObject();
-        summaries.append({.id = idOf(o.value(QStringLiteral("id"))),
-                          .firstName = textOf(o, "prenom"),
-                          .lastName = textOf(o, "nom"),
-                          .level = textOf(o.value(QStringLiteral("niveau")).toObject(), "libelle"),
-                          .status = textOf(o, "statut")});
+        summaries.append({.id = idTextOrEmpty(o.value(QStringLiteral("id"))),
+                          .firstName = idTextOrEmpty(o, "prenom"),
+                          .lastName = idTextOrEmpty(o, "nom"),
+                          .level = idTextOrEmpty(o.value(QStringLiteral("niveau")).toObject(), "libelle"),
+                          .status = idTextOrEmpty(o, "statut")});
     }
     return summaries;
 }
@@ -96,12 +87,12 @@ QList<AvailableClass> classesOf(const QJsonArray& list) {
     for (const QJsonValue& v : list) {
         const QJsonObject o = v.toObject();
         const QJsonValue capacity = o.value(QStringLiteral("capacite"));
-        classes.append({.id = idOf(o.value(QStringLiteral("id"))),
-                        .name = textOf(o, "nom"),
-                        .headCount = o.value(QStringLiteral("effectif")).toInteger(0),
-                        .capacity = capacity.isDouble() ? std::optional<qint64>(capacity.toInteger())
-                                                        : std::nullopt,
-                        .fee = qRound64(o.value(QStringLiteral("frais_inscription")).toDouble())});
+        classes.append(
+            {.id = idTextOrEmpty(o.value(QStringLiteral("id"))),
+             .name = idTextOrEmpty(o, "nom"),
+             .headCount = o.value(QStringLiteral("effectif")).toInteger(0),
+             .capacity = capacity.isDouble() ? std::optional<qint64>(capacity.toInteger()) : std::nullopt,
+             .fee = qRound64(o.value(QStringLiteral("frais_inscription")).toDouble())});
     }
     return classes;
 }
@@ -111,10 +102,10 @@ QList<ConfirmationEntry> entriesOf(const QJsonArray& list) {
     for (const QJsonValue& v : list) {
         const QJsonObject o = v.toObject();
         const QJsonObject student = o.value(QStringLiteral("eleve")).toObject();
-        entries.append({.id = idOf(o.value(QStringLiteral("id"))),
-                        .firstName = textOf(student, "prenom"),
-                        .lastName = textOf(student, "nom"),
-                        .proposedClass = textOf(o.value(QStringLiteral("classe")).toObject(), "nom")});
+        entries.append({.id = idTextOrEmpty(o.value(QStringLiteral("id"))),
+                        .firstName = idTextOrEmpty(student, "prenom"),
+                        .lastName = idTextOrEmpty(student, "nom"),
+                        .proposedClass = idTextOrEmpty(o.value(QStringLiteral("classe")).toObject(), "nom")});
     }
     return entries;
 }
@@ -191,7 +182,7 @@ QString AvailableClass::confirmationLabel() const {
 }
 
 QString FileRecord::text(const char* key) const {
-    return textOf(file, key);
+    return idTextOrEmpty(file, key);
 }
 
 QString FileRecord::name() const {
@@ -199,7 +190,7 @@ QString FileRecord::name() const {
 }
 
 QString FileRecord::level() const {
-    return textOf(file.value(QStringLiteral("niveau")).toObject(), "libelle");
+    return idTextOrEmpty(file.value(QStringLiteral("niveau")).toObject(), "libelle");
 }
 
 qint64 FileRecord::amountDue() const {
@@ -221,8 +212,9 @@ bool FileRecord::hasPhoto() const {
 DocumentMark FileRecord::mark(const QString& code) const {
     for (const QJsonValue& v : file.value(QStringLiteral("pieces")).toArray()) {
         const QJsonObject piece = v.toObject();
-        if (textOf(piece, "code_piece") == code)
-            return {piece.value(QStringLiteral("conforme")).toBool(), !textOf(piece, "chemin_stockage").isEmpty()};
+        if (idTextOrEmpty(piece, "code_piece") == code)
+            return {piece.value(QStringLiteral("conforme")).toBool(),
+                    !idTextOrEmpty(piece, "chemin_stockage").isEmpty()};
     }
     return {};
 }
@@ -293,7 +285,8 @@ QCoro::Task<QList<Level>> fetchLevels(sync::ApiClient& api) {
     const QJsonValue answer = co_await std::move(asking);
     QList<Level> levels;
     for (const QJsonValue& v : dataOf(answer).toArray())
-        levels.append({idOf(v.toObject().value(QStringLiteral("id"))), textOf(v.toObject(), "libelle")});
+        levels.append({idTextOrEmpty(v.toObject().value(QStringLiteral("id"))),
+                       idTextOrEmpty(v.toObject(), "libelle")});
     co_return levels;
 }
 
@@ -303,9 +296,10 @@ QCoro::Task<QList<Category>> fetchCategories(sync::ApiClient& api) {
     QList<Category> categories;
     for (const QJsonValue& v : dataOf(answer).toArray()) {
         const QJsonObject o = v.toObject();
-        Category category{textOf(o, "code"), textOf(o, "libelle"), {}};
+        Category category{idTextOrEmpty(o, "code"), idTextOrEmpty(o, "libelle"), {}};
         for (const QJsonValue& p : o.value(QStringLiteral("pieces")).toArray())
-            category.documents.append({textOf(p.toObject(), "code"), textOf(p.toObject(), "libelle")});
+            category.documents.append(
+                {idTextOrEmpty(p.toObject(), "code"), idTextOrEmpty(p.toObject(), "libelle")});
         categories.append(std::move(category));
     }
     co_return categories;
@@ -327,7 +321,7 @@ QCoro::Task<QString> createFile(sync::ApiClient& api, NewFile file) {
         form->append(filePart(QStringLiteral("photo"), *file.photo));
     auto sending = api.postForm(kFiles, form);
     const QJsonValue answer = co_await std::move(sending);
-    co_return idOf(dataOf(answer).toObject().value(QStringLiteral("id")));
+    co_return idTextOrEmpty(dataOf(answer).toObject().value(QStringLiteral("id")));
 }
 
 QCoro::Task<> setCategory(sync::ApiClient& api, QString id, QString category) {

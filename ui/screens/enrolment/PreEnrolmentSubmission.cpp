@@ -240,8 +240,7 @@ PreEnrolmentFollowUp::PreEnrolmentFollowUp(shell::AppContext& context, bool pend
             "Reconnectez-vous et synchronisez pour obtenir le numéro de dossier et le lien Wave."));
     } else {
         line(QStringLiteral("Numéro de dossier"));
-        const QString number =
-            runtime::idText(m_record.value(QStringLiteral("numero_dossier"))).value_or(QString());
+        const QString number = runtime::idTextOrEmpty(m_record.value(QStringLiteral("numero_dossier")));
         line(number.isEmpty() ? QStringLiteral("—") : number);
         const QJsonObject billing = m_record.value(QStringLiteral("facturation")).toObject();
         if (!billing.isEmpty()) {
@@ -336,8 +335,7 @@ QCoro::Task<> PreEnrolmentFollowUp::payWithWave() {
         openWave(known);
         co_return;
     }
-    const QString id =
-        runtime::idText(m_record.value(QStringLiteral("preinscription_id"))).value_or(QString());
+    const QString id = runtime::idTextOrEmpty(m_record.value(QStringLiteral("preinscription_id")));
     if (id.isEmpty()) {
         setErrorLine(m_error, QStringLiteral("Dossier non synchronisé — synchronisez d'abord."));
         co_return;

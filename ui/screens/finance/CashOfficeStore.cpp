@@ -119,7 +119,7 @@ struct StudentColumns {
         , className(rows.column("class_name"_L1)) {}
 
     StudentEntry of(const host::RowSet::Row& row) const {
-        return StudentEntry{.id = idOf(row, id),
+        return StudentEntry{.id = row.idTextOrEmpty(id),
                             .firstName = row.text(first),
                             .lastName = row.text(last),
                             .className = row.text(className)};
@@ -249,7 +249,7 @@ QList<Instalment> CashOfficeStore::instalments() const {
               paid = rows.column("paid_amount"_L1), due = rows.column("due_date"_L1);
     return recordsOf<Instalment>(rows, [&](const host::RowSet::Row& row) {
         return Instalment{
-            .id = idOf(row, id),
+            .id = row.idTextOrEmpty(id),
             .student = student.of(row),
             .libelle = row.text(libelle),
             .amount = wholeFrancs(row, amount),
@@ -360,7 +360,7 @@ QList<Settlement> CashOfficeStore::settlements() const {
     return recordsOf<Settlement>(rows, [&](const host::RowSet::Row& row) {
         return Settlement{
             .id = row.text(id),
-            .studentId = idOf(row, student),
+            .studentId = row.idTextOrEmpty(student),
             .studentName = name.of(row),
             .amount = wholeFrancs(row, amount),
             .mode = row.text(mode),
@@ -401,7 +401,7 @@ QList<WaveDeposit> CashOfficeStore::latestWaveDeposits() const {
             .reference = row.text(reference),
             .amount = wholeFrancs(row, amount),
             .telephone = row.text(telephone),
-            .studentId = idOf(row, student),
+            .studentId = row.idTextOrEmpty(student),
             .studentName = name.of(row),
             .day = row.text(day),
             .delivered = isSynced(row, synced),
@@ -440,7 +440,7 @@ QList<RafRequest> CashOfficeStore::latestRafRequests() const {
     return recordsOf<RafRequest>(rows, [&](const host::RowSet::Row& row) {
         return RafRequest{
             .id = row.text(id),
-            .studentId = idOf(row, student),
+            .studentId = row.idTextOrEmpty(student),
             .studentName = name.of(row),
             .origin = row.text(origin),
             .reason = row.text(reason),

@@ -67,8 +67,8 @@ ReceiptColumns::ReceiptColumns(const host::RowSet& rows)
 Receipt ReceiptColumns::of(const host::RowSet::Row& row) const {
     return Receipt{
         .id = row.integer(m_id),
-        .number = idOf(row, m_number).trimmed(),
-        .studentId = idOf(row, m_student),
+        .number = row.idTextOrEmpty(m_number).trimmed(),
+        .studentId = row.idTextOrEmpty(m_student),
         .firstName = row.text(m_first),
         .lastName = row.text(m_last),
         .amount = wholeFrancs(row, m_amount),
@@ -108,7 +108,7 @@ QList<Debtor> FinanceStore::debtors() const {
               balance = rows.column("balance"_L1);
     return recordsOf<Debtor>(rows, [&](const host::RowSet::Row& row) {
         return Debtor{
-            .id = idOf(row, id),
+            .id = row.idTextOrEmpty(id),
             .firstName = row.text(first),
             .lastName = row.text(last),
             .owed = std::llabs(wholeFrancs(row, balance)),

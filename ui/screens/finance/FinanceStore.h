@@ -25,10 +25,6 @@ namespace brevaro::screens::finance {
 inline qint64 wholeFrancs(const host::RowSet::Row& row, int column) {
     return std::llround(row.real(column));
 }
-// An id or a number as text (812, never 812.0); empty when absent.
-inline QString idOf(const host::RowSet::Row& row, int column) {
-    return row.id(column).value_or(QString());
-}
 
 // Each row of a read as one record.
 template <typename Record, typename Read> QList<Record> recordsOf(const host::RowSet& rows, Read read) {

@@ -11,7 +11,6 @@ namespace brevaro::screens::organisation {
 using namespace Qt::StringLiterals;
 using common::orNull;
 using common::rowFlag;
-using common::rowText;
 using kit::Tone;
 
 namespace {
@@ -86,8 +85,9 @@ QList<SchoolEvent> readEvents(const store::DbService& db) {
     QList<SchoolEvent> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({rowText(r, id), rowText(r, title), rowText(r, type), rowText(r, start), rowText(r, end),
-                    rowText(r, description), rowText(r, place), rowFlag(r, synced)});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(title), r.idTextOrEmpty(type),
+                    r.idTextOrEmpty(start), r.idTextOrEmpty(end), r.idTextOrEmpty(description),
+                    r.idTextOrEmpty(place), rowFlag(r, synced)});
     return out;
 }
 
@@ -118,8 +118,9 @@ QList<Announcement> readAnnouncements(const store::DbService& db) {
     QList<Announcement> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({rowText(r, id), rowText(r, title), rowText(r, content), rowText(r, type),
-                    rowText(r, audience), rowText(r, published), rowFlag(r, synced)});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(title), r.idTextOrEmpty(content),
+                    r.idTextOrEmpty(type), r.idTextOrEmpty(audience), r.idTextOrEmpty(published),
+                    rowFlag(r, synced)});
     return out;
 }
 
@@ -145,7 +146,8 @@ QList<Employee> readEmployees(const store::DbService& db) {
     QList<Employee> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({rowText(r, id), rowText(r, firstName), rowText(r, lastName), rowText(r, role).trimmed()});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(firstName), r.idTextOrEmpty(lastName),
+                    r.idTextOrEmpty(role).trimmed()});
     return out;
 }
 
@@ -160,8 +162,8 @@ QList<GrantedDelegation> readDelegations(const store::DbService& db) {
     QList<GrantedDelegation> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({rowText(r, id), rowText(r, employee), rowText(r, kind), rowText(r, start),
-                    rowText(r, end), rowFlag(r, synced)});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(employee), r.idTextOrEmpty(kind),
+                    r.idTextOrEmpty(start), r.idTextOrEmpty(end), rowFlag(r, synced)});
     return out;
 }
 

@@ -42,9 +42,7 @@ const QString photoRefused = QStringLiteral("La photo doit être une image PNG, 
 const QString kCamera = QStringLiteral("M4 8h3l2-3h6l2 3h3v11H4zM12 17a4 4 0 1 0 0-8 4 4 0 0 0 0 8z");
 constexpr int kPhotoSize = 64;
 
-QString textOf(const QJsonObject& object, const char* key) {
-    return runtime::idText(object.value(QLatin1String(key))).value_or(QString());
-}
+using runtime::idTextOrEmpty;
 
 QString compactJson(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -228,8 +226,8 @@ QJsonObject ProfileScreen::mergedUser(const QJsonObject& stored, const QJsonObje
 }
 
 QString ProfileScreen::initialsOf(const QJsonObject& profile) {
-    const QString prenom = textOf(profile, "prenom").trimmed();
-    const QString nom = textOf(profile, "nom").trimmed();
+    const QString prenom = idTextOrEmpty(profile, "prenom").trimmed();
+    const QString nom = idTextOrEmpty(profile, "nom").trimmed();
     return (prenom.isEmpty() ? QStringLiteral("U") : prenom.left(1).toUpper()) + nom.left(1).toUpper();
 }
 
@@ -261,16 +259,17 @@ void ProfileScreen::showProfile(const QJsonObject& profile) {
     m_profile = profile;
     m_initials->setPixmap({});
     m_initials->setText(initialsOf(profile));
-    const QString avatar = textOf(profile, "avatar_url");
+    const QString avatar = idTextOrEmpty(profile, "avatar_url");
     if (!avatar.isEmpty())
         loadPhoto(avatar);
-    m_name->setText((textOf(profile, "prenom") + QLatin1Char(' ') + textOf(profile, "nom")).trimmed());
-    m_role->setText(shell::profileRoleLabel(textOf(profile, "role")));
-    m_school->setText(textOf(profile.value(QStringLiteral("etablissement")).toObject(), "nom"));
-    m_prenom->setText(textOf(profile, "prenom"));
-    m_nom->setText(textOf(profile, "nom"));
-    m_email->setText(textOf(profile, "email"));
-    m_telephone->setText(textOf(profile, "telephone"));
+    m_name->setText(
+        (idTextOrEmpty(profile, "prenom") + QLatin1Char(' ') + idTextOrEmpty(profile, "nom")).trimmed());
+    m_role->setText(shell::profileRoleLabel(idTextOrEmpty(profile, "role")));
+    m_school->setText(idTextOrEmpty(profile.value(QStringLiteral("etablissement")).toObject(), "nom"));
+    m_prenom->setText(idTextOrEmpty(profile, "prenom"));
+    m_nom->setText(idTextOrEmpty(profile, "nom"));
+    m_email->setText(idTextOrEmpty(profile, "email"));
+    m_telephone->setText(idTextOrEmpty(profile, "telephone"));
 }
 
 void ProfileScreen::setBusy(bool busy) {
@@ -412,7 +411,7 @@ QCoro::Task<> ProfileScreen::loadPhoto(QString address) {
     const bool ok = reply->error() == QNetworkReply::NoError && bytes.size() <= maxPhotoBytes;
     reply->deleteLater();
     QImage image;
-    if (!self || !ok || !image.loadFromData(bytes) || textOf(self->m_profile, "avatar_url") != address)
+    if (!self || !ok || !image.loadFromData(bytes) || idTextOrEmpty(self->m_profile, "avatar_url") != address)
         co_return;
     QPixmap round(kPhotoSize, kPhotoSize);
     round.fill(Qt::transparent);
@@ -466,8 +465,8 @@ QCoro::Task<> ProfileScreen::followOfflineCredential(QString password) {
     const QString salt = storage->read(shell::keys::localSalt).value_or(QString());
     if (!credential)
         co_return;
-    const QString email = shell::normaliseIdentifier(textOf(m_profile, "email"));
-    const QString telephone = shell::normaliseIdentifier(textOf(m_profile, "telephone"));
+    const QString email = shell::normaliseIdentifier(idTextOrEmpty(m_profile, "email"));
+    const QString telephone = shell::normaliseIdentifier(idTextOrEmpty(m_profile, "telephone"));
     const QString& identifier = credential->identifiant;
     if (identifier.isEmpty() || (identifier != email && identifier != telephone))
         co_return; // another account's credential stays

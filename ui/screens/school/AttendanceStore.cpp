@@ -13,7 +13,6 @@ namespace brevaro::screens::school {
 
 using namespace Qt::StringLiterals;
 using common::firstRowText;
-using common::rowText;
 
 const QList<AttendanceStatus>& attendanceStatuses() {
     static const QList<AttendanceStatus> statuses{
@@ -67,7 +66,7 @@ QList<SchoolClass> classesOf(const host::RowSet& rows) {
     QList<SchoolClass> classes;
     classes.reserve(rows.size());
     for (const auto row : rows)
-        classes.append({rowText(row, id), rowText(row, name)});
+        classes.append({row.idTextOrEmpty(id), row.idTextOrEmpty(name)});
     return classes;
 }
 } // namespace
@@ -87,8 +86,8 @@ QList<Student> AttendanceStore::students(const QString& classId) const {
     QList<Student> students;
     students.reserve(rows.size());
     for (const auto row : rows)
-        students.append(
-            {rowText(row, id), rowText(row, firstName), rowText(row, lastName), rowText(row, klass)});
+        students.append({row.idTextOrEmpty(id), row.idTextOrEmpty(firstName), row.idTextOrEmpty(lastName),
+                         row.idTextOrEmpty(klass)});
     return students;
 }
 
@@ -98,7 +97,7 @@ QList<Mark> AttendanceStore::marks(const QString& classId, const QString& date, 
     QList<Mark> marks;
     marks.reserve(rows.size());
     for (const auto row : rows)
-        marks.append({rowText(row, student), classId, date, rowText(row, status).toLower(), slot});
+        marks.append({row.idTextOrEmpty(student), classId, date, row.idTextOrEmpty(status).toLower(), slot});
     return marks;
 }
 
@@ -114,11 +113,11 @@ QList<Lesson> AttendanceStore::lessons(const QString& classId, const QString& te
               end = rows.column("end_time"_L1);
     QList<Lesson> lessons;
     for (const auto row : rows) {
-        Lesson lesson{.slotId = rowText(row, slot),
-                      .label = rowText(row, label),
-                      .subject = rowText(row, subject),
-                      .startTime = rowText(row, start),
-                      .endTime = rowText(row, end)};
+        Lesson lesson{.slotId = row.idTextOrEmpty(slot),
+                      .label = row.idTextOrEmpty(label),
+                      .subject = row.idTextOrEmpty(subject),
+                      .startTime = row.idTextOrEmpty(start),
+                      .endTime = row.idTextOrEmpty(end)};
         if (lesson.slotId.isEmpty())
             continue;
         if (lesson.label.isEmpty())
@@ -128,7 +127,7 @@ QList<Lesson> AttendanceStore::lessons(const QString& classId, const QString& te
         QList<QString> statuses;
         statuses.reserve(marks.size());
         for (const auto mark : marks)
-            statuses.append(rowText(mark, status));
+            statuses.append(mark.idTextOrEmpty(status));
         lesson.rows = statuses.size();
         lesson.counts = countByCode(statuses);
         lessons.append(lesson);

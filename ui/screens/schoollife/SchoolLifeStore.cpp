@@ -19,11 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A text or an id as stored (a number as its digits); NULL reads as empty.
-QString textAt(const RowSet::Row& row, int column) {
-    return row.id(column).value_or(QString());
-}
-
 // A stored flag: set when it is a number other than 0.
 bool flagAt(const RowSet::Row& row, int column) {
     return row.real(column) != 0;
@@ -35,8 +30,8 @@ QList<Employee> employees(const RowSet& rows) {
     QList<Employee> out;
     out.reserve(rows.size());
     for (const auto r : rows) {
-        const QString kindText = textAt(r, kind);
-        out.append({textAt(r, id), textAt(r, first), textAt(r, last), textAt(r, role),
+        const QString kindText = r.idTextOrEmpty(kind);
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(first), r.idTextOrEmpty(last), r.idTextOrEmpty(role),
                     kindText.isEmpty() ? QStringLiteral("personnel") : kindText});
     }
     return out;
@@ -110,12 +105,12 @@ QHash<QString, ClockDay> clockDays(const store::DbService& db, const QString& to
     const int employee = rows.column("employee_id"_L1), type = rows.column("type"_L1),
               time = rows.column("time"_L1);
     for (const auto r : rows) {
-        ClockDay& day = days[textAt(r, employee)];
-        const QString typeText = textAt(r, type);
+        ClockDay& day = days[r.idTextOrEmpty(employee)];
+        const QString typeText = r.idTextOrEmpty(type);
         if (typeText == "IN"_L1)
-            day.arrival = textAt(r, time);
+            day.arrival = r.idTextOrEmpty(time);
         else if (typeText == "OUT"_L1)
-            day.departure = textAt(r, time);
+            day.departure = r.idTextOrEmpty(time);
     }
     return days;
 }
@@ -128,7 +123,8 @@ QList<LeaveRow> recentLeaves(const store::DbService& db) {
     QList<LeaveRow> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({textAt(r, type), textAt(r, start), textAt(r, end), textAt(r, statut), flagAt(r, synced)});
+        out.append({r.idTextOrEmpty(type), r.idTextOrEmpty(start), r.idTextOrEmpty(end),
+                    r.idTextOrEmpty(statut), flagAt(r, synced)});
     return out;
 }
 
@@ -140,8 +136,8 @@ QList<SubstitutionRow> recentSubstitutions(const store::DbService& db) {
     QList<SubstitutionRow> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({textAt(r, absent), textAt(r, substitute), textAt(r, date), textAt(r, motif),
-                    flagAt(r, synced)});
+        out.append({r.idTextOrEmpty(absent), r.idTextOrEmpty(substitute), r.idTextOrEmpty(date),
+                    r.idTextOrEmpty(motif), flagAt(r, synced)});
     return out;
 }
 
@@ -210,8 +206,8 @@ QList<Absence> openAbsences(const store::DbService& db) {
     QList<Absence> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({textAt(r, id), textAt(r, student), textAt(r, date), textAt(r, first), textAt(r, last),
-                    textAt(r, className)});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(date),
+                    r.idTextOrEmpty(first), r.idTextOrEmpty(last), r.idTextOrEmpty(className)});
     return out;
 }
 
@@ -222,7 +218,8 @@ QList<ReportRow> recentReports(const store::DbService& db) {
     QList<ReportRow> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({textAt(r, id), textAt(r, student), textAt(r, date), textAt(r, type), flagAt(r, synced)});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(date),
+                    r.idTextOrEmpty(type), flagAt(r, synced)});
     return out;
 }
 
@@ -235,8 +232,9 @@ QList<DepartureRow> recentDepartures(const store::DbService& db) {
     QList<DepartureRow> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({textAt(r, id), textAt(r, student), textAt(r, name), textAt(r, relation), textAt(r, time),
-                    textAt(r, motif), flagAt(r, synced)});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(name),
+                    r.idTextOrEmpty(relation), r.idTextOrEmpty(time), r.idTextOrEmpty(motif),
+                    flagAt(r, synced)});
     return out;
 }
 
@@ -248,8 +246,8 @@ QList<ReadmissionRow> recentReadmissions(const store::DbService& db) {
     QList<ReadmissionRow> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({textAt(r, id), textAt(r, student), textAt(r, date), textAt(r, motif), textAt(r, decision),
-                    flagAt(r, synced)});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(date),
+                    r.idTextOrEmpty(motif), r.idTextOrEmpty(decision), flagAt(r, synced)});
     return out;
 }
 
@@ -262,8 +260,9 @@ QList<VisitRow> recentVisits(const store::DbService& db) {
     QList<VisitRow> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({textAt(r, id), textAt(r, student), textAt(r, arrival), r.real(temperature),
-                    textAt(r, symptoms), textAt(r, decision), flagAt(r, synced)});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(arrival),
+                    r.real(temperature), r.idTextOrEmpty(symptoms), r.idTextOrEmpty(decision),
+                    flagAt(r, synced)});
     return out;
 }
 
@@ -275,8 +274,8 @@ QList<BoardingRow> recentBoarding(const store::DbService& db) {
     QList<BoardingRow> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({textAt(r, id), textAt(r, student), textAt(r, room), textAt(r, night), textAt(r, status),
-                    flagAt(r, synced)});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(room),
+                    r.idTextOrEmpty(night), r.idTextOrEmpty(status), flagAt(r, synced)});
     return out;
 }
 

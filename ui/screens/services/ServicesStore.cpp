@@ -10,7 +10,6 @@ namespace brevaro::screens::services {
 
 using namespace Qt::StringLiterals;
 using common::rowFlag;
-using common::rowText;
 
 namespace {
 
@@ -20,7 +19,7 @@ QList<Pupil> pupils(const host::RowSet& rows) {
     QList<Pupil> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({rowText(r, id), rowText(r, firstName), rowText(r, lastName)});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(firstName), r.idTextOrEmpty(lastName)});
     return out;
 }
 
@@ -30,7 +29,7 @@ RollState rollOf(const host::RowSet& rows, QLatin1StringView column) {
     RollState state;
     state.reserve(rows.size());
     for (const auto r : rows)
-        state.insert(rowText(r, student), rowFlag(r, flag));
+        state.insert(r.idTextOrEmpty(student), rowFlag(r, flag));
     return state;
 }
 
@@ -125,8 +124,9 @@ QList<Loan> readLoans(const store::DbService& db) {
     QList<Loan> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({rowText(r, id), rowText(r, student), rowText(r, title), rowText(r, code),
-                    rowText(r, borrowed), rowText(r, due), rowText(r, status), rowFlag(r, synced)});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(title),
+                    r.idTextOrEmpty(code), r.idTextOrEmpty(borrowed), r.idTextOrEmpty(due),
+                    r.idTextOrEmpty(status), rowFlag(r, synced)});
     return out;
 }
 
@@ -162,7 +162,7 @@ QList<SupplyItem> readSupplies(const store::DbService& db, const QString& classI
     QList<SupplyItem> out;
     out.reserve(rows.size());
     for (const auto r : rows)
-        out.append({rowText(r, id), rowText(r, label), r.integer(quantity), rowFlag(r, required)});
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(label), r.integer(quantity), rowFlag(r, required)});
     return out;
 }
 

@@ -47,7 +47,7 @@ QList<StudentRecord> StudentsStore::students() const {
     out.reserve(rows.size());
     for (const auto row : rows)
         out.append(StudentRecord{
-            .id = row.id(id).value_or(QString()),
+            .id = row.idTextOrEmpty(id),
             .firstName = row.text(first),
             .lastName = row.text(last),
             .className = row.text(className),

@@ -12,7 +12,6 @@ namespace brevaro::screens::teaching {
 
 using namespace Qt::StringLiterals;
 using common::rowFlag;
-using common::rowText;
 
 const QList<GradeSubject>& gradeSubjects() {
     static const QList<GradeSubject> subjects{
@@ -288,7 +287,7 @@ QList<DocumentClass> TeachingStore::documentClasses() const {
     QList<DocumentClass> classes;
     classes.reserve(rows.size());
     for (const auto row : rows)
-        classes.append({rowText(row, id), rowText(row, name), rowText(row, year)});
+        classes.append({row.idTextOrEmpty(id), row.idTextOrEmpty(name), row.idTextOrEmpty(year)});
     return classes;
 }
 
@@ -299,7 +298,8 @@ QList<Student> TeachingStore::documentStudents(const QString& classId) const {
     QList<Student> students;
     students.reserve(rows.size());
     for (const auto row : rows)
-        students.append({rowText(row, id), rowText(row, firstName), rowText(row, lastName), classId});
+        students.append(
+            {row.idTextOrEmpty(id), row.idTextOrEmpty(firstName), row.idTextOrEmpty(lastName), classId});
     return students;
 }
 
@@ -311,8 +311,8 @@ QList<SheetStudent> TeachingStore::sheetStudents(const QString& classId) const {
     QList<SheetStudent> students;
     students.reserve(rows.size());
     for (const auto row : rows) {
-        students.append({int(students.size()) + 1, rowText(row, id), rowText(row, firstName),
-                         rowText(row, lastName), optionalNumber(row, average), row.integer(absences)});
+        students.append({int(students.size()) + 1, row.idTextOrEmpty(id), row.idTextOrEmpty(firstName),
+                         row.idTextOrEmpty(lastName), optionalNumber(row, average), row.integer(absences)});
     }
     return students;
 }
@@ -334,7 +334,8 @@ QList<StoredGrade> TeachingStore::gradesOfStudent(const QString& studentId) cons
     QList<StoredGrade> grades;
     grades.reserve(rows.size());
     for (const auto row : rows)
-        grades.append({rowText(row, subject), row.real(score), row.real(maxScore), rowText(row, date)});
+        grades.append(
+            {row.idTextOrEmpty(subject), row.real(score), row.real(maxScore), row.idTextOrEmpty(date)});
     return grades;
 }
 
@@ -344,7 +345,7 @@ QHash<QString, double> TeachingStore::gradesOf(const QString& subject, const QSt
     QHash<QString, double> scores;
     scores.reserve(rows.size());
     for (const auto row : rows)
-        scores.insert(rowText(row, student), row.real(score));
+        scores.insert(row.idTextOrEmpty(student), row.real(score));
     return scores;
 }
 
@@ -385,9 +386,9 @@ QList<RecentLesson> TeachingStore::recentLessons() const {
     QList<RecentLesson> lessons;
     lessons.reserve(rows.size());
     for (const auto row : rows) {
-        lessons.append({rowText(row, className), rowText(row, date), rowText(row, subject),
-                        rowText(row, title), rowText(row, content), rowText(row, homework),
-                        rowText(row, dueDate), rowFlag(row, synced)});
+        lessons.append({row.idTextOrEmpty(className), row.idTextOrEmpty(date), row.idTextOrEmpty(subject),
+                        row.idTextOrEmpty(title), row.idTextOrEmpty(content), row.idTextOrEmpty(homework),
+                        row.idTextOrEmpty(dueDate), rowFlag(row, synced)});
     }
     return lessons;
 }
@@ -412,8 +413,8 @@ QList<RecentExamResult> TeachingStore::recentExamResults() const {
     QList<RecentExamResult> results;
     results.reserve(rows.size());
     for (const auto row : rows) {
-        results.append({rowText(row, student), rowText(row, type), row.real(score), rowText(row, mention),
-                        rowFlag(row, synced)});
+        results.append({row.idTextOrEmpty(student), row.idTextOrEmpty(type), row.real(score),
+                        row.idTextOrEmpty(mention), rowFlag(row, synced)});
     }
     return results;
 }
@@ -426,7 +427,7 @@ QList<Seat> TeachingStore::seatingPlan(const QString& classId) const {
     seats.reserve(rows.size());
     // The query keeps only rows 0-4 and columns 0-5, so both fit an int.
     for (const auto row : rows)
-        seats.append({rowText(row, student), int(row.integer(seatRow)), int(row.integer(seatColumn))});
+        seats.append({row.idTextOrEmpty(student), int(row.integer(seatRow)), int(row.integer(seatColumn))});
     return seats;
 }
 
@@ -470,8 +471,8 @@ QList<RecentCouncil> TeachingStore::recentCouncils() const {
     QList<RecentCouncil> councils;
     councils.reserve(rows.size());
     for (const auto row : rows) {
-        councils.append({rowText(row, className), rowText(row, date), rowText(row, place),
-                         rowText(row, status), rowFlag(row, synced)});
+        councils.append({row.idTextOrEmpty(className), row.idTextOrEmpty(date), row.idTextOrEmpty(place),
+                         row.idTextOrEmpty(status), rowFlag(row, synced)});
     }
     return councils;
 }

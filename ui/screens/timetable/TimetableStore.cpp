@@ -15,7 +15,6 @@ using namespace Qt::StringLiterals;
 using common::Change;
 using common::Record;
 using common::rowFlag;
-using common::rowText;
 using store::Statement;
 
 namespace sql {
@@ -126,19 +125,19 @@ QList<Session> sessionsOf(const host::RowSet& rows) {
     QList<Session> out;
     out.reserve(rows.size());
     for (const auto row : rows)
-        out.append({.id = rowText(row, id),
-                    .classId = rowText(row, classId),
-                    .subjectId = rowText(row, subjectId),
-                    .teacherId = rowText(row, teacherId),
-                    .slotId = rowText(row, slotId),
-                    .roomId = rowText(row, roomId),
-                    .yearId = rowText(row, yearId),
-                    .teacherName = rowText(row, teacherName),
-                    .subjectName = rowText(row, subjectName),
-                    .roomName = rowText(row, roomName),
-                    .day = rowText(row, day),
-                    .startTime = rowText(row, startTime),
-                    .endTime = rowText(row, endTime)});
+        out.append({.id = row.idTextOrEmpty(id),
+                    .classId = row.idTextOrEmpty(classId),
+                    .subjectId = row.idTextOrEmpty(subjectId),
+                    .teacherId = row.idTextOrEmpty(teacherId),
+                    .slotId = row.idTextOrEmpty(slotId),
+                    .roomId = row.idTextOrEmpty(roomId),
+                    .yearId = row.idTextOrEmpty(yearId),
+                    .teacherName = row.idTextOrEmpty(teacherName),
+                    .subjectName = row.idTextOrEmpty(subjectName),
+                    .roomName = row.idTextOrEmpty(roomName),
+                    .day = row.idTextOrEmpty(day),
+                    .startTime = row.idTextOrEmpty(startTime),
+                    .endTime = row.idTextOrEmpty(endTime)});
     return out;
 }
 
@@ -181,7 +180,7 @@ HubFigures TimetableStore::hubFigures() const {
     const auto row = rows[0];
     return {row.integer(rows.column("sessions"_L1)), row.integer(rows.column("slots"_L1)),
             row.integer(rows.column("rooms"_L1)), row.integer(rows.column("pending"_L1)),
-            rowText(row, rows.column("last_pull_at"_L1))};
+            row.idTextOrEmpty(rows.column("last_pull_at"_L1))};
 }
 
 QList<SchoolClass> TimetableStore::classes() const {
@@ -207,8 +206,8 @@ QList<TimeSlot> TimetableStore::timeSlots() const {
     QList<TimeSlot> out;
     out.reserve(rows.size());
     for (const auto row : rows)
-        out.append({rowText(row, id), rowText(row, label), rowText(row, start).left(5),
-                    rowText(row, end).left(5), rowText(row, kind)});
+        out.append({row.idTextOrEmpty(id), row.idTextOrEmpty(label), row.idTextOrEmpty(start).left(5),
+                    row.idTextOrEmpty(end).left(5), row.idTextOrEmpty(kind)});
     return out;
 }
 
@@ -226,7 +225,8 @@ QList<Room> TimetableStore::rooms() const {
     QList<Room> out;
     out.reserve(rows.size());
     for (const auto row : rows)
-        out.append({rowText(row, id), rowText(row, name), rowText(row, kind), rowFlag(row, active)});
+        out.append(
+            {row.idTextOrEmpty(id), row.idTextOrEmpty(name), row.idTextOrEmpty(kind), rowFlag(row, active)});
     return out;
 }
 
@@ -245,8 +245,8 @@ QList<Named> TimetableStore::subjects() const {
     QList<Named> out;
     out.reserve(rows.size());
     for (const auto row : rows) {
-        const QString name = rowText(row, nameColumn), code = rowText(row, codeColumn);
-        out.append({rowText(row, id), code.isEmpty() ? name : name + QStringLiteral(" (") + code + ')'});
+        const QString name = row.idTextOrEmpty(nameColumn), code = row.idTextOrEmpty(codeColumn);
+        out.append({row.idTextOrEmpty(id), code.isEmpty() ? name : name + QStringLiteral(" (") + code + ')'});
     }
     return out;
 }
@@ -257,7 +257,8 @@ QList<Named> TimetableStore::teachers() const {
     QList<Named> out;
     out.reserve(rows.size());
     for (const auto row : rows)
-        out.append({rowText(row, id), (rowText(row, name) + ' ' + rowText(row, firstName)).trimmed()});
+        out.append({row.idTextOrEmpty(id),
+                    (row.idTextOrEmpty(name) + ' ' + row.idTextOrEmpty(firstName)).trimmed()});
     return out;
 }
 
@@ -272,7 +273,7 @@ QList<Layout> TimetableStore::layouts() const {
     QList<Layout> out;
     out.reserve(rows.size());
     for (const auto row : rows)
-        out.append({rowText(row, classId), rowText(row, className), rowText(row, mode)});
+        out.append({row.idTextOrEmpty(classId), row.idTextOrEmpty(className), row.idTextOrEmpty(mode)});
     if (out.isEmpty())
         for (const SchoolClass& c : classes())
             out.append({c.id, c.name, QStringLiteral("libre")});
@@ -292,11 +293,11 @@ QStringList TimetableStore::overlaps(const SessionChoice& choice, const QString&
     const int classId = rows.column("class_id"_L1), teacherId = rows.column("enseignant_id"_L1),
               roomId = rows.column("salle_id"_L1), className = rows.column("class_name"_L1);
     for (const auto row : rows) {
-        sameClass = sameClass || rowText(row, classId) == choice.classId;
-        if (teacherClass.isNull() && rowText(row, teacherId) == choice.teacherId)
-            teacherClass = rowText(row, className);
-        if (roomClass.isNull() && !choice.roomId.isEmpty() && rowText(row, roomId) == choice.roomId)
-            roomClass = rowText(row, className);
+        sameClass = sameClass || row.idTextOrEmpty(classId) == choice.classId;
+        if (teacherClass.isNull() && row.idTextOrEmpty(teacherId) == choice.teacherId)
+            teacherClass = row.idTextOrEmpty(className);
+        if (roomClass.isNull() && !choice.roomId.isEmpty() && row.idTextOrEmpty(roomId) == choice.roomId)
+            roomClass = row.idTextOrEmpty(className);
     }
     QStringList out;
     if (sameClass)
