@@ -8,7 +8,6 @@
 #include "ui/kit/Style.h"
 
 #include <QApplication>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
 #include <QStringListModel>
@@ -37,20 +36,19 @@ const QStringList& lastNames() {
     return names;
 }
 
-QList<QJsonObject> school() {
-    QList<QJsonObject> rows;
+QList<kit::StudentChoice> school() {
+    QList<kit::StudentChoice> rows;
     for (int i = 0; i < kPupils; ++i)
-        rows.append(QJsonObject{{"id", QStringLiteral("e-%1").arg(i)},
-                                {"first_name", firstNames()[i % firstNames().size()]},
-                                {"last_name", lastNames()[(i / 3) % lastNames().size()] + QString::number(i / 60)}});
+        rows.append({QStringLiteral("e-%1").arg(i), firstNames()[i % firstNames().size()],
+                     lastNames()[(i / 3) % lastNames().size()] + QString::number(i / 60)});
     return rows;
 }
 
 // The labels as the picker shows them, for the floor.
 QStringList labels() {
     QStringList out;
-    for (const QJsonObject& row : school())
-        out << row.value("last_name").toString() + QLatin1Char(' ') + row.value("first_name").toString();
+    for (const kit::StudentChoice& s : school())
+        out << s.lastName + QLatin1Char(' ') + s.firstName;
     return out;
 }
 

@@ -15,12 +15,12 @@ using namespace brevaro::kit;
 
 namespace {
 
-QList<QJsonObject> students() {
-    return {QJsonObject{{"id", "s1"}, {"first_name", "Aïcha"}, {"last_name", "Koné"}},
-            QJsonObject{{"id", "s2"}, {"first_name", "Moussa"}, {"last_name", "Traoré"}},
-            QJsonObject{{"id", "s3"}, {"first_name", "Élodie"}, {"last_name", "Kouassi"}},
-            QJsonObject{{"id", 4}, {"first_name", "Ibrahim"}, {"last_name", "Coulibaly"}},
-            QJsonObject{{"id", "s5"}, {"first_name", "Fatou"}, {"last_name", "Konaté"}}};
+QList<StudentChoice> students() {
+    return {{"s1", "Aïcha", "Koné"},
+            {"s2", "Moussa", "Traoré"},
+            {"s3", "Élodie", "Kouassi"},
+            {"4", "Ibrahim", "Coulibaly"},
+            {"s5", "Fatou", "Konaté"}};
 }
 
 QStringList shownIds(const StudentPicker& picker) {
@@ -82,7 +82,7 @@ TEST(KitStudentPicker, KeepsTheChoiceWhileItStaysVisibleAndPicksALoneMatch) {
     EXPECT_EQ(picker.selectedStudentId(), QString()) << "the placeholder comes first";
     EXPECT_EQ(picker.list()->model()->index(0, 0).data().toString(), StudentPicker::kPlaceholder);
     ASSERT_TRUE(picker.selectStudent(QStringLiteral("s5")));
-    EXPECT_EQ(picker.selectedStudent().value("first_name").toString(), QStringLiteral("Fatou"));
+    EXPECT_EQ(picker.selectedStudent().firstName, QStringLiteral("Fatou"));
     picker.setFilterText(QStringLiteral("kon"));
     EXPECT_EQ(picker.selectedStudentId(), QStringLiteral("s5"));
     picker.setFilterText(QStringLiteral("moussa"));
@@ -96,7 +96,7 @@ TEST(KitStudentPicker, KeepsTheChoiceWhileItStaysVisibleAndPicksALoneMatch) {
     EXPECT_EQ(changed.last().first().toString(), QStringLiteral("4"));
     // Rows read last name then first name unless the screen says otherwise.
     EXPECT_EQ(shownChoice(picker), QStringLiteral("Coulibaly Ibrahim"));
-    picker.setLabelFunction([](const QJsonObject& r) { return r.value("first_name").toString(); });
+    picker.setLabelFunction([](const StudentChoice& s) { return s.firstName; });
     EXPECT_EQ(shownChoice(picker), QStringLiteral("Ibrahim"));
 }
 
@@ -192,7 +192,7 @@ TEST(KitStudentPicker, ArrowsFromTheSearchAndClicksInTheListChoose) {
     const QModelIndex fifth = picker.list()->model()->index(5, 0);
     QTest::mouseClick(picker.list()->viewport(), Qt::LeftButton, {}, picker.list()->visualRect(fifth).center());
     EXPECT_EQ(picker.selectedStudentId(), QStringLiteral("s5"));
-    EXPECT_EQ(picker.selectedStudent().value("last_name").toString(), QStringLiteral("Konaté"));
+    EXPECT_EQ(picker.selectedStudent().lastName, QStringLiteral("Konaté"));
 
     // Without a placeholder a screen preselects the first student.
     picker.setPlaceholder(QString());
@@ -205,11 +205,10 @@ TEST(KitStudentPicker, ArrowsFromTheSearchAndClicksInTheListChoose) {
 }
 
 TEST(KitStudentPicker, AWholeSchoolIsRowsOfAModelNotWidgets) {
-    QList<QJsonObject> school;
+    QList<StudentChoice> school;
     for (int i = 0; i < 2000; ++i)
-        school.append(QJsonObject{{"id", QStringLiteral("e%1").arg(i)},
-                                  {"first_name", QStringLiteral("Prénom%1").arg(i)},
-                                  {"last_name", i == 1234 ? QStringLiteral("Ouédraogo") : QStringLiteral("Famille%1").arg(i % 50)}});
+        school.append({QStringLiteral("e%1").arg(i), QStringLiteral("Prénom%1").arg(i),
+                       i == 1234 ? QStringLiteral("Ouédraogo") : QStringLiteral("Famille%1").arg(i % 50)});
     StudentPicker picker;
     const int widgetsBefore = int(picker.findChildren<QWidget*>().size());
     picker.setStudents(school);

@@ -137,7 +137,7 @@ TEST(KitForm, FieldValueReadsEachKindOfField) {
     QDateEdit qtDate(QDate(2024, 2, 29));
     EXPECT_EQ(fieldValue(&qtDate), QStringLiteral("2024-02-29"));
     StudentPicker picker;
-    picker.setStudents({QJsonObject{{"id", 812}, {"first_name", "Awa"}, {"last_name", "Koné"}}});
+    picker.setStudents({{"812", "Awa", "Koné"}});
     EXPECT_EQ(fieldValue(&picker), QString());
     picker.selectStudent(QStringLiteral("812"));
     EXPECT_EQ(fieldValue(&picker), QStringLiteral("812"));
@@ -178,7 +178,7 @@ TEST(KitForm, TabWalksThroughCompositeFieldsInRowOrder) {
     Form form;
     auto* name = new QLineEdit;
     auto* picker = new StudentPicker;
-    picker->setStudents({QJsonObject{{"id", "s1"}, {"first_name", "Awa"}, {"last_name", "Diop"}}});
+    picker->setStudents({{"s1", "Awa", "Diop"}});
     auto* motif = new TextArea(QStringLiteral("Motif"));
     auto* amount = new AmountField(QStringLiteral("Montant (FCFA)"));
     auto* when = new TimeField(QStringLiteral("Heure"));

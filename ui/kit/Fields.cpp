@@ -341,10 +341,8 @@ StudentPicker::StudentPicker(QWidget* parent)
     , m_search(new QLineEdit(this))
     , m_list(new QListView(this))
     , m_model(new StudentListModel(this)) {
-    m_label = [](const QJsonObject& row) {
-        return (row.value(QStringLiteral("last_name")).toString() + QLatin1Char(' ') +
-                row.value(QStringLiteral("first_name")).toString())
-            .trimmed();
+    m_label = [](const StudentChoice& student) {
+        return (student.lastName + QLatin1Char(' ') + student.firstName).trimmed();
     };
     m_search->setPlaceholderText(QStringLiteral("Rechercher un élève…"));
     m_search->setAccessibleName(QStringLiteral("Rechercher un élève"));
@@ -383,10 +381,10 @@ StudentPicker::StudentPicker(QWidget* parent)
 
 StudentPicker::~StudentPicker() = default;
 
-void StudentPicker::setStudents(const QList<QJsonObject>& rows) {
-    m_rows = rows;
+void StudentPicker::setStudents(const QList<StudentChoice>& students) {
+    m_students = students;
     m_showing = true;
-    m_model->setStudents(m_rows, m_label);
+    m_model->setStudents(m_students, m_label);
     m_showing = false;
     fitListHeight();
     if (!m_selected.isEmpty() && !m_model->student(m_selected))
@@ -399,7 +397,7 @@ void StudentPicker::setLabelFunction(LabelFunction label) {
     if (!label)
         return;
     m_label = std::move(label);
-    setStudents(m_rows);
+    setStudents(m_students);
 }
 
 void StudentPicker::setPlaceholder(const QString& text) {
@@ -462,9 +460,9 @@ void StudentPicker::showChoice() {
     m_showing = false;
 }
 
-QJsonObject StudentPicker::selectedStudent() const {
-    const QJsonObject* row = m_model->student(m_selected);
-    return row ? *row : QJsonObject();
+StudentChoice StudentPicker::selectedStudent() const {
+    const StudentChoice* student = m_model->student(m_selected);
+    return student ? *student : StudentChoice();
 }
 
 QString StudentPicker::selectedLabel() const {

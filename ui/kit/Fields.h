@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/kit/StudentListModel.h"
+
 #include <QComboBox>
 #include <QDateEdit>
-#include <QTimeEdit>
 #include <QJsonObject>
 #include <QList>
+#include <QTimeEdit>
 #include <functional>
 
 class QCalendarWidget;
@@ -123,26 +125,23 @@ signals:
     void classChanged(const QString& classId);
 };
 
-class StudentListModel;
-
 // A student list with a search-as-you-type field above it, instant over a
 // whole school: a list view over a model that filters in place, never a
-// widget per pupil. Rows are {id, first_name, last_name} (more keys are kept
-// and ignored). The filter matches every word typed, regardless of case and
+// widget per pupil. The filter matches every word typed, regardless of case and
 // accents. An optional first entry, the placeholder, stands for "nothing
 // chosen" and is never filtered out.
 class StudentPicker : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString value READ selectedStudentId WRITE selectStudent NOTIFY studentChanged USER true)
 public:
-    using LabelFunction = std::function<QString(const QJsonObject& row)>;
+    using LabelFunction = StudentListModel::LabelFunction;
     inline static const QString kPlaceholder = QStringLiteral("Sélectionnez un élève");
 
     explicit StudentPicker(QWidget* parent = nullptr);
     ~StudentPicker() override;
 
-    void setStudents(const QList<QJsonObject>& rows);
-    // How a row reads in the list; by default "last_name first_name".
+    void setStudents(const QList<StudentChoice>& students);
+    // How a pupil reads in the list; by default "last_name first_name".
     void setLabelFunction(LabelFunction label);
     // An empty text removes the placeholder entry.
     void setPlaceholder(const QString& text);
@@ -152,7 +151,7 @@ public:
     void setVisibleRows(int rows);
 
     QString selectedStudentId() const { return m_selected; }
-    QJsonObject selectedStudent() const;
+    StudentChoice selectedStudent() const; // empty when none is chosen
     QString selectedLabel() const;
     // "" chooses nothing. A student hidden by the filter clears the filter.
     bool selectStudent(const QString& id);
@@ -178,7 +177,7 @@ private:
     QLineEdit* m_search;
     QListView* m_list;
     StudentListModel* m_model;
-    QList<QJsonObject> m_rows;
+    QList<StudentChoice> m_students;
     LabelFunction m_label;
     QString m_selected;
     int m_visibleRows = 6;

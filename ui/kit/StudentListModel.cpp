@@ -1,7 +1,6 @@
 #include "ui/kit/StudentListModel.h"
 
 #include "ui/kit/Fields.h"
-#include "ui/runtime/JsonText.h"
 
 #include <algorithm>
 #include <numeric>
@@ -23,17 +22,12 @@ bool holdsEveryWord(const QString& key, const QStringList& words) {
 StudentListModel::StudentListModel(QObject* parent)
     : QAbstractListModel(parent) {}
 
-void StudentListModel::setStudents(const QList<QJsonObject>& rows, const LabelFunction& label) {
+void StudentListModel::setStudents(const QList<StudentChoice>& students, const LabelFunction& label) {
     beginResetModel();
     m_entries.clear();
-    m_entries.reserve(rows.size());
-    for (const QJsonObject& row : rows) {
-        Entry e;
-        e.id = runtime::idTextOrEmpty(row.value(QStringLiteral("id")));
-        e.label = label(row);
-        e.row = row;
-        m_entries.append(std::move(e));
-    }
+    m_entries.reserve(students.size());
+    for (const StudentChoice& student : students)
+        m_entries.append({student, label(student), {}});
     m_folded = false;
     m_shown.clear();
     if (m_words.isEmpty()) {
@@ -53,9 +47,8 @@ void StudentListModel::foldKeys() {
     if (m_folded)
         return;
     for (Entry& e : m_entries)
-        e.key =
-            foldForSearch(e.label + QLatin1Char(' ') + e.row.value(QStringLiteral("first_name")).toString() +
-                          QLatin1Char(' ') + e.row.value(QStringLiteral("last_name")).toString());
+        e.key = foldForSearch(e.label + QLatin1Char(' ') + e.student.firstName + QLatin1Char(' ') +
+                              e.student.lastName);
     m_folded = true;
 }
 
@@ -118,7 +111,7 @@ QVariant StudentListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         return placeholder ? m_placeholder : m_entries[m_shown[index.row() - offset()]].label;
     case IdRole:
-        return placeholder ? QString() : m_entries[m_shown[index.row() - offset()]].id;
+        return placeholder ? QString() : m_entries[m_shown[index.row() - offset()]].student.id;
     default:
         return {};
     }
@@ -127,14 +120,14 @@ QVariant StudentListModel::data(const QModelIndex& index, int role) const {
 QString StudentListModel::idAt(int row) const {
     if (row < offset() || row >= rowCount())
         return {};
-    return m_entries[m_shown[row - offset()]].id;
+    return m_entries[m_shown[row - offset()]].student.id;
 }
 
 int StudentListModel::rowOf(const QString& id) const {
     if (id.isEmpty())
         return hasPlaceholder() ? 0 : -1;
     for (std::size_t i = 0; i < m_shown.size(); ++i) {
-        if (m_entries[m_shown[i]].id == id)
+        if (m_entries[m_shown[i]].student.id == id)
             return int(i) + offset();
     }
     return -1;
@@ -148,15 +141,15 @@ const StudentListModel::Entry* StudentListModel::find(const QString& id) const {
     if (id.isEmpty())
         return nullptr;
     for (const Entry& e : m_entries) {
-        if (e.id == id)
+        if (e.student.id == id)
             return &e;
     }
     return nullptr;
 }
 
-const QJsonObject* StudentListModel::student(const QString& id) const {
+const StudentChoice* StudentListModel::student(const QString& id) const {
     const Entry* e = find(id);
-    return e ? &e->row : nullptr;
+    return e ? &e->student : nullptr;
 }
 
 QString StudentListModel::label(const QString& id) const {

@@ -1,13 +1,19 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <vector>
 
 namespace brevaro::kit {
+
+// One pupil a picker offers; ids stored as numbers come as their text.
+struct StudentChoice {
+    QString id;
+    QString firstName;
+    QString lastName;
+};
 
 // The rows of a student picker: an optional placeholder first, then the
 // students whose folded label holds every word of the filter. Labels are
@@ -18,11 +24,11 @@ class StudentListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { IdRole = Qt::UserRole + 1 };
-    using LabelFunction = std::function<QString(const QJsonObject& row)>;
+    using LabelFunction = std::function<QString(const StudentChoice& student)>;
 
     explicit StudentListModel(QObject* parent = nullptr);
 
-    void setStudents(const QList<QJsonObject>& rows, const LabelFunction& label);
+    void setStudents(const QList<StudentChoice>& students, const LabelFunction& label);
     // A null text means no placeholder row.
     void setPlaceholder(const QString& text);
     bool hasPlaceholder() const { return !m_placeholder.isNull(); }
@@ -36,15 +42,14 @@ public:
     QString idAt(int row) const;       // "" for the placeholder
     int rowOf(const QString& id) const; // -1 when not shown
     int firstStudentRow() const;        // -1 when none is shown
-    const QJsonObject* student(const QString& id) const;
+    const StudentChoice* student(const QString& id) const;
     QString label(const QString& id) const;
 
 private:
     struct Entry {
-        QString id;
+        StudentChoice student;
         QString label;
         QString key; // folded label and names, once a search needs them
-        QJsonObject row;
     };
     int offset() const { return hasPlaceholder() ? 1 : 0; }
     const Entry* find(const QString& id) const;

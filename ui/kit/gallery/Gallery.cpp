@@ -319,12 +319,12 @@ QList<QJsonObject> demoClasses() {
             QJsonObject{{"id", 812}, {"name", "Terminale D"}}};
 }
 
-QList<QJsonObject> demoStudents() {
-    return {QJsonObject{{"id", "s1"}, {"first_name", "Aïcha"}, {"last_name", "Koné"}},
-            QJsonObject{{"id", "s2"}, {"first_name", "Moussa"}, {"last_name", "Traoré"}},
-            QJsonObject{{"id", "s3"}, {"first_name", "Élodie"}, {"last_name", "Kouassi"}},
-            QJsonObject{{"id", "s4"}, {"first_name", "Ibrahim"}, {"last_name", "Coulibaly"}},
-            QJsonObject{{"id", "s5"}, {"first_name", "Fatou"}, {"last_name", "Konaté"}}};
+QList<StudentChoice> demoStudents() {
+    return {{"s1", "Aïcha", "Koné"},
+            {"s2", "Moussa", "Traoré"},
+            {"s3", "Élodie", "Kouassi"},
+            {"s4", "Ibrahim", "Coulibaly"},
+            {"s5", "Fatou", "Konaté"}};
 }
 
 QWidget* formsPage() {

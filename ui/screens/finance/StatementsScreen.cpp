@@ -5,13 +5,12 @@
 #include "ui/kit/RecordsView.h"
 #include "ui/kit/Style.h"
 #include "ui/runtime/French.h"
-#include "ui/screens/finance/CashOfficeFields.h"
 #include "ui/runtime/Printing.h"
+#include "ui/screens/finance/CashOfficeFields.h"
 #include "ui/shell/AppContext.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -49,11 +48,9 @@ StatementsScreen::StatementsScreen(shell::AppContext& context, QWidget* parent)
     m_picker->setPlaceholder(QString());
     m_picker->searchField()->setPlaceholderText(QStringLiteral("Rechercher un élève..."));
     m_picker->searchField()->setAccessibleName(QStringLiteral("Rechercher un élève..."));
-    m_picker->setLabelFunction([](const QJsonObject& row) {
-        return (row.value(QStringLiteral("last_name")).toString() + QLatin1Char(' ') +
-                row.value(QStringLiteral("first_name")).toString())
-                   .toUpper() +
-               QStringLiteral(" — ") + runtime::studentNumber(row.value(QStringLiteral("id")).toString(), 6);
+    m_picker->setLabelFunction([](const kit::StudentChoice& student) {
+        return (student.lastName + QLatin1Char(' ') + student.firstName).toUpper() + QStringLiteral(" — ") +
+               runtime::studentNumber(student.id, 6);
     });
     m_picker->list()->setMaximumHeight(500);
     connect(m_picker, &kit::StudentPicker::studentChanged, this, &StatementsScreen::showStudent);
@@ -77,12 +74,11 @@ StatementsScreen::StatementsScreen(shell::AppContext& context, QWidget* parent)
 
 QCoro::Task<> StatementsScreen::load() {
     m_students = CashOfficeStore(*context().db).students();
-    QList<QJsonObject> rows;
+    QList<kit::StudentChoice> choices;
+    choices.reserve(m_students.size());
     for (const StudentEntry& s : std::as_const(m_students))
-        rows.append(QJsonObject{{QStringLiteral("id"), s.id},
-                                {QStringLiteral("first_name"), s.firstName},
-                                {QStringLiteral("last_name"), s.lastName}});
-    m_picker->setStudents(rows);
+        choices.append({s.id, s.firstName, s.lastName});
+    m_picker->setStudents(choices);
     if (!m_students.isEmpty())
         m_picker->selectStudent(m_students.first().id);
     showStudent(m_picker->selectedStudentId());

@@ -8,7 +8,6 @@
 #include "ui/shell/AppContext.h"
 #include "ui/sync/SyncEngine.h"
 
-#include <QJsonObject>
 #include <QLineEdit>
 #include <stdexcept>
 
@@ -81,11 +80,9 @@ WaveDepositsScreen::WaveDepositsScreen(shell::AppContext& context, QWidget* pare
 
 QCoro::Task<> WaveDepositsScreen::load() {
     const CashOfficeStore store(*context().db);
-    QList<QJsonObject> students;
+    QList<kit::StudentChoice> students;
     for (const StudentEntry& s : store.students())
-        students.append(QJsonObject{{QStringLiteral("id"), s.id},
-                                    {QStringLiteral("first_name"), s.firstName},
-                                    {QStringLiteral("last_name"), s.lastName}});
+        students.append({s.id, s.firstName, s.lastName});
     m_student->setStudents(students);
     m_history.setRows(store.latestWaveDeposits());
     co_return;

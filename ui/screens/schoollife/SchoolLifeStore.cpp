@@ -188,9 +188,15 @@ Record substitutionRecord(const QString& id, const Substitution& s) {
 
 // ---- school life --------------------------------------------------------------
 
-QList<QJsonObject> pickableStudents(const store::DbService& db) {
-    // The picker keeps its rows as JSON: they go on as they are read.
-    return db.select(kPickableStudents.text());
+QList<kit::StudentChoice> pickableStudents(const store::DbService& db) {
+    const RowSet rows = db.read(kPickableStudents.text());
+    const int id = rows.column("id"_L1), first = rows.column("first_name"_L1),
+              last = rows.column("last_name"_L1);
+    QList<kit::StudentChoice> out;
+    out.reserve(rows.size());
+    for (const auto r : rows)
+        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(first), r.idTextOrEmpty(last)});
+    return out;
 }
 
 QString Absence::label() const {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/kit/StudentListModel.h"
 #include "ui/screens/common/RecordWrite.h"
 
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -88,7 +88,7 @@ common::Record substitutionRecord(const QString& id, const Substitution& substit
 
 // {id, first_name, last_name} of every student, by last name, as the kit's
 // picker takes its rows.
-QList<QJsonObject> pickableStudents(const store::DbService& db);
+QList<kit::StudentChoice> pickableStudents(const store::DbService& db);
 
 struct Absence {
     QString attendanceId;

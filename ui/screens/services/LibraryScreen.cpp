@@ -14,7 +14,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -114,11 +113,9 @@ LibraryScreen::LibraryScreen(shell::AppContext& context, QWidget* parent)
 
 QCoro::Task<> LibraryScreen::load() {
     const store::DbService& db = common::localDb(context());
-    QList<QJsonObject> students;
+    QList<kit::StudentChoice> students;
     for (const Pupil& p : readAllPupils(db))
-        students.append(QJsonObject{{QStringLiteral("id"), p.id},
-                                    {QStringLiteral("first_name"), p.firstName},
-                                    {QStringLiteral("last_name"), p.lastName}});
+        students.append({p.id, p.firstName, p.lastName});
     const QString chosen = m_borrower->selectedStudentId();
     m_borrower->setStudents(students);
     if (chosen.isEmpty() || !m_borrower->selectStudent(chosen))
