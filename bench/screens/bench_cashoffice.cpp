@@ -201,6 +201,16 @@ void BM_LedgerOpen(benchmark::State& state) {
     }
 }
 
+// The split of an opening: the entries as the store hands them over, sorted.
+void BM_LedgerStore(benchmark::State& state) {
+    ScreenFixture f(seedStatements());
+    const screens::finance::CashOfficeStore store(f.db);
+    for (auto _ : state) {
+        if (store.ledger().size() != kReceipts + kMovements)
+            state.SkipWithError("entries missing");
+    }
+}
+
 // A filter chooses among the entries read at the opening: with the tables
 // gone from the database it still shows the same entries.
 void BM_LedgerFilterSwitch(benchmark::State& state) {
@@ -228,6 +238,7 @@ BENCHMARK(BM_JournalRefreshNew);
 BENCHMARK(BM_BareTableAppend);
 BENCHMARK(BM_LedgerRaw);
 BENCHMARK(BM_LedgerOpen);
+BENCHMARK(BM_LedgerStore);
 BENCHMARK(BM_LedgerFilterSwitch);
 
 } // namespace
@@ -236,9 +247,12 @@ int main(int argc, char** argv) {
     return brevaro::bench::runFigures(
         argc, argv,
         {{"Opening the journal of 10,000 receipts (at most 5x)", "BM_JournalOpen", "BM_JournalRaw"},
-         {"Refreshing the journal with nothing new (at most 1x)", "BM_JournalRefreshUnchanged", "BM_JournalRaw"},
+         {"Refreshing the journal with nothing new (at most 1x)", "BM_JournalRefreshUnchanged",
+          "BM_JournalRaw"},
          {"Refreshing the journal with 50 new receipts (at most 1.5x)", "BM_JournalRefreshNew",
           "BM_BareTableAppend"},
          {"Opening the ledger of 11,000 entries (at most 5x)", "BM_LedgerOpen", "BM_LedgerRaw"},
-         {"Switching the ledger's filter, against reading its entries", "BM_LedgerFilterSwitch", "BM_LedgerRaw"}});
+         {"Of which the entries read through the store", "BM_LedgerStore", "BM_LedgerRaw"},
+         {"Switching the ledger's filter, against reading its entries", "BM_LedgerFilterSwitch",
+          "BM_LedgerRaw"}});
 }

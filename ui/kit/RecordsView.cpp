@@ -9,10 +9,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <algorithm>
 
 namespace brevaro::kit {
@@ -724,9 +725,23 @@ int RecordsView::measuredRows() const {
 }
 
 int RecordsView::contentWidth(int column, int first, int last) const {
+    // Under the table's own delegate a cell's width follows from its text and
+    // tone alone (font and alignment are the column's), and a column repeats
+    // few of them (dates, amounts, statuses): each is measured once.
+    const bool byText = itemDelegateForColumn(column) == nullptr;
+    QSet<std::pair<QString, int>> measured;
     int width = 0;
-    for (int row = first; row <= last; ++row)
-        width = std::max(width, sizeHintForIndex(model()->index(row, column)).width());
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model()->index(row, column);
+        if (byText) {
+            const QVariant tone = index.data(RecordsModelBase::ToneRole);
+            const std::pair key(index.data(Qt::DisplayRole).toString(), tone.isValid() ? tone.toInt() : -1);
+            if (measured.contains(key))
+                continue;
+            measured.insert(key);
+        }
+        width = std::max(width, sizeHintForIndex(index).width());
+    }
     return width > 0 ? width + (showGrid() ? 1 : 0) : 0;
 }
 

@@ -166,7 +166,7 @@ QList<LedgerEntry> newestFirst(QList<LedgerEntry> entries) {
 
 namespace ledger_sql {
 const QString payments = QStringLiteral(
-    "SELECT p.id, p.receipt_number, p.amount, p.method, p.created_at, s.first_name, s.last_name FROM "
+    "SELECT p.receipt_number, p.amount, p.method, p.created_at, s.first_name, s.last_name FROM "
     "offline_payments p JOIN students s ON s.id = p.student_id");
 const QString movements = QStringLiteral("SELECT id, type, amount, motif, created_at FROM offline_cash_movements");
 } // namespace ledger_sql
@@ -295,31 +295,50 @@ QList<LedgerEntry> CashOfficeStore::ledger() const {
     const host::RowSet movements = m_db.read(ledger_sql::movements);
     QList<LedgerEntry> entries;
     entries.reserve(payments.size() + movements.size());
-    const ReceiptColumns receipt(payments);
-    for (const auto row : payments) {
-        const Receipt r = receipt.of(row);
+    const int number = payments.column("receipt_number"_L1), first = payments.column("first_name"_L1),
+              last = payments.column("last_name"_L1), method = payments.column("method"_L1),
+              paid = payments.column("amount"_L1), paidAt = payments.column("created_at"_L1);
+    for (const auto row : payments)
         entries.append(LedgerEntry{
-            .createdAt = r.createdAt,
-            .reference = r.numberText(),
-            .wording = u"Encaissement scolarité — " % r.studentName() % u" (" % r.method % u')',
-            .debit = r.amount,
+            .kind = LedgerEntry::Kind::Payment,
+            .createdAt = row.text(paidAt),
+            .source = row.idTextOrEmpty(number),
+            .lastName = row.text(last),
+            .firstName = row.text(first),
+            .detail = row.text(method),
+            .amount = wholeFrancs(row, paid),
         });
-    }
     const int id = movements.column("id"_L1), type = movements.column("type"_L1),
-              amountColumn = movements.column("amount"_L1), motif = movements.column("motif"_L1),
-              created = movements.column("created_at"_L1);
-    for (const auto row : movements) {
-        const qint64 amount = wholeFrancs(row, amountColumn);
-        const bool withdrawal = row.text(type) == CashMovement::kWithdrawal;
+              moved = movements.column("amount"_L1), motif = movements.column("motif"_L1),
+              movedAt = movements.column("created_at"_L1);
+    for (const auto row : movements)
         entries.append(LedgerEntry{
-            .createdAt = row.text(created),
-            .reference = u"PC-" % row.text(id).left(6).toUpper(),
-            .wording = (withdrawal ? u"Dépense petite caisse — " : u"Apport petite caisse — ") % row.text(motif),
-            .debit = withdrawal ? 0 : amount,
-            .credit = withdrawal ? amount : 0,
+            .kind = row.text(type) == CashMovement::kWithdrawal ? LedgerEntry::Kind::Withdrawal
+                                                                : LedgerEntry::Kind::TopUp,
+            .createdAt = row.text(movedAt),
+            .source = row.text(id),
+            .detail = row.text(motif),
+            .amount = wholeFrancs(row, moved),
         });
-    }
     return newestFirst(std::move(entries));
+}
+
+QString LedgerEntry::reference() const {
+    if (kind == Kind::Payment)
+        return receiptNumberText(source.trimmed());
+    return u"PC-" % source.left(6).toUpper();
+}
+
+QString LedgerEntry::wording() const {
+    switch (kind) {
+    case Kind::Payment:
+        return u"Encaissement scolarité — " % lastName % u' ' % firstName % u" (" % detail % u')';
+    case Kind::TopUp:
+        return u"Apport petite caisse — " % detail;
+    case Kind::Withdrawal:
+        break;
+    }
+    return u"Dépense petite caisse — " % detail;
 }
 
 qint64 Statement::paid() const {

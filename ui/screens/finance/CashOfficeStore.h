@@ -138,15 +138,24 @@ struct CashPosition {
 };
 
 // One line of the ledger, built from a payment or a petty-cash movement.
-// Receipts and top-ups are debits, withdrawals credits.
+// Receipts and top-ups are debits, withdrawals credits. It keeps the values
+// as read: its reference and wording are put together only for the lines
+// shown, not for each of a year's entries.
 struct LedgerEntry {
+    enum class Kind { Payment, TopUp, Withdrawal };
+    Kind kind = Kind::Payment;
     QString createdAt; // as the database wrote it, UTC
-    QString reference;
-    QString wording;
-    qint64 debit = 0;
-    qint64 credit = 0;
+    QString source;    // the receipt number of a payment, the id of a movement
+    QString lastName;  // of a payment's student
+    QString firstName;
+    QString detail; // a payment's method, a movement's motif
+    qint64 amount = 0;
 
-    bool isDebit() const { return debit > 0; }
+    QString reference() const;
+    QString wording() const;
+    qint64 debit() const { return kind == Kind::Withdrawal ? 0 : amount; }
+    qint64 credit() const { return kind == Kind::Withdrawal ? amount : 0; }
+    bool isDebit() const { return debit() > 0; }
 };
 
 // What the account statement of one student shows.

@@ -84,10 +84,14 @@ QList<Receipt> receiptsOf(const host::RowSet& rows) {
     return recordsOf<Receipt>(rows, [&](const host::RowSet::Row& row) { return columns.of(row); });
 }
 
-QString Receipt::numberText() const {
+QString receiptNumberText(const QString& number) {
     if (number.isEmpty() || number == QLatin1String("0"))
         return QStringLiteral("REC-LOCAL");
     return number;
+}
+
+QString Receipt::numberText() const {
+    return receiptNumberText(number);
 }
 
 QString Receipt::studentName() const {

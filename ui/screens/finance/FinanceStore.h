@@ -66,6 +66,9 @@ struct Receipt {
     bool isPending() const { return status == QLatin1String("PENDING"); }
 };
 
+// A stored receipt number as shown: "REC-LOCAL" for an empty or zero one.
+QString receiptNumberText(const QString& number);
+
 // The columns of a read of offline_payments, found once: `of` reads a row,
 // with the student's names and class when selected with it (a column the
 // read lacks stays empty).

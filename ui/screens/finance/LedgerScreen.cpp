@@ -63,15 +63,23 @@ LedgerScreen::LedgerScreen(shell::AppContext& context, QWidget* parent)
              [](const LedgerEntry& e) {
                  return runtime::formatShortDate(runtime::parseStoredTimestamp(e.createdAt).toLocalTime().date());
              }},
-            {QStringLiteral("Pièce / Réf"), [](const LedgerEntry& e) { return e.reference; }, {}, kit::ColumnLook::Mono},
-            {QStringLiteral("Libellé de l'écriture"), [](const LedgerEntry& e) { return e.wording; }},
-            {QStringLiteral("Débit (+)"), [](const LedgerEntry& e) { return ledgerAmount(e.debit); }, {},
+            {QStringLiteral("Pièce / Réf"),
+             [](const LedgerEntry& e) { return e.reference(); },
+             {},
+             kit::ColumnLook::Mono},
+            {QStringLiteral("Libellé de l'écriture"), [](const LedgerEntry& e) { return e.wording(); }},
+            {QStringLiteral("Débit (+)"),
+             [](const LedgerEntry& e) { return ledgerAmount(e.debit()); },
+             {},
              kit::ColumnLook::Figure},
-            {QStringLiteral("Crédit (-)"), [](const LedgerEntry& e) { return ledgerAmount(e.credit); }, {},
+            {QStringLiteral("Crédit (-)"),
+             [](const LedgerEntry& e) { return ledgerAmount(e.credit()); },
+             {},
              kit::ColumnLook::Figure},
         },
         this);
-    m_model->setRowTitle([](const LedgerEntry& e) { return e.reference + QStringLiteral(" — ") + e.wording; });
+    m_model->setRowTitle(
+        [](const LedgerEntry& e) { return e.reference() + QStringLiteral(" — ") + e.wording(); });
     showFiltered();
     reload();
 }
@@ -106,8 +114,8 @@ void LedgerScreen::showFiltered() {
     qint64 debits = 0;
     qint64 credits = 0;
     for (const LedgerEntry& e : std::as_const(shown)) {
-        debits += e.debit;
-        credits += e.credit;
+        debits += e.debit();
+        credits += e.credit();
     }
     m_model->setRows(std::move(shown));
     m_filters->setChosen(int(m_filter));
