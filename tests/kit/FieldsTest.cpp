@@ -140,13 +140,10 @@ TEST(KitSelector, SizedForFourteenCharactersAndBuildsItsPopupOnlyWhenOpened) {
     selector.hidePopup();
 }
 
-TEST(KitClassPicker, ListsClassesAfterThePlaceholderWithExactIdsAsText) {
+TEST(KitClassPicker, ListsClassesAfterThePlaceholder) {
     ClassPicker picker;
     QSignalSpy changed(&picker, &ClassPicker::classChanged);
-    picker.setClasses({QJsonObject{{"id", "c1"}, {"name", "6e A"}},
-                       QJsonObject{{"id", 812}, {"name", "5e B"}},
-                       QJsonObject{{"id", 12.5}, {"name", "Odd"}}});
-    // A fractional id names no class: it is left out.
+    picker.setOptions({{"6e A", "c1"}, {"5e B", "812"}});
     EXPECT_EQ(picker.count(), 3);
     EXPECT_EQ(picker.itemText(0), QStringLiteral("Sélectionner une classe"));
     EXPECT_EQ(picker.selectedClassId(), QString());
@@ -156,9 +153,9 @@ TEST(KitClassPicker, ListsClassesAfterThePlaceholderWithExactIdsAsText) {
     ASSERT_TRUE(picker.setValue(QStringLiteral("812")));
     EXPECT_EQ(picker.itemData(2).toString(), QStringLiteral("812"));
     // Refilling keeps a class that is still there, drops one that is gone.
-    picker.setClasses({QJsonObject{{"id", 812}, {"name", "5e B"}}});
+    picker.setOptions({{"5e B", "812"}});
     EXPECT_EQ(picker.selectedClassId(), QStringLiteral("812"));
-    picker.setClasses({QJsonObject{{"id", "c9"}, {"name", "CM2"}}});
+    picker.setOptions({{"CM2", "c9"}});
     EXPECT_EQ(picker.selectedClassId(), QString());
     EXPECT_EQ(changed.count(), 3);
 }

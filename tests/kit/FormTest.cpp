@@ -27,7 +27,7 @@ struct PaymentForm {
     FormRow* classRow;
 
     PaymentForm() {
-        classes->setClasses({QJsonObject{{"id", "c1"}, {"name", "6e A"}}});
+        classes->setOptions({{"6e A", "c1"}});
         nameRow = form.addRow(QStringLiteral("Nom"), name, true);
         classRow = form.addRow(QStringLiteral("Classe"), classes, true);
         form.addRow(QStringLiteral("Date"), date, true);

@@ -3,7 +3,6 @@
 #include "ui/kit/Icon.h"
 #include "ui/kit/StudentListModel.h"
 #include "ui/kit/Style.h"
-#include "ui/runtime/JsonText.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -14,10 +13,10 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QStyleOptionComboBox>
-#include <QtMath>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <algorithm>
 
 namespace brevaro::kit {
@@ -311,18 +310,6 @@ ClassPicker::ClassPicker(QWidget* parent)
     : Selector(QStringLiteral("Classe"), parent) {
     setPlaceholder(kPlaceholder);
     connect(this, &Selector::valueChanged, this, &ClassPicker::classChanged);
-}
-
-void ClassPicker::setClasses(const QList<QJsonObject>& rows) {
-    QList<QPair<QString, QString>> options;
-    options.reserve(rows.size());
-    for (const QJsonObject& row : rows) {
-        // A row whose id names no class exactly is not offered: choosing it
-        // would select nothing, or another class.
-        if (const auto id = runtime::idText(row.value(QStringLiteral("id"))); id && !id->isEmpty())
-            options.append({row.value(QStringLiteral("name")).toString(), *id});
-    }
-    setOptions(options);
 }
 
 QString ClassPicker::selectedClassName() const {

@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QJsonObject>
 #include <QList>
 #include <QTimeEdit>
 #include <functional>
@@ -108,15 +107,14 @@ signals:
     void timeTextChanged(const QString& hhmm);
 };
 
-// The class drop-down that many screens share, filled by the caller from
-// rows {id, name}; it never reads the database itself.
+// The class drop-down that many screens share, filled by the caller with
+// setOptions({name, id}); it never reads the database itself.
 class ClassPicker : public Selector {
     Q_OBJECT
 public:
     inline static const QString kPlaceholder = QStringLiteral("Sélectionner une classe");
 
     explicit ClassPicker(QWidget* parent = nullptr);
-    void setClasses(const QList<QJsonObject>& rows);
     QString selectedClassId() const { return value(); }
     QString selectedClassName() const;
     void selectFirstClass();

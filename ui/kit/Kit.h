@@ -16,7 +16,7 @@
 //   TextArea        multi-line text, optional "{n} / 10 min" counter
 //   AmountField     whole francs through runtime::parseAmount; DecimalField
 //                   "38.5" or "38,5"; both show their error in a form row
-//   ClassPicker     setClasses({id, name}); StudentPicker setStudents of
+//   ClassPicker     setOptions({name, id}); StudentPicker setStudents of
 //                   StudentChoice {id, firstName, lastName}: search over a list
 //                   view, instant over a whole school
 //   SaveButton      runs its save coroutine once at a time, busy text meanwhile

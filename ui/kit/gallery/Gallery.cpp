@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -314,9 +313,8 @@ QWidget* bannersPage() {
     return w;
 }
 
-QList<QJsonObject> demoClasses() {
-    return {QJsonObject{{"id", "c-6a"}, {"name", "6e A"}}, QJsonObject{{"id", "c-5b"}, {"name", "5e B"}},
-            QJsonObject{{"id", 812}, {"name", "Terminale D"}}};
+QList<QPair<QString, QString>> demoClasses() {
+    return {{"6e A", "c-6a"}, {"5e B", "c-5b"}, {"Terminale D", "812"}};
 }
 
 QList<StudentChoice> demoStudents() {
@@ -355,14 +353,14 @@ QWidget* formsPage() {
     auto* roll = new Card(QStringLiteral("Appel journalier"));
     auto* form2 = new Form;
     auto* classes = new ClassPicker;
-    classes->setClasses(demoClasses());
+    classes->setOptions(demoClasses());
     classes->selectFirstClass();
     form2->addRow(QStringLiteral("Classe"), classes, true);
     auto* date = new DateField;
     date->setIsoValue(QStringLiteral("2025-09-15"));
     form2->addRow(QStringLiteral("Date"), date, true);
     auto* empty = new ClassPicker;
-    empty->setClasses(demoClasses());
+    empty->setOptions(demoClasses());
     FormRow* emptyRow = form2->addRow(QStringLiteral("Classe d'origine"), empty, true);
     emptyRow->setError(FormRow::kRequiredMessage);
     auto* note = new QLineEdit(QStringLiteral("Rentrée scolaire"));
@@ -400,7 +398,7 @@ QWidget* pickersPage() {
     auto* pickers = new Card(QStringLiteral("Sélecteurs partagés"));
     auto* form = new Form;
     auto* classes = new ClassPicker;
-    classes->setClasses(demoClasses());
+    classes->setOptions(demoClasses());
     form->addRow(QStringLiteral("Classe"), classes);
     auto* students = new StudentPicker;
     students->setStudents(demoStudents());
