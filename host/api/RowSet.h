@@ -112,6 +112,10 @@ public:
         return std::holds_alternative<QByteArray>(v);
     }
 
+    // Each row read into one record, in order:
+    //   rows.records<Room>([&](const auto& row) -> Room { return {row.text(name)}; })
+    template <typename Record, typename Read> QList<Record> records(Read read) const;
+
     // A row as a JSON object, for rows passed on as JSON: each value by its
     // stored class, a BLOB as an array of its bytes, a later column of the
     // same name written last. Infinities and NaN have no JSON number: they
@@ -204,5 +208,13 @@ private:
     QStringList m_columns;
     std::vector<SqlValue> m_values;
 };
+
+template <typename Record, typename Read> QList<Record> RowSet::records(Read read) const {
+    QList<Record> out;
+    out.reserve(size());
+    for (const Row row : *this)
+        out.append(read(row));
+    return out;
+}
 
 } // namespace brevaro::host

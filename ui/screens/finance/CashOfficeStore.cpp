@@ -176,7 +176,7 @@ QList<CashMovement> CashOfficeStore::latestMovements() const {
     const int id = rows.column("id"_L1), type = rows.column("type"_L1), amount = rows.column("amount"_L1),
               motif = rows.column("motif"_L1), beneficiaire = rows.column("beneficiaire"_L1),
               created = rows.column("created_at"_L1), synced = rows.column("is_synced"_L1);
-    return recordsOf<CashMovement>(rows, [&](const host::RowSet::Row& row) {
+    return rows.records<CashMovement>([&](const host::RowSet::Row& row) {
         return CashMovement{
             .id = row.text(id),
             .type = row.text(type),
@@ -213,7 +213,7 @@ QList<CashClosure> CashOfficeStore::latestClosures() const {
     const int id = rows.column("id"_L1), day = rows.column("date_jour"_L1), system = rows.column("total_systeme"_L1),
               declared = rows.column("total_declare"_L1), gap = rows.column("ecart"_L1),
               comment = rows.column("commentaire"_L1), synced = rows.column("is_synced"_L1);
-    return recordsOf<CashClosure>(rows, [&](const host::RowSet::Row& row) {
+    return rows.records<CashClosure>([&](const host::RowSet::Row& row) {
         return CashClosure{
             .id = row.text(id),
             .day = row.text(day),
@@ -247,7 +247,7 @@ QList<Instalment> CashOfficeStore::instalments() const {
     const StudentColumns student(rows, "student_id"_L1);
     const int id = rows.column("id"_L1), libelle = rows.column("libelle"_L1), amount = rows.column("amount"_L1),
               paid = rows.column("paid_amount"_L1), due = rows.column("due_date"_L1);
-    return recordsOf<Instalment>(rows, [&](const host::RowSet::Row& row) {
+    return rows.records<Instalment>([&](const host::RowSet::Row& row) {
         return Instalment{
             .id = row.idTextOrEmpty(id),
             .student = student.of(row),
@@ -358,14 +358,14 @@ Statement CashOfficeStore::statementOf(const QString& studentId) const {
 QList<StudentEntry> CashOfficeStore::students() const {
     const host::RowSet rows = m_db.read(kStudents);
     const StudentColumns student(rows, "id"_L1);
-    return recordsOf<StudentEntry>(rows, [&](const host::RowSet::Row& row) { return student.of(row); });
+    return rows.records<StudentEntry>([&](const host::RowSet::Row& row) { return student.of(row); });
 }
 
 QList<Credit> CashOfficeStore::credits() const {
     const host::RowSet rows = m_db.read(kCredits);
     const StudentColumns student(rows, "id"_L1);
     const int balance = rows.column("balance"_L1);
-    return recordsOf<Credit>(rows, [&](const host::RowSet::Row& row) {
+    return rows.records<Credit>([&](const host::RowSet::Row& row) {
         return Credit{.student = student.of(row), .balance = wholeFrancs(row, balance)};
     });
 }
@@ -376,7 +376,7 @@ QList<Settlement> CashOfficeStore::settlements() const {
     const int id = rows.column("id"_L1), student = rows.column("student_id"_L1), amount = rows.column("montant"_L1),
               mode = rows.column("type_action"_L1), reason = rows.column("motif"_L1),
               day = rows.column("date_demande"_L1), synced = rows.column("is_synced"_L1);
-    return recordsOf<Settlement>(rows, [&](const host::RowSet::Row& row) {
+    return rows.records<Settlement>([&](const host::RowSet::Row& row) {
         return Settlement{
             .id = row.text(id),
             .studentId = row.idTextOrEmpty(student),
@@ -414,7 +414,7 @@ QList<WaveDeposit> CashOfficeStore::latestWaveDeposits() const {
               amount = rows.column("montant"_L1), telephone = rows.column("telephone_client"_L1),
               student = rows.column("student_id"_L1), day = rows.column("date_depot"_L1),
               synced = rows.column("is_synced"_L1);
-    return recordsOf<WaveDeposit>(rows, [&](const host::RowSet::Row& row) {
+    return rows.records<WaveDeposit>([&](const host::RowSet::Row& row) {
         return WaveDeposit{
             .id = row.text(id),
             .reference = row.text(reference),
@@ -456,7 +456,7 @@ QList<RafRequest> CashOfficeStore::latestRafRequests() const {
     const int id = rows.column("id"_L1), student = rows.column("student_id"_L1),
               origin = rows.column("etablissement_origine"_L1), reason = rows.column("motif"_L1),
               status = rows.column("statut"_L1), synced = rows.column("is_synced"_L1);
-    return recordsOf<RafRequest>(rows, [&](const host::RowSet::Row& row) {
+    return rows.records<RafRequest>([&](const host::RowSet::Row& row) {
         return RafRequest{
             .id = row.text(id),
             .studentId = row.idTextOrEmpty(student),

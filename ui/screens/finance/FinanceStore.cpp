@@ -81,7 +81,7 @@ Receipt ReceiptColumns::of(const host::RowSet::Row& row) const {
 
 QList<Receipt> receiptsOf(const host::RowSet& rows) {
     const ReceiptColumns columns(rows);
-    return recordsOf<Receipt>(rows, [&](const host::RowSet::Row& row) { return columns.of(row); });
+    return rows.records<Receipt>([&](const host::RowSet::Row& row) { return columns.of(row); });
 }
 
 QString receiptNumberText(const QString& number) {
@@ -110,7 +110,7 @@ QList<Debtor> FinanceStore::debtors() const {
     const host::RowSet rows = m_db.read(kDebtors);
     const int id = rows.column("id"_L1), first = rows.column("first_name"_L1), last = rows.column("last_name"_L1),
               balance = rows.column("balance"_L1);
-    return recordsOf<Debtor>(rows, [&](const host::RowSet::Row& row) {
+    return rows.records<Debtor>([&](const host::RowSet::Row& row) {
         return Debtor{
             .id = row.idTextOrEmpty(id),
             .firstName = row.text(first),

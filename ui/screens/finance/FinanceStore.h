@@ -26,15 +26,6 @@ inline qint64 wholeFrancs(const host::RowSet::Row& row, int column) {
     return std::llround(row.real(column));
 }
 
-// Each row of a read as one record.
-template <typename Record, typename Read> QList<Record> recordsOf(const host::RowSet& rows, Read read) {
-    QList<Record> records;
-    records.reserve(rows.size());
-    for (const auto row : rows)
-        records.append(read(row));
-    return records;
-}
-
 // A student who owes money: what the cash desk offers to take a payment from.
 struct Debtor {
     QString id;

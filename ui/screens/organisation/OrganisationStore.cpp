@@ -82,13 +82,11 @@ QList<SchoolEvent> readEvents(const store::DbService& db) {
               start = rows.column("date_start"_L1), end = rows.column("date_end"_L1),
               description = rows.column("description"_L1), place = rows.column("lieu"_L1),
               synced = rows.column("is_synced"_L1);
-    QList<SchoolEvent> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(title), r.idTextOrEmpty(type),
-                    r.idTextOrEmpty(start), r.idTextOrEmpty(end), r.idTextOrEmpty(description),
-                    r.idTextOrEmpty(place), rowFlag(r, synced)});
-    return out;
+    return rows.records<SchoolEvent>([&](const auto& r) -> SchoolEvent {
+        return {r.idTextOrEmpty(id),    r.idTextOrEmpty(title), r.idTextOrEmpty(type),
+                r.idTextOrEmpty(start), r.idTextOrEmpty(end),   r.idTextOrEmpty(description),
+                r.idTextOrEmpty(place), rowFlag(r, synced)};
+    });
 }
 
 QString createEvent(sync::SyncEngine& engine, const NewEvent& e) {
@@ -115,13 +113,11 @@ QList<Announcement> readAnnouncements(const store::DbService& db) {
     const int id = rows.column("id"_L1), title = rows.column("titre"_L1), content = rows.column("contenu"_L1),
               type = rows.column("type"_L1), audience = rows.column("audience"_L1),
               published = rows.column("date_publication"_L1), synced = rows.column("is_synced"_L1);
-    QList<Announcement> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(title), r.idTextOrEmpty(content),
-                    r.idTextOrEmpty(type), r.idTextOrEmpty(audience), r.idTextOrEmpty(published),
-                    rowFlag(r, synced)});
-    return out;
+    return rows.records<Announcement>([&](const auto& r) -> Announcement {
+        return {r.idTextOrEmpty(id),   r.idTextOrEmpty(title),    r.idTextOrEmpty(content),
+                r.idTextOrEmpty(type), r.idTextOrEmpty(audience), r.idTextOrEmpty(published),
+                rowFlag(r, synced)};
+    });
 }
 
 QString createAnnouncement(sync::SyncEngine& engine, const NewAnnouncement& a) {
@@ -143,12 +139,10 @@ QList<Employee> readEmployees(const store::DbService& db) {
         "SELECT id, first_name, last_name, role FROM employees ORDER BY last_name ASC, rowid ASC"));
     const int id = rows.column("id"_L1), firstName = rows.column("first_name"_L1),
               lastName = rows.column("last_name"_L1), role = rows.column("role"_L1);
-    QList<Employee> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(firstName), r.idTextOrEmpty(lastName),
-                    r.idTextOrEmpty(role).trimmed()});
-    return out;
+    return rows.records<Employee>([&](const auto& r) -> Employee {
+        return {r.idTextOrEmpty(id), r.idTextOrEmpty(firstName), r.idTextOrEmpty(lastName),
+                r.idTextOrEmpty(role).trimmed()};
+    });
 }
 
 QList<GrantedDelegation> readDelegations(const store::DbService& db) {
@@ -159,12 +153,10 @@ QList<GrantedDelegation> readDelegations(const store::DbService& db) {
     const int id = rows.column("id"_L1), employee = rows.column("employee_name"_L1),
               kind = rows.column("type_delegation"_L1), start = rows.column("date_debut"_L1),
               end = rows.column("date_fin"_L1), synced = rows.column("is_synced"_L1);
-    QList<GrantedDelegation> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(employee), r.idTextOrEmpty(kind),
-                    r.idTextOrEmpty(start), r.idTextOrEmpty(end), rowFlag(r, synced)});
-    return out;
+    return rows.records<GrantedDelegation>([&](const auto& r) -> GrantedDelegation {
+        return {r.idTextOrEmpty(id),    r.idTextOrEmpty(employee), r.idTextOrEmpty(kind),
+                r.idTextOrEmpty(start), r.idTextOrEmpty(end),      rowFlag(r, synced)};
+    });
 }
 
 QString createDelegation(sync::SyncEngine& engine, const NewDelegation& d) {

@@ -63,11 +63,9 @@ namespace {
 // A class's id and name, as the class lists read them.
 QList<SchoolClass> classesOf(const host::RowSet& rows) {
     const int id = rows.column("id"_L1), name = rows.column("name"_L1);
-    QList<SchoolClass> classes;
-    classes.reserve(rows.size());
-    for (const auto row : rows)
-        classes.append({row.idTextOrEmpty(id), row.idTextOrEmpty(name)});
-    return classes;
+    return rows.records<SchoolClass>([&](const auto& row) -> SchoolClass {
+        return {row.idTextOrEmpty(id), row.idTextOrEmpty(name)};
+    });
 }
 } // namespace
 
@@ -83,22 +81,18 @@ QList<Student> AttendanceStore::students(const QString& classId) const {
     const host::RowSet rows = m_db.read(sql::students, QJsonArray{classId});
     const int id = rows.column("id"_L1), firstName = rows.column("first_name"_L1),
               lastName = rows.column("last_name"_L1), klass = rows.column("class_id"_L1);
-    QList<Student> students;
-    students.reserve(rows.size());
-    for (const auto row : rows)
-        students.append({row.idTextOrEmpty(id), row.idTextOrEmpty(firstName), row.idTextOrEmpty(lastName),
-                         row.idTextOrEmpty(klass)});
-    return students;
+    return rows.records<Student>([&](const auto& row) -> Student {
+        return {row.idTextOrEmpty(id), row.idTextOrEmpty(firstName), row.idTextOrEmpty(lastName),
+                row.idTextOrEmpty(klass)};
+    });
 }
 
 QList<Mark> AttendanceStore::marks(const QString& classId, const QString& date, const QString& slot) const {
     const host::RowSet rows = m_db.read(sql::marks, QJsonArray{date, classId, slot});
     const int student = rows.column("student_id"_L1), status = rows.column("status"_L1);
-    QList<Mark> marks;
-    marks.reserve(rows.size());
-    for (const auto row : rows)
-        marks.append({row.idTextOrEmpty(student), classId, date, row.idTextOrEmpty(status).toLower(), slot});
-    return marks;
+    return rows.records<Mark>([&](const auto& row) -> Mark {
+        return {row.idTextOrEmpty(student), classId, date, row.idTextOrEmpty(status).toLower(), slot};
+    });
 }
 
 QList<SchoolClass> AttendanceStore::teacherClasses(const QString& teacherId, const QString& weekday) const {

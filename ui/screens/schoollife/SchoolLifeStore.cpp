@@ -27,14 +27,11 @@ bool flagAt(const RowSet::Row& row, int column) {
 QList<Employee> employees(const RowSet& rows) {
     const int id = rows.column("id"_L1), first = rows.column("first_name"_L1),
               last = rows.column("last_name"_L1), role = rows.column("role"_L1), kind = rows.column("kind"_L1);
-    QList<Employee> out;
-    out.reserve(rows.size());
-    for (const auto r : rows) {
+    return rows.records<Employee>([&](const auto& r) -> Employee {
         const QString kindText = r.idTextOrEmpty(kind);
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(first), r.idTextOrEmpty(last), r.idTextOrEmpty(role),
-                    kindText.isEmpty() ? QStringLiteral("personnel") : kindText});
-    }
-    return out;
+        return {r.idTextOrEmpty(id), r.idTextOrEmpty(first), r.idTextOrEmpty(last), r.idTextOrEmpty(role),
+                kindText.isEmpty() ? QStringLiteral("personnel") : kindText};
+    });
 }
 
 // Recent lists: newest first; rows of the same second by insertion, newest
@@ -120,12 +117,10 @@ QList<LeaveRow> recentLeaves(const store::DbService& db) {
     const int type = rows.column("type"_L1), start = rows.column("date_debut"_L1),
               end = rows.column("date_fin"_L1), statut = rows.column("statut"_L1),
               synced = rows.column("is_synced"_L1);
-    QList<LeaveRow> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(type), r.idTextOrEmpty(start), r.idTextOrEmpty(end),
-                    r.idTextOrEmpty(statut), flagAt(r, synced)});
-    return out;
+    return rows.records<LeaveRow>([&](const auto& r) -> LeaveRow {
+        return {r.idTextOrEmpty(type), r.idTextOrEmpty(start), r.idTextOrEmpty(end), r.idTextOrEmpty(statut),
+                flagAt(r, synced)};
+    });
 }
 
 QList<SubstitutionRow> recentSubstitutions(const store::DbService& db) {
@@ -133,12 +128,10 @@ QList<SubstitutionRow> recentSubstitutions(const store::DbService& db) {
     const int absent = rows.column("absent_name"_L1), substitute = rows.column("substitute_name"_L1),
               date = rows.column("date"_L1), motif = rows.column("motif"_L1),
               synced = rows.column("is_synced"_L1);
-    QList<SubstitutionRow> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(absent), r.idTextOrEmpty(substitute), r.idTextOrEmpty(date),
-                    r.idTextOrEmpty(motif), flagAt(r, synced)});
-    return out;
+    return rows.records<SubstitutionRow>([&](const auto& r) -> SubstitutionRow {
+        return {r.idTextOrEmpty(absent), r.idTextOrEmpty(substitute), r.idTextOrEmpty(date),
+                r.idTextOrEmpty(motif), flagAt(r, synced)};
+    });
 }
 
 Record clockEventRecord(const ClockEvent& event) {
@@ -192,11 +185,9 @@ QList<kit::StudentChoice> pickableStudents(const store::DbService& db) {
     const RowSet rows = db.read(kPickableStudents.text());
     const int id = rows.column("id"_L1), first = rows.column("first_name"_L1),
               last = rows.column("last_name"_L1);
-    QList<kit::StudentChoice> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(first), r.idTextOrEmpty(last)});
-    return out;
+    return rows.records<kit::StudentChoice>([&](const auto& r) -> kit::StudentChoice {
+        return {r.idTextOrEmpty(id), r.idTextOrEmpty(first), r.idTextOrEmpty(last)};
+    });
 }
 
 QString Absence::label() const {
@@ -209,24 +200,20 @@ QList<Absence> openAbsences(const store::DbService& db) {
     const int id = rows.column("id"_L1), student = rows.column("student_id"_L1), date = rows.column("date"_L1),
               first = rows.column("first_name"_L1), last = rows.column("last_name"_L1),
               className = rows.column("class_name"_L1);
-    QList<Absence> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(date),
-                    r.idTextOrEmpty(first), r.idTextOrEmpty(last), r.idTextOrEmpty(className)});
-    return out;
+    return rows.records<Absence>([&](const auto& r) -> Absence {
+        return {r.idTextOrEmpty(id),    r.idTextOrEmpty(student), r.idTextOrEmpty(date),
+                r.idTextOrEmpty(first), r.idTextOrEmpty(last),    r.idTextOrEmpty(className)};
+    });
 }
 
 QList<ReportRow> recentReports(const store::DbService& db) {
     const RowSet rows = db.read(kRecentReports.text());
     const int id = rows.column("id"_L1), student = rows.column("student_name"_L1), date = rows.column("date"_L1),
               type = rows.column("type"_L1), synced = rows.column("is_synced"_L1);
-    QList<ReportRow> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(date),
-                    r.idTextOrEmpty(type), flagAt(r, synced)});
-    return out;
+    return rows.records<ReportRow>([&](const auto& r) -> ReportRow {
+        return {r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(date), r.idTextOrEmpty(type),
+                flagAt(r, synced)};
+    });
 }
 
 QList<DepartureRow> recentDepartures(const store::DbService& db) {
@@ -235,13 +222,11 @@ QList<DepartureRow> recentDepartures(const store::DbService& db) {
               name = rows.column("personne_retrait_nom"_L1), relation = rows.column("personne_retrait_lien"_L1),
               time = rows.column("heure_sortie"_L1), motif = rows.column("motif"_L1),
               synced = rows.column("is_synced"_L1);
-    QList<DepartureRow> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(name),
-                    r.idTextOrEmpty(relation), r.idTextOrEmpty(time), r.idTextOrEmpty(motif),
-                    flagAt(r, synced)});
-    return out;
+    return rows.records<DepartureRow>([&](const auto& r) -> DepartureRow {
+        return {r.idTextOrEmpty(id),       r.idTextOrEmpty(student), r.idTextOrEmpty(name),
+                r.idTextOrEmpty(relation), r.idTextOrEmpty(time),    r.idTextOrEmpty(motif),
+                flagAt(r, synced)};
+    });
 }
 
 QList<ReadmissionRow> recentReadmissions(const store::DbService& db) {
@@ -249,12 +234,10 @@ QList<ReadmissionRow> recentReadmissions(const store::DbService& db) {
     const int id = rows.column("id"_L1), student = rows.column("student_name"_L1),
               date = rows.column("date_reprise"_L1), motif = rows.column("motif"_L1),
               decision = rows.column("conditions_reprise"_L1), synced = rows.column("is_synced"_L1);
-    QList<ReadmissionRow> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(date),
-                    r.idTextOrEmpty(motif), r.idTextOrEmpty(decision), flagAt(r, synced)});
-    return out;
+    return rows.records<ReadmissionRow>([&](const auto& r) -> ReadmissionRow {
+        return {r.idTextOrEmpty(id),    r.idTextOrEmpty(student),  r.idTextOrEmpty(date),
+                r.idTextOrEmpty(motif), r.idTextOrEmpty(decision), flagAt(r, synced)};
+    });
 }
 
 QList<VisitRow> recentVisits(const store::DbService& db) {
@@ -263,13 +246,11 @@ QList<VisitRow> recentVisits(const store::DbService& db) {
               arrival = rows.column("heure_arrivee"_L1), temperature = rows.column("temperature"_L1),
               symptoms = rows.column("symptomes"_L1), decision = rows.column("decision"_L1),
               synced = rows.column("is_synced"_L1);
-    QList<VisitRow> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(arrival),
-                    r.real(temperature), r.idTextOrEmpty(symptoms), r.idTextOrEmpty(decision),
-                    flagAt(r, synced)});
-    return out;
+    return rows.records<VisitRow>([&](const auto& r) -> VisitRow {
+        return {r.idTextOrEmpty(id), r.idTextOrEmpty(student),  r.idTextOrEmpty(arrival),
+                r.real(temperature), r.idTextOrEmpty(symptoms), r.idTextOrEmpty(decision),
+                flagAt(r, synced)};
+    });
 }
 
 QList<BoardingRow> recentBoarding(const store::DbService& db) {
@@ -277,12 +258,10 @@ QList<BoardingRow> recentBoarding(const store::DbService& db) {
     const int id = rows.column("id"_L1), student = rows.column("student_name"_L1),
               room = rows.column("numero_chambre"_L1), night = rows.column("date_nuit"_L1),
               status = rows.column("statut"_L1), synced = rows.column("is_synced"_L1);
-    QList<BoardingRow> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(room),
-                    r.idTextOrEmpty(night), r.idTextOrEmpty(status), flagAt(r, synced)});
-    return out;
+    return rows.records<BoardingRow>([&](const auto& r) -> BoardingRow {
+        return {r.idTextOrEmpty(id),    r.idTextOrEmpty(student), r.idTextOrEmpty(room),
+                r.idTextOrEmpty(night), r.idTextOrEmpty(status),  flagAt(r, synced)};
+    });
 }
 
 QString Justification::motif() const {

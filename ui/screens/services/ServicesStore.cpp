@@ -16,11 +16,9 @@ namespace {
 QList<Pupil> pupils(const host::RowSet& rows) {
     const int id = rows.column("id"_L1), firstName = rows.column("first_name"_L1),
               lastName = rows.column("last_name"_L1);
-    QList<Pupil> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(firstName), r.idTextOrEmpty(lastName)});
-    return out;
+    return rows.records<Pupil>([&](const auto& r) -> Pupil {
+        return {r.idTextOrEmpty(id), r.idTextOrEmpty(firstName), r.idTextOrEmpty(lastName)};
+    });
 }
 
 // Rows come in the order they were written, so the latest decides.
@@ -121,13 +119,11 @@ QList<Loan> readLoans(const store::DbService& db) {
               title = rows.column("titre_livre"_L1), code = rows.column("code_isbn_ou_cote"_L1),
               borrowed = rows.column("date_emprunt"_L1), due = rows.column("date_retour_prevue"_L1),
               status = rows.column("statut"_L1), synced = rows.column("is_synced"_L1);
-    QList<Loan> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(title),
-                    r.idTextOrEmpty(code), r.idTextOrEmpty(borrowed), r.idTextOrEmpty(due),
-                    r.idTextOrEmpty(status), rowFlag(r, synced)});
-    return out;
+    return rows.records<Loan>([&](const auto& r) -> Loan {
+        return {r.idTextOrEmpty(id),     r.idTextOrEmpty(student),  r.idTextOrEmpty(title),
+                r.idTextOrEmpty(code),   r.idTextOrEmpty(borrowed), r.idTextOrEmpty(due),
+                r.idTextOrEmpty(status), rowFlag(r, synced)};
+    });
 }
 
 QString recordLoan(sync::SyncEngine& engine, const NewLoan& loan) {
@@ -159,11 +155,9 @@ QList<SupplyItem> readSupplies(const store::DbService& db, const QString& classI
         QJsonArray{classId});
     const int id = rows.column("id"_L1), label = rows.column("libelle"_L1),
               quantity = rows.column("quantite_recommandee"_L1), required = rows.column("est_obligatoire"_L1);
-    QList<SupplyItem> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.append({r.idTextOrEmpty(id), r.idTextOrEmpty(label), r.integer(quantity), rowFlag(r, required)});
-    return out;
+    return rows.records<SupplyItem>([&](const auto& r) -> SupplyItem {
+        return {r.idTextOrEmpty(id), r.idTextOrEmpty(label), r.integer(quantity), rowFlag(r, required)};
+    });
 }
 
 QString recordDistribution(sync::SyncEngine& engine, const Distribution& d) {

@@ -43,16 +43,14 @@ QList<StudentRecord> StudentsStore::students() const {
     const host::RowSet rows = m_db.read(kStudents);
     const int id = rows.column("id"_L1), first = rows.column("first_name"_L1), last = rows.column("last_name"_L1),
               className = rows.column("class_name"_L1);
-    QList<StudentRecord> out;
-    out.reserve(rows.size());
-    for (const auto row : rows)
-        out.append(StudentRecord{
+    return rows.records<StudentRecord>([&](const auto& row) -> StudentRecord {
+        return StudentRecord{
             .id = row.idTextOrEmpty(id),
             .firstName = row.text(first),
             .lastName = row.text(last),
             .className = row.text(className),
-        });
-    return out;
+        };
+    });
 }
 
 std::optional<QString> StudentsStore::draftedPhone(const QString& studentId) const {

@@ -284,23 +284,18 @@ QList<Student> TeachingStore::students(const QString& classId) const {
 QList<DocumentClass> TeachingStore::documentClasses() const {
     const host::RowSet rows = m_db.read(sql::documentClasses.text());
     const int id = rows.column("id"_L1), name = rows.column("name"_L1), year = rows.column("school_year"_L1);
-    QList<DocumentClass> classes;
-    classes.reserve(rows.size());
-    for (const auto row : rows)
-        classes.append({row.idTextOrEmpty(id), row.idTextOrEmpty(name), row.idTextOrEmpty(year)});
-    return classes;
+    return rows.records<DocumentClass>([&](const auto& row) -> DocumentClass {
+        return {row.idTextOrEmpty(id), row.idTextOrEmpty(name), row.idTextOrEmpty(year)};
+    });
 }
 
 QList<Student> TeachingStore::documentStudents(const QString& classId) const {
     const host::RowSet rows = m_db.read(sql::documentStudents.text(), QJsonArray{classId});
     const int id = rows.column("id"_L1), firstName = rows.column("first_name"_L1),
               lastName = rows.column("last_name"_L1);
-    QList<Student> students;
-    students.reserve(rows.size());
-    for (const auto row : rows)
-        students.append(
-            {row.idTextOrEmpty(id), row.idTextOrEmpty(firstName), row.idTextOrEmpty(lastName), classId});
-    return students;
+    return rows.records<Student>([&](const auto& row) -> Student {
+        return {row.idTextOrEmpty(id), row.idTextOrEmpty(firstName), row.idTextOrEmpty(lastName), classId};
+    });
 }
 
 QList<SheetStudent> TeachingStore::sheetStudents(const QString& classId) const {
@@ -308,13 +303,10 @@ QList<SheetStudent> TeachingStore::sheetStudents(const QString& classId) const {
     const int id = rows.column("id"_L1), firstName = rows.column("first_name"_L1),
               lastName = rows.column("last_name"_L1), average = rows.column("avg_grade"_L1),
               absences = rows.column("absence_count"_L1);
-    QList<SheetStudent> students;
-    students.reserve(rows.size());
-    for (const auto row : rows) {
-        students.append({int(students.size()) + 1, row.idTextOrEmpty(id), row.idTextOrEmpty(firstName),
-                         row.idTextOrEmpty(lastName), optionalNumber(row, average), row.integer(absences)});
-    }
-    return students;
+    return rows.records<SheetStudent>([&](const auto& row) -> SheetStudent {
+        return {int(row.index()) + 1,        row.idTextOrEmpty(id),        row.idTextOrEmpty(firstName),
+                row.idTextOrEmpty(lastName), optionalNumber(row, average), row.integer(absences)};
+    });
 }
 
 ClassFigures TeachingStore::classFigures(const QString& classId) const {
@@ -331,12 +323,9 @@ QList<StoredGrade> TeachingStore::gradesOfStudent(const QString& studentId) cons
     const host::RowSet rows = m_db.read(sql::gradesOfStudent.text(), QJsonArray{studentId});
     const int subject = rows.column("subject"_L1), score = rows.column("score"_L1),
               maxScore = rows.column("max_score"_L1), date = rows.column("date"_L1);
-    QList<StoredGrade> grades;
-    grades.reserve(rows.size());
-    for (const auto row : rows)
-        grades.append(
-            {row.idTextOrEmpty(subject), row.real(score), row.real(maxScore), row.idTextOrEmpty(date)});
-    return grades;
+    return rows.records<StoredGrade>([&](const auto& row) -> StoredGrade {
+        return {row.idTextOrEmpty(subject), row.real(score), row.real(maxScore), row.idTextOrEmpty(date)};
+    });
 }
 
 QHash<QString, double> TeachingStore::gradesOf(const QString& subject, const QString& date) const {

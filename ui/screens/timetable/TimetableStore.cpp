@@ -122,23 +122,21 @@ QList<Session> sessionsOf(const host::RowSet& rows) {
               subjectName = rows.column("subject_name"_L1), roomName = rows.column("room_name"_L1),
               day = rows.column("day_of_week"_L1), startTime = rows.column("start_time"_L1),
               endTime = rows.column("end_time"_L1);
-    QList<Session> out;
-    out.reserve(rows.size());
-    for (const auto row : rows)
-        out.append({.id = row.idTextOrEmpty(id),
-                    .classId = row.idTextOrEmpty(classId),
-                    .subjectId = row.idTextOrEmpty(subjectId),
-                    .teacherId = row.idTextOrEmpty(teacherId),
-                    .slotId = row.idTextOrEmpty(slotId),
-                    .roomId = row.idTextOrEmpty(roomId),
-                    .yearId = row.idTextOrEmpty(yearId),
-                    .teacherName = row.idTextOrEmpty(teacherName),
-                    .subjectName = row.idTextOrEmpty(subjectName),
-                    .roomName = row.idTextOrEmpty(roomName),
-                    .day = row.idTextOrEmpty(day),
-                    .startTime = row.idTextOrEmpty(startTime),
-                    .endTime = row.idTextOrEmpty(endTime)});
-    return out;
+    return rows.records<Session>([&](const auto& row) -> Session {
+        return {.id = row.idTextOrEmpty(id),
+                .classId = row.idTextOrEmpty(classId),
+                .subjectId = row.idTextOrEmpty(subjectId),
+                .teacherId = row.idTextOrEmpty(teacherId),
+                .slotId = row.idTextOrEmpty(slotId),
+                .roomId = row.idTextOrEmpty(roomId),
+                .yearId = row.idTextOrEmpty(yearId),
+                .teacherName = row.idTextOrEmpty(teacherName),
+                .subjectName = row.idTextOrEmpty(subjectName),
+                .roomName = row.idTextOrEmpty(roomName),
+                .day = row.idTextOrEmpty(day),
+                .startTime = row.idTextOrEmpty(startTime),
+                .endTime = row.idTextOrEmpty(endTime)};
+    });
 }
 
 std::optional<QString> labelIn(const QList<Named>& list, const QString& id) {
@@ -203,12 +201,10 @@ QList<TimeSlot> TimetableStore::timeSlots() const {
     const int id = rows.column("id"_L1), label = rows.column("libelle"_L1),
               start = rows.column("heure_debut"_L1), end = rows.column("heure_fin"_L1),
               kind = rows.column("type"_L1);
-    QList<TimeSlot> out;
-    out.reserve(rows.size());
-    for (const auto row : rows)
-        out.append({row.idTextOrEmpty(id), row.idTextOrEmpty(label), row.idTextOrEmpty(start).left(5),
-                    row.idTextOrEmpty(end).left(5), row.idTextOrEmpty(kind)});
-    return out;
+    return rows.records<TimeSlot>([&](const auto& row) -> TimeSlot {
+        return {row.idTextOrEmpty(id), row.idTextOrEmpty(label), row.idTextOrEmpty(start).left(5),
+                row.idTextOrEmpty(end).left(5), row.idTextOrEmpty(kind)};
+    });
 }
 
 std::optional<TimeSlot> TimetableStore::timeSlot(const QString& id) const {
@@ -222,12 +218,10 @@ QList<Room> TimetableStore::rooms() const {
     const host::RowSet rows = m_db.read(sql::rooms);
     const int id = rows.column("id"_L1), name = rows.column("nom"_L1), kind = rows.column("type"_L1),
               active = rows.column("active"_L1);
-    QList<Room> out;
-    out.reserve(rows.size());
-    for (const auto row : rows)
-        out.append(
-            {row.idTextOrEmpty(id), row.idTextOrEmpty(name), row.idTextOrEmpty(kind), rowFlag(row, active)});
-    return out;
+    return rows.records<Room>([&](const auto& row) -> Room {
+        return {row.idTextOrEmpty(id), row.idTextOrEmpty(name), row.idTextOrEmpty(kind),
+                rowFlag(row, active)};
+    });
 }
 
 QList<Room> TimetableStore::activeRooms() const {
@@ -242,24 +236,19 @@ QList<Named> TimetableStore::subjects() const {
     const host::RowSet rows = m_db.read(sql::subjects);
     const int id = rows.column("id"_L1), nameColumn = rows.column("nom"_L1),
               codeColumn = rows.column("code"_L1);
-    QList<Named> out;
-    out.reserve(rows.size());
-    for (const auto row : rows) {
+    return rows.records<Named>([&](const auto& row) -> Named {
         const QString name = row.idTextOrEmpty(nameColumn), code = row.idTextOrEmpty(codeColumn);
-        out.append({row.idTextOrEmpty(id), code.isEmpty() ? name : name + QStringLiteral(" (") + code + ')'});
-    }
-    return out;
+        return {row.idTextOrEmpty(id), code.isEmpty() ? name : name + QStringLiteral(" (") + code + ')'};
+    });
 }
 
 QList<Named> TimetableStore::teachers() const {
     const host::RowSet rows = m_db.read(sql::teachers);
     const int id = rows.column("id"_L1), name = rows.column("nom"_L1), firstName = rows.column("prenom"_L1);
-    QList<Named> out;
-    out.reserve(rows.size());
-    for (const auto row : rows)
-        out.append({row.idTextOrEmpty(id),
-                    (row.idTextOrEmpty(name) + ' ' + row.idTextOrEmpty(firstName)).trimmed()});
-    return out;
+    return rows.records<Named>([&](const auto& row) -> Named {
+        return {row.idTextOrEmpty(id),
+                (row.idTextOrEmpty(name) + ' ' + row.idTextOrEmpty(firstName)).trimmed()};
+    });
 }
 
 QString TimetableStore::schoolYear() const {
@@ -270,10 +259,9 @@ QList<Layout> TimetableStore::layouts() const {
     const host::RowSet rows = m_db.read(sql::layouts);
     const int classId = rows.column("classe_id"_L1), className = rows.column("classe"_L1),
               mode = rows.column("mode"_L1);
-    QList<Layout> out;
-    out.reserve(rows.size());
-    for (const auto row : rows)
-        out.append({row.idTextOrEmpty(classId), row.idTextOrEmpty(className), row.idTextOrEmpty(mode)});
+    QList<Layout> out = rows.records<Layout>([&](const auto& row) -> Layout {
+        return {row.idTextOrEmpty(classId), row.idTextOrEmpty(className), row.idTextOrEmpty(mode)};
+    });
     if (out.isEmpty())
         for (const SchoolClass& c : classes())
             out.append({c.id, c.name, QStringLiteral("libre")});
