@@ -116,16 +116,10 @@ public:
     //   rows.records<Room>([&](const auto& row) -> Room { return {row.text(name)}; })
     template <typename Record, typename Read> QList<Record> records(Read read) const;
 
-    // A row as a JSON object, for rows passed on as JSON: each value by its
+    // The rows as JSON objects, for rows passed on as JSON: each value by its
     // stored class, a BLOB as an array of its bytes, a later column of the
     // same name written last. Infinities and NaN have no JSON number: they
     // keep the value Qt gives them.
-    QJsonObject object(qsizetype row) const {
-        QJsonObject out;
-        for (int c = 0; c < m_columns.size(); ++c)
-            out.insert(m_columns[c], jsonValue(value(row, c)));
-        return out;
-    }
     QList<QJsonObject> objects() const {
         // A row holding every key, copied and filled in by place, costs far
         // less than inserting each key into each row (keys are kept sorted).
@@ -178,7 +172,6 @@ public:
         std::optional<QString> id(int column) const { return m_set->id(m_row, column); }
         QString idTextOrEmpty(int column) const { return m_set->idTextOrEmpty(m_row, column); }
         bool isTruthy(int column) const { return m_set->isTruthy(m_row, column); }
-        QJsonObject object() const { return m_set->object(m_row); }
 
     private:
         const RowSet* m_set;

@@ -534,10 +534,11 @@ TEST_F(LoadedBridgeTest, ReadersConvertEachStoredClassAsJsonWould) {
         {"zero", {}, 0, 0, QStringLiteral("0"), false},
         {"absent", {}, 0, 0, std::nullopt, false},
     };
+    const QJsonObject firstAsJson = rows.objects().at(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column);
         const int column = rows.column(QLatin1StringView(c.column));
-        const QJsonValue asJson = rows.object(0).value(QLatin1String(c.column));
+        const QJsonValue asJson = firstAsJson.value(QLatin1String(c.column));
         EXPECT_EQ(rows[0].text(column), c.text);
         EXPECT_EQ(rows[0].text(column), asJson.toString());
         EXPECT_EQ(rows[0].integer(column), c.integer);
