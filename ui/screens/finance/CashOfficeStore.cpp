@@ -2,6 +2,7 @@
 
 #include "ui/runtime/Ids.h"
 #include "ui/screens/common/RecordWrite.h"
+#include "ui/screens/common/ScreenParts.h"
 #include "ui/screens/finance/FinanceStore.h"
 #include "ui/store/DbService.h"
 
@@ -135,10 +136,6 @@ QJsonValue textOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
-bool isSynced(const host::RowSet::Row& row, int column) {
-    return row.integer(column) == 1;
-}
-
 // The entries by time stamp, newest first, those of one second in their
 // reading order. Stored time stamps sort as text. Thousands of entries are
 // ordered by their places, each moved once when its place is known.
@@ -184,7 +181,7 @@ QList<CashMovement> CashOfficeStore::latestMovements() const {
             .motif = row.text(motif),
             .beneficiaire = row.text(beneficiaire),
             .createdAt = row.text(created),
-            .delivered = isSynced(row, synced),
+            .delivered = common::rowFlag(row, synced),
         };
     });
 }
@@ -221,7 +218,7 @@ QList<CashClosure> CashOfficeStore::latestClosures() const {
             .declaredTotal = wholeFrancs(row, declared),
             .gap = wholeFrancs(row, gap),
             .comment = row.text(comment),
-            .delivered = isSynced(row, synced),
+            .delivered = common::rowFlag(row, synced),
         };
     });
 }
@@ -385,7 +382,7 @@ QList<Settlement> CashOfficeStore::settlements() const {
             .mode = row.text(mode),
             .reason = row.text(reason),
             .day = row.text(day),
-            .delivered = isSynced(row, synced),
+            .delivered = common::rowFlag(row, synced),
         };
     });
 }
@@ -423,7 +420,7 @@ QList<WaveDeposit> CashOfficeStore::latestWaveDeposits() const {
             .studentId = row.idTextOrEmpty(student),
             .studentName = name.of(row),
             .day = row.text(day),
-            .delivered = isSynced(row, synced),
+            .delivered = common::rowFlag(row, synced),
         };
     });
 }
@@ -464,7 +461,7 @@ QList<RafRequest> CashOfficeStore::latestRafRequests() const {
             .origin = row.text(origin),
             .reason = row.text(reason),
             .status = row.text(status),
-            .delivered = isSynced(row, synced),
+            .delivered = common::rowFlag(row, synced),
         };
     });
 }

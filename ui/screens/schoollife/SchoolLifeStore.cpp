@@ -3,6 +3,7 @@
 #include "ui/kit/Fields.h"
 #include "ui/runtime/French.h"
 #include "ui/runtime/Ids.h"
+#include "ui/screens/common/ScreenParts.h"
 #include "ui/store/DbService.h"
 #include "ui/store/Sql.h"
 
@@ -18,11 +19,6 @@ using store::Sql;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A stored flag: set when it is a number other than 0.
-bool flagAt(const RowSet::Row& row, int column) {
-    return row.real(column) != 0;
-}
 
 QList<Employee> employees(const RowSet& rows) {
     const int id = rows.column("id"_L1), first = rows.column("first_name"_L1),
@@ -119,7 +115,7 @@ QList<LeaveRow> recentLeaves(const store::DbService& db) {
               synced = rows.column("is_synced"_L1);
     return rows.records<LeaveRow>([&](const auto& r) -> LeaveRow {
         return {r.idTextOrEmpty(type), r.idTextOrEmpty(start), r.idTextOrEmpty(end), r.idTextOrEmpty(statut),
-                flagAt(r, synced)};
+                common::rowFlag(r, synced)};
     });
 }
 
@@ -130,7 +126,7 @@ QList<SubstitutionRow> recentSubstitutions(const store::DbService& db) {
               synced = rows.column("is_synced"_L1);
     return rows.records<SubstitutionRow>([&](const auto& r) -> SubstitutionRow {
         return {r.idTextOrEmpty(absent), r.idTextOrEmpty(substitute), r.idTextOrEmpty(date),
-                r.idTextOrEmpty(motif), flagAt(r, synced)};
+                r.idTextOrEmpty(motif), common::rowFlag(r, synced)};
     });
 }
 
@@ -212,7 +208,7 @@ QList<ReportRow> recentReports(const store::DbService& db) {
               type = rows.column("type"_L1), synced = rows.column("is_synced"_L1);
     return rows.records<ReportRow>([&](const auto& r) -> ReportRow {
         return {r.idTextOrEmpty(id), r.idTextOrEmpty(student), r.idTextOrEmpty(date), r.idTextOrEmpty(type),
-                flagAt(r, synced)};
+                common::rowFlag(r, synced)};
     });
 }
 
@@ -225,7 +221,7 @@ QList<DepartureRow> recentDepartures(const store::DbService& db) {
     return rows.records<DepartureRow>([&](const auto& r) -> DepartureRow {
         return {r.idTextOrEmpty(id),       r.idTextOrEmpty(student), r.idTextOrEmpty(name),
                 r.idTextOrEmpty(relation), r.idTextOrEmpty(time),    r.idTextOrEmpty(motif),
-                flagAt(r, synced)};
+                common::rowFlag(r, synced)};
     });
 }
 
@@ -236,7 +232,7 @@ QList<ReadmissionRow> recentReadmissions(const store::DbService& db) {
               decision = rows.column("conditions_reprise"_L1), synced = rows.column("is_synced"_L1);
     return rows.records<ReadmissionRow>([&](const auto& r) -> ReadmissionRow {
         return {r.idTextOrEmpty(id),    r.idTextOrEmpty(student),  r.idTextOrEmpty(date),
-                r.idTextOrEmpty(motif), r.idTextOrEmpty(decision), flagAt(r, synced)};
+                r.idTextOrEmpty(motif), r.idTextOrEmpty(decision), common::rowFlag(r, synced)};
     });
 }
 
@@ -247,9 +243,9 @@ QList<VisitRow> recentVisits(const store::DbService& db) {
               symptoms = rows.column("symptomes"_L1), decision = rows.column("decision"_L1),
               synced = rows.column("is_synced"_L1);
     return rows.records<VisitRow>([&](const auto& r) -> VisitRow {
-        return {r.idTextOrEmpty(id), r.idTextOrEmpty(student),  r.idTextOrEmpty(arrival),
-                r.real(temperature), r.idTextOrEmpty(symptoms), r.idTextOrEmpty(decision),
-                flagAt(r, synced)};
+        return {r.idTextOrEmpty(id),       r.idTextOrEmpty(student),  r.idTextOrEmpty(arrival),
+                r.real(temperature),       r.idTextOrEmpty(symptoms), r.idTextOrEmpty(decision),
+                common::rowFlag(r, synced)};
     });
 }
 
@@ -260,7 +256,7 @@ QList<BoardingRow> recentBoarding(const store::DbService& db) {
               status = rows.column("statut"_L1), synced = rows.column("is_synced"_L1);
     return rows.records<BoardingRow>([&](const auto& r) -> BoardingRow {
         return {r.idTextOrEmpty(id),    r.idTextOrEmpty(student), r.idTextOrEmpty(room),
-                r.idTextOrEmpty(night), r.idTextOrEmpty(status),  flagAt(r, synced)};
+                r.idTextOrEmpty(night), r.idTextOrEmpty(status),  common::rowFlag(r, synced)};
     });
 }
 
